@@ -328,7 +328,8 @@ void Ellipse(std::vector<u32>& canvas, f32 rx, f32 ry, u32 argb) {
   const i32 w = static_cast<i32>(rx) + 1, h = static_cast<i32>(ry) + 1;
   for (i32 y = std::max(0, FighterFeetY - h); y < std::min<i32>(FighterHeight, FighterFeetY + h); ++y)
     for (i32 x = std::max(0, FighterHotX - w); x < std::min<i32>(FighterWidth, FighterHotX + w); ++x) {
-      const f32 dx = (static_cast<f32>(x - FighterHotX) + 0.5f) / rx, dy = (static_cast<f32>(y - FighterFeetY) + 0.5f) / ry;
+      const f32 dx = (static_cast<f32>(x - FighterHotX) + 0.5f) / rx;
+      const f32 dy = (static_cast<f32>(y - FighterFeetY) + 0.5f) / ry;
       if (dx * dx + dy * dy <= 1) canvas[static_cast<std::size_t>(y * FighterWidth + x)] = argb;
     }
 }
