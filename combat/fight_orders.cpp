@@ -1,5 +1,6 @@
 #include "combat/fight_orders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -246,12 +247,18 @@ TScratchBattle::TScratchBattle(const TFight& real) {
     if (!sides[k]) continue;
     Groups[k] = new TGroup(sides[k]->Scenario);
     Groups[k]->OwnerIndex = sides[k]->OwnerIndex;
+    TUnit* copies[MaxGroupUnits] = {};
     for (i32 i = 0; i < sides[k]->GetUnitCount(); ++i) {
       auto* copy = new TUnit;
       copy->CopyFrom(sides[k]->Units[i]);
       copy->RecordWounds = 0;
       Groups[k]->AddUnit(copy, false, false, false);
+      copies[i] = copy;
     }
+    // Joining moves heroes forward, and a group may hold two: the copies go
+    // back to their units' slots, as the orders worked out on them go back
+    // to the real units by slot.
+    std::copy(std::begin(copies), std::end(copies), std::begin(Groups[k]->Units));
   }
   Fight.Scratch = true;
   Fight.CacheSpells();

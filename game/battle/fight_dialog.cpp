@@ -75,11 +75,13 @@ TFightDialog::TFightDialog(DXWin::TDXWindowSystem* system)
   auto hint = [keys](i32 key, const char* caption) {
     return keys ? keys[key].FormatHint(caption) : std::string(caption);
   };
+  // Enabled, though hidden until a battle shows them: a control that is
+  // not enabled gets no clicks, and the portraits and books must.
   for (i32 i = 0; i < 3; ++i) {
-    auto* right = new TUnitInfoControl(this, this, 0, plBattleRight);
+    auto* right = new TUnitInfoControl(this, this, DXWin::cfEnabled, plBattleRight);
     right->SetPosition(800 - right->Width, 200 + 140 * i - right->Height / 2);
     right->SetDetailWindowPos(20, 20);
-    auto* left = new TUnitInfoControl(this, this, 0, plBattleLeft);
+    auto* left = new TUnitInfoControl(this, this, DXWin::cfEnabled, plBattleLeft);
     left->SetPosition(0, 200 + 140 * i - left->Height / 2);
     left->SetDetailWindowPos(240, 20);
     Panels[3 + i] = right;
@@ -201,6 +203,9 @@ void TFightDialog::Start(TGroup* attacker, TGroup* defender) {
 void TFightDialog::LoadResources() {
   ShowNewUnits();
   if (!Background) ChooseBackground(Fight.Defender);
+  Data2::TGlobalData* global = Data2::GlobalData;
+  if (!DamageFont && global && global->FindFontDescription(DamageFontID) >= 0)
+    DamageFont = global->AcquireFont(DamageFontID);
 }
 
 void TFightDialog::ChooseBackground(TGroup* defender) {
@@ -256,6 +261,8 @@ void TFightDialog::ReleaseResources() {
   TScenario* s = Game ? Game->Scenario.get() : nullptr;
   if (Background && s && s->Sprites) s->Sprites->ReleaseSprite(Background);
   Background = nullptr;
+  if (DamageFont && Data2::GlobalData) Data2::GlobalData->ReleaseFont(DamageFont);
+  DamageFont = nullptr;
   ResetAppTiming();
 }
 

@@ -16,8 +16,9 @@ class TActionThread;
 class TAudioStream;
 
 namespace Gfx {
+class TFont;
 class TSprite;
-}
+}  // namespace Gfx
 
 namespace GameData {
 class TGroup;
@@ -45,6 +46,10 @@ enum TFightRequest : i32 { frNone = 0, frAutomatic = 1, frRetreat = 2, frAccept 
 
 // The states of a round; see Update.
 constexpr i32 FightLastState = 16;
+
+// The font of the damage numbers, where the data set has one; else the
+// standard font 3.
+constexpr u32 DamageFontID = 31;
 
 // Sprite-table slots of the screen.
 constexpr i32 SlotAutoButton = 1044, SlotRetreatButton = 1046, SlotAcceptButton = 1048, SlotAttackLine = 1050,
@@ -178,6 +183,7 @@ class TFightDialog : public TOrvWindow {
   u32 StateFrame = 0;
   GameData::TCity* City = nullptr;
   Gfx::TSprite* Background = nullptr;
+  Gfx::TFont* DamageFont = nullptr;
   TUnitData Units[GameData::CombatantCount];
   Data::TDynamicArray<i32> ActingQueue;
   GameData::TSpell* CurrentSpell = nullptr;

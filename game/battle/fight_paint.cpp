@@ -28,8 +28,8 @@ namespace {
 
 Gfx::TFont* GlobalFont(i32 index) { return Data2::GlobalData ? Data2::GlobalData->Fonts[index] : nullptr; }
 
-// Standard fonts 4 (title) and 3 (damage numbers).
-constexpr i32 TitleFont = 3, DamageFont = 2;
+// Standard fonts 4 (title) and 3 (damage numbers without a font of their own).
+constexpr i32 TitleFont = 3, PlainDamageFont = 2;
 
 u32 RedOf(i32 red) { return static_cast<u32>(std::clamp(red, 0, 255) >> 3) << 11; }
 
@@ -117,7 +117,7 @@ void TFightDialog::DrawOrderMarks(Plat::TSurface* surface, i32 first) {
 }
 
 void TFightDialog::DrawDamage(Plat::TSurface* surface) {
-  Gfx::TFont* font = GlobalFont(DamageFont);
+  Gfx::TFont* font = DamageFont ? DamageFont : GlobalFont(PlainDamageFont);
   if (!font) return;
   for (i32 c = 0; c < CombatantCount; ++c) {
     const TUnit* u = Fight.UnitOf(c);

@@ -177,9 +177,8 @@ void THeadlessGame::AnswerBattle() {
     if (!Game->FightDialog || !battle->BattleShown() || !battle->IsPhaseLocal()) return;
     if (battle->AutoFlag || battle->Request != frNone || battle->OrdersPosted) return;
   }
-  // Automatic orders may leave a unit idle round after round (a spell it
-  // cannot pay for): a long battle then strikes with every unit, as a
-  // person would, so that it comes to an end.
+  // A battle still going after many rounds of automatic orders strikes
+  // with every unit, as a person would, so that it surely ends.
   if (battle->Rounds < LongBattleRounds) {
     battle->Request = frAutomatic;
     return;

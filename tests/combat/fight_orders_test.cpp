@@ -159,6 +159,28 @@ TEST_F(FightOrders, WithoutDamageEveryActorStrikesTheLowestDefence) {
   }
 }
 
+TEST_F(FightOrders, OrdersLandOnTheUnitsThatWereWeighed) {
+  // Two heroes: joining the group put the second one first. Only the one in
+  // slot 1 can pay for a blow; the one in slot 0 cannot.
+  struct {
+    const char* Name;
+    void (*Decide)(TFight*);
+  } deciders[] = {
+      {"quick", [](TFight* f) { ChooseAttackerOrders(f, true); }},
+      {"thorough", [](TFight* f) { ChooseComputerAttackerOrders(f); }},
+  };
+  for (const auto& d : deciders) {
+    SCOPED_TRACE(d.Name);
+    MakeBattle({Knight, Knight}, {Wolf});
+    SetAP(U(0), 2);
+    d.Decide(&Fight);
+    EXPECT_EQ(Fight.Actions[0].Kind, fakNone) << "the hero without the points";
+    EXPECT_EQ(Fight.Actions[1].Kind, fakAttack);
+    EXPECT_EQ(Fight.Actions[1].Target, 3);
+    Fight.Reset();
+  }
+}
+
 TEST_F(FightOrders, EvaluationsCompare) {
   auto ev = [](double cost, double benefit) {
     TFightEvaluation e;

@@ -85,7 +85,7 @@ TEST_F(DemoFighters, EverySetAndDirectionHasItsOwnMovingPicture) {
         ASSERT_TRUE(s) << "direction " << d;
         EXPECT_EQ(s->FrameCount(), frames[set - FightStand]);
         EXPECT_NE(s->AlphaMode(), 0);
-        EXPECT_EQ(s->HotY, Builder::FighterHotY) << "feet on the hot spot";
+        EXPECT_EQ(s->HotY, Builder::FighterHotY) << "one hot spot for every picture";
         first.push_back(Ink(Display, *s, 0));
         for (const TInk& other : std::vector<TInk>(first.begin(), first.end() - 1))
           EXPECT_FALSE(other == first.back()) << "direction " << d << " looks like an earlier one";

@@ -95,7 +95,8 @@ std::unique_ptr<Gfx::TFont> RenderFont(u32 id, const TFontStyle& style) {
   font->ID = id;
   font->BitsPerPixel = 16;
   font->KeyColor = FontKey;
-  font->Height = static_cast<u16>(ascender + descender);
+  const i32 border = std::max(style.Outline, 0);
+  font->Height = static_cast<u16>(ascender + descender + 2 * border);
   // A glyph is drawn only as wide as it advances: ink reaching beyond (slanted
   // tops, overhanging tails) widens it by that much.
   i32 cell = 1;
@@ -103,7 +104,7 @@ std::unique_ptr<Gfx::TFont> RenderFont(u32 id, const TFontStyle& style) {
     TGlyph& g = glyphs[c];
     const i32 left = std::max(g.Left, 0);
     const bool empty = g.Advance == 0 && g.Width == 0;
-    const i32 width = std::max(g.Advance, left + g.Width) + (empty ? 0 : std::max(style.Tracking, 0));
+    const i32 width = std::max(g.Advance, left + g.Width) + (empty ? 0 : std::max(style.Tracking, 0) + 2 * border);
     font->Widths[c] = static_cast<i16>(empty ? 0 : width);
     cell = std::max(cell, width);
   }
@@ -111,14 +112,32 @@ std::unique_ptr<Gfx::TFont> RenderFont(u32 id, const TFontStyle& style) {
   std::vector<u16> pixels(static_cast<std::size_t>(cell) * 256 * font->Height, FontKey);
   for (int c = 0; c < 256; ++c) {
     const TGlyph& g = glyphs[c];
-    const i32 left = std::max(g.Left, 0);
+    const i32 left = std::max(g.Left, 0) + border;
+    u16* glyph = &pixels[static_cast<std::size_t>(c) * font->Height * cell];
     for (i32 y = 0; y < g.Rows; ++y) {
-      const i32 row = ascender - g.Top + y;
+      const i32 row = ascender - g.Top + y + border;
       if (row < 0 || row >= font->Height) continue;
       for (i32 x = 0; x < g.Width; ++x)
         if (g.Ink[static_cast<std::size_t>(y) * g.Width + x])
-          pixels[(static_cast<std::size_t>(c) * font->Height + row) * cell + left + x] = style.Ink;
+          glyph[static_cast<std::size_t>(row) * cell + left + x] = style.Ink;
     }
+    // The border: every blank pixel of the glyph's width within reach of ink.
+    const i32 width = font->Widths[c];
+    auto inkAt = [&](i32 x, i32 y) {
+      return x >= 0 && y >= 0 && x < width && y < font->Height &&
+             glyph[static_cast<std::size_t>(y) * cell + x] == style.Ink;
+    };
+    for (i32 y = 0; y < font->Height && border > 0; ++y)
+      for (i32 x = 0; x < width; ++x) {
+        u16& p = glyph[static_cast<std::size_t>(y) * cell + x];
+        if (p != FontKey) continue;
+        for (i32 dy = -border; dy <= border && p == FontKey; ++dy)
+          for (i32 dx = -border; dx <= border; ++dx)
+            if (inkAt(x + dx, y + dy)) {
+              p = style.OutlineInk;
+              break;
+            }
+      }
   }
   font->Pixels.resize(pixels.size() * 2);
   for (std::size_t i = 0; i < pixels.size(); ++i) {

@@ -25,6 +25,11 @@ struct TFontStyle {
   // Blank columns after every glyph, for fonts drawn with a negative extra
   // advance that would otherwise run their letters into each other.
   i32 Tracking = 0;
+  // A border of that many pixels round the ink, stored as OutlineInk: it
+  // too is drawn plus the text colour, so one font for one range of colours
+  // can carry a border that stands off from them.
+  i32 Outline = 0;
+  u16 OutlineInk = 0;
 };
 
 // Every character the font holds at that size, hinted for one-bit pixels.

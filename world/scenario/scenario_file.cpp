@@ -464,8 +464,12 @@ void TScenario::LoadSpriteFiles() {
 void TScenario::LoadFaceSprites() {
   FaceSprites->Clear();
   if (!FaceFile.empty()) FaceSprites->OpenIndexFromArchive(&ScenarioArchive(), FaceFile);
-  // Portraits stay loaded for the scenario's lifetime.
-  for (const TPlayer* p : Players) FaceSprites->LockSprite(p->PortraitID);
+  // Portraits stay loaded for the scenario's lifetime, on the device: the
+  // battle screen draws one mirrored, which only the device can.
+  for (const TPlayer* p : Players) {
+    FaceSprites->LockSprite(p->PortraitID);
+    if (Gfx::TSprite* portrait = FaceSprites->FindLoadedSprite(p->PortraitID)) portrait->Upload(true);
+  }
 }
 
 void TScenario::LoadBackground() {

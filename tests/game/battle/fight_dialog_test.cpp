@@ -3,12 +3,17 @@
 // the real dispatcher, shown and unseen.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "combat/fight.h"
 #include "engine/dxwin/button.h"
+#include "engine/dxwin/window_system.h"
+#include "engine/platform/window/wintypes.h"
 #include "game/battle/fight_dialog.h"
 #include "game/control/game.h"
 #include "game/control/shortcut_keys.h"
+#include "game/panels/spell_book.h"
 #include "game/panels/unit_panel.h"
 #include "tests/game/game_fixture.h"
 #include "world/data2/global_data.h"
@@ -362,6 +367,97 @@ TEST_F(FightThroughGame, AShownBattleTakesTheClickedOrders) {
   EXPECT_EQ(S().BattleRunning, 0);
   EXPECT_FALSE(F->IsVisible());
   EXPECT_EQ(F->Fight.Attacker, nullptr);
+}
+
+TEST_F(FightThroughGame, AutomaticOrdersGiveEveryUnitThatCanActItsOrder) {
+  // The mission's own battle, the player asking for automatic orders in
+  // every round: each attacker that can act gets a blow or a spell it can
+  // pay for, no other one gets anything, and the battle comes to an end.
+  bool able[3] = {};
+  i32 rounds = 0, idleRounds = 0;
+  Headless->OnBattle = [&](TFightDialog& battle) {
+    if (battle.State != 0) return;
+    for (i32 c = 0; c < 3; ++c) able[c] = battle.Fight.IsCombatantAlive(c) && battle.Fight.UnitOf(c)->CanAttack();
+    battle.AutoOrders();
+    ASSERT_EQ(battle.Request, Main::frAutomatic) << "the button takes the request";
+  };
+  Headless->OnAction = [&](const TActionRecord& r, u64) {
+    if (r.Type() != atBattleOrders || F->State != 0 || r.Words[1] != Main::frAccept) return;
+    ++rounds;
+    bool acted = false;
+    for (i32 c = 0; c < 3; ++c) {
+      const u32 kind = r.Words[3 + 4 * c];
+      SCOPED_TRACE("round " + std::to_string(rounds) + " combatant " + std::to_string(c));
+      EXPECT_EQ(kind != fakNone, able[c]);
+      if (kind == fakSpell) {
+        const TSpellPrototype* spell = FindSpell(static_cast<i32>(r.Words[4 + 4 * c]));
+        ASSERT_TRUE(spell);
+        EXPECT_TRUE(F->Fight.UnitOf(c)->CanCastSpell(spell));
+      }
+      acted = acted || kind != fakNone;
+    }
+    if (!acted) ++idleRounds;
+  };
+  const u32 ownID = Own->ID, foeID = Foe->ID;
+  Act({atSelect, ownID});
+  Act({atAttackGroup, foeID});
+  Headless->OnBattle = nullptr;
+  Headless->OnAction = nullptr;
+  EXPECT_GE(rounds, 1);
+  EXPECT_EQ(idleRounds, 0);
+  EXPECT_LT(rounds, Main::THeadlessGame::LongBattleRounds) << "the battle ended by its orders";
+  EXPECT_EQ(S().BattleRunning, 0);
+  EXPECT_EQ(F->Fight.Attacker, nullptr);
+  const TGroup* own = S().FindGroup(ownID);
+  EXPECT_TRUE(!own || !S().FindGroup(foeID) || !own->CanAttack()) << "a side is beaten or spent";
+}
+
+// A click of the left button at the middle of a control, as the window
+// system hands it on.
+void ClickAt(const DXWin::TDXControl& control) {
+  const Base::TRect r = control.GetScreenRect();
+  const Plat::LPARAM at = Plat::MakeLParam((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  DXWin::TDXWindowSystem* system = Game->FightDialog->WindowSystem;
+  system->HandleMessage(Plat::WM_MOUSEMOVE, 0, at);
+  system->HandleMessage(Plat::WM_LBUTTONDOWN, Plat::MK_LBUTTON, at);
+  system->HandleMessage(Plat::WM_LBUTTONUP, 0, at);
+}
+
+TEST_F(FightThroughGame, PortraitsAndSpellBooksAnswerTheMouse) {
+  i32 caster = -1;
+  for (i32 c = 0; c < 3; ++c)
+    if (caster < 0 && Own->Units[c] && Own->Units[c]->HasCastableSpell()) caster = c;
+  ASSERT_GE(caster, 0) << "the mission's group has a caster";
+  bool tried = false, bookShown = false;
+  i32 selectedWithBook = -1;
+  Headless->OnBattle = [&](TFightDialog& battle) {
+    // The book's own loop runs the game's steps: pick its first spell.
+    auto* book = dynamic_cast<Main::TSpellSelectDialog*>(battle.WindowSystem->ActiveWindow);
+    if (book && book->IsVisible()) {
+      bookShown = book->Unit == battle.Fight.UnitOf(caster);
+      selectedWithBook = battle.Selected;
+      for (i32 slot = 0; slot < Main::TSpellSelectDialog::SlotsPerSpread && book->IsVisible(); ++slot)
+        book->CastSlot(slot);
+      return;
+    }
+    if (battle.State != 0 || tried) return;
+    tried = true;
+    ClickAt(*battle.Panels[1]->PortraitButton);
+    EXPECT_EQ(battle.Selected, 1) << "an own portrait selects";
+    ClickAt(*battle.Panels[4]->PortraitButton);
+    EXPECT_EQ(battle.Fight.Actions[1].Kind, u32{fakAttack}) << "a foe's portrait is the target";
+    EXPECT_EQ(battle.Fight.Actions[1].Target, 4);
+    ClickAt(*battle.Panels[caster]->SpellButton);
+    EXPECT_TRUE(bookShown) << "the button opens the caster's book";
+    EXPECT_EQ(selectedWithBook, caster);
+    EXPECT_GT(battle.ArmedSpell, 64) << "the chosen spell waits for its target";
+    battle.ArmedSpell = 0;
+  };
+  Act({atSelect, Own->ID});
+  Act({atAttackGroup, Foe->ID});
+  Headless->OnBattle = nullptr;
+  EXPECT_TRUE(tried);
+  EXPECT_EQ(S().BattleRunning, 0);
 }
 
 TEST_F(FightThroughGame, AShownBattleWithSpellsPlaysToItsEnd) {

@@ -4,12 +4,17 @@
 // round with figures walking, casting, striking, flinching and falling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "combat/spell.h"
 #include "engine/d3dframe/d3dframe.h"
+#include "engine/gfx/screen.h"
+#include "engine/gfx/sprite.h"
+#include "engine/gfx/sprite_list.h"
 #include "game/battle/fight_dialog.h"
+#include "game/panels/unit_panel.h"
 #include "tests/engine/gfx/gfx_display.h"
 #include "tests/engine/gfx/golden.h"
 #include "tests/game/game_fixture.h"
@@ -41,10 +46,14 @@ class FightPicture : public TGameFixture {
     TGameFixture::TearDown();
     Display.reset();
   }
-  void Expect(const char* name) {
+  // The battle's own picture, or with window the panels and buttons over it.
+  void Expect(const char* name, bool window = false) {
     Plat::TSurface* back = Display->Back();
     Display->Framework().Device3D->BeginScene();
-    F->Paint(back, {0, 0, 800, 600});
+    if (window)
+      F->Draw(back, {0, 0, 800, 600});
+    else
+      F->Paint(back, {0, 0, 800, 600});
     Display->Framework().Device3D->EndScene();
     TestSupport::ExpectGoldenPicture(std::string(ORV_GOLDEN_DIR "/") + name, back->Bits(), back->Pitch(), 800, 600,
                                      false);
@@ -56,11 +65,43 @@ class FightPicture : public TGameFixture {
 };
 
 TEST_F(FightPicture, OrderPhase) {
+  // The first attacker selected and a wolf under the pointer: both marked
+  // on the field and on their panels; the owners' portraits in the corners.
   F->Selected = 0;
+  F->Hovered = 4;
+  F->Panels[0]->Marked = F->Panels[4]->Marked = 1;
   F->Fight.SetAttackAction(0, 4);
   F->Fight.SetSpellAction(1, 1, 66);
   F->StatusText = "Gew\xE4hlter Einheit Befehle geben";
-  Expect("battle_orders");
+  Expect("battle_orders", true);
+}
+
+TEST_F(FightPicture, TheMiddleOfEveryFigureHitsIt) {
+  // Each demo prototype standing in each direction, drawn on a plain ground:
+  // a click at the middle of what it covers selects the unit standing there.
+  Plat::TSurface* back = Display->Back();
+  constexpr i32 X = 400, Y = 300, Reach = 60;
+  constexpr u16 Ground = 0x8410;
+  for (const TUnitPrototype& p : Data2::GlobalData->UnitPrototypes)
+    for (i32 d = 0; d < 8; ++d) {
+      SCOPED_TRACE("prototype " + std::to_string(p.ID) + " facing " + std::to_string(d));
+      Gfx::TSprite* s = Data2::GlobalData->UnitSpriteList.GetSprite(p.SpriteIDs[FightStand][d]);
+      ASSERT_TRUE(s);
+      Gfx::FillRect(back, X - Reach, Y - Reach, 2 * Reach, 2 * Reach, Ground, nullptr);
+      s->Draw(back, 0, X - s->HotX, Y - s->HotY, nullptr);
+      Data2::GlobalData->UnitSpriteList.ReleaseSprite(s);
+      i32 left = X + Reach, right = X - Reach, top = Y + Reach, bottom = Y - Reach;
+      for (i32 y = Y - Reach; y < Y + Reach; ++y) {
+        const u16* row = reinterpret_cast<const u16*>(back->Bits() + static_cast<std::ptrdiff_t>(y) * back->Pitch());
+        for (i32 x = X - Reach; x < X + Reach; ++x)
+          if (row[x] != Ground)
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+      ASSERT_LE(left, right) << "the figure is drawn";
+      EXPECT_LT(right - left, 2 * Reach - 2) << "and fits the ground";
+      const i32 dx = (left + right) / 2 - X, dy = (top + bottom) / 2 - Y;
+      EXPECT_EQ(F->HitTest(F->ScreenX(1) + dx, F->ScreenY(1) + dy), 1) << dx << "," << dy;
+    }
 }
 
 TEST_F(FightPicture, SpellInFlight) {

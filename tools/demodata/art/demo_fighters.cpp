@@ -326,9 +326,10 @@ constexpr f32 Scale = 1.15f;
 
 void Ellipse(std::vector<u32>& canvas, f32 rx, f32 ry, u32 argb) {
   const i32 w = static_cast<i32>(rx) + 1, h = static_cast<i32>(ry) + 1;
-  for (i32 y = std::max(0, FighterHotY - h); y < std::min<i32>(FighterHeight, FighterHotY + h); ++y)
+  for (i32 y = std::max(0, FighterFeetY - h); y < std::min<i32>(FighterHeight, FighterFeetY + h); ++y)
     for (i32 x = std::max(0, FighterHotX - w); x < std::min<i32>(FighterWidth, FighterHotX + w); ++x) {
-      const f32 dx = (static_cast<f32>(x - FighterHotX) + 0.5f) / rx, dy = (static_cast<f32>(y - FighterHotY) + 0.5f) / ry;
+      const f32 dx = (static_cast<f32>(x - FighterHotX) + 0.5f) / rx;
+      const f32 dy = (static_cast<f32>(y - FighterFeetY) + 0.5f) / ry;
       if (dx * dx + dy * dy <= 1) canvas[static_cast<std::size_t>(y * FighterWidth + x)] = argb;
     }
 }
@@ -348,7 +349,7 @@ std::vector<u32> Render(const TLook& look, const TPose& pose, i32 direction) {
     const auto project = [&](TVec v, f32& sx, f32& sy, f32& wy) {
       const f32 wx = v.X * fx + v.Y * rx;
       wy = v.X * fy + v.Y * ry;
-      sx = FighterHotX + Scale * wx, sy = FighterHotY + Scale * (wy / 2 - v.Z);
+      sx = FighterHotX + Scale * wx, sy = FighterFeetY + Scale * (wy / 2 - v.Z);
     };
     f32 ya = 0, yb = 0;
     project(a, f.Ax, f.Ay, ya);

@@ -15,8 +15,10 @@ class TSprite;
 
 namespace Builder {
 
-// The fight sets' pictures: 64 by 72, feet on the hot spot.
-constexpr i16 FighterWidth = 64, FighterHeight = 72, FighterHotX = 32, FighterHotY = 60;
+// The fight sets' pictures: 64 by 72, the feet on row 60 and the hot spot
+// in the middle of a standing person, where the battle screen looks for a
+// click on the figure.
+constexpr i16 FighterWidth = 64, FighterHeight = 72, FighterFeetY = 60, FighterHotX = 32, FighterHotY = 38;
 
 // The sprite of fight set 5 to 9 of a demo prototype in one direction.
 u32 FightSpriteID(u32 prototype, i32 set, i32 direction);

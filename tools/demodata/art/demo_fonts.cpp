@@ -38,6 +38,11 @@ const TDemoFont Fonts[] = {
     {"boldbutton.fnt", {"DejaVuSans-Bold.ttf", 13, false, 1, 3}},
     {"normalbutton.fnt", {"DejaVuSans.ttf", 13, false, 1, 3}},
     {"smallbutton.fnt", {"DejaVuSansCondensed.ttf", 11, false, 1, 3}},
+    // The battle's damage numbers, red fading from 255 to 155 over grass and
+    // paving: large and bold, in a dark border. The border's value is red 13,
+    // which the numbers' red of 19 to 31 (in five bits) carries over the top
+    // of the red bits to 0 to 12.
+    {"damage.fnt", {"DejaVuSans-Bold.ttf", 20, false, 0, 0, 1, 13 << 11}},
 };
 
 // Every font ID the program asks for, and the font it gets.
@@ -49,7 +54,7 @@ const struct {
     {6, "normal.fnt"},  {7, "bold.fnt"},   {8, "italic.fnt"}, {9, "titlebutton.fnt"},  {10, "menubutton.fnt"},
     {11, "menubutton.fnt"},   {12, "menubutton.fnt"},  {21, "normal.fnt"}, {22, "boldbutton.fnt"},  {23, "normalbutton.fnt"},
     {24, "boldbutton.fnt"},   {25, "smallbutton.fnt"}, {26, "boldbutton.fnt"},  {27, "title.fnt"}, {28, "title.fnt"},
-    {29, "menu.fnt"},   {30, "title.fnt"},
+    {29, "menu.fnt"},   {30, "title.fnt"}, {31, "damage.fnt"},
 };
 
 }  // namespace

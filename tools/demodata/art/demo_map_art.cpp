@@ -104,14 +104,18 @@ TPixelFunction Flowers(i32 w, i32 h) {
   };
 }
 
-TPixelFunction Marker(u32 rgb, i32 w, i32 h) {
+TPixelFunction Marker(u32 rgb, i32 w, i32 h, i32 top) {
   return [=](i32 frame, i32 x, i32 y) -> u32 {
-    const float dx = (x + 0.5f - w / 2.0f) / (w / 2.0f), dy = (y + 0.5f - h / 2.0f) / (h / 2.0f);
-    const float d = dx * dx + dy * dy;
-    if (d > 1 || d < 0.55f) return DemoKey;
-    const float k = 0.7f + 0.1f * static_cast<float>(frame % 4);
-    const auto channel = [&](int shift) { return static_cast<u8>(std::min(255.0f, (rgb >> shift & 0xFF) * k + 40)); };
-    return Rgb565(channel(16), channel(8), channel(0));
+    const float dx = (x + 0.5f - w / 2.0f) / (w / 2.0f), dy = (y - top + 0.5f - h / 2.0f) / (h / 2.0f);
+    const float d = std::sqrt(dx * dx + dy * dy);
+    // A band from 0.74 to 1 of the radius, its edges softened over a tenth.
+    const float cover = std::clamp(std::min(d - 0.74f, 1.0f - d) * 10.0f + 0.5f, 0.0f, 1.0f);
+    if (cover <= 0) return 0;
+    const float k = (0.7f + 0.1f * static_cast<float>(frame % 4)) * cover;
+    const auto channel = [&](int shift) {
+      return static_cast<u32>(std::min(255.0f, ((rgb >> shift & 0xFF) + 40.0f) * k)) << shift;
+    };
+    return static_cast<u32>(255.0f * cover) << 24 | channel(16) | channel(8) | channel(0);
   };
 }
 

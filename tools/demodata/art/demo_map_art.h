@@ -27,8 +27,9 @@ TPixelFunction Tree(i32 w, i32 h);
 TPixelFunction Rock(i32 w, i32 h);
 TPixelFunction Spring(i32 w, i32 h);
 TPixelFunction Flowers(i32 w, i32 h);
-// The ring under a selected group, pulsing over four frames.
-TPixelFunction Marker(u32 rgb, i32 w, i32 h);
+// The ring under a selected group, pulsing over four frames: w by h from
+// row top on, premultiplied ARGB.
+TPixelFunction Marker(u32 rgb, i32 w, i32 h, i32 top);
 // Selection corner 1 to 4: top left, top right, bottom left, bottom right.
 TPixelFunction Corner(i32 which, i32 size);
 // A pole with a cloth waving over four frames.

@@ -81,8 +81,15 @@ std::string CommonSprites() {
   TList list;
   Add(list, Shape(GenericSpriteID, 16, 16), PanelPixels(0x806040));
   for (i32 slot = 1; slot <= 4; ++slot) Add(list, Shape(SpriteTableID(slot), 10, 10), Corner(slot, 10));
-  for (i32 owner = 0; owner < 5; ++owner)
-    Add(list, Shape(SpriteTableID(5 + owner), 44, 22, 4, 22, 3), Marker(PlayerColors[owner], 44, 22));
+  // The group markers blend on the device, which also draws them turned and
+  // scaled under the selected figure of a battle (twice as wide, 1.6 times
+  // as high): the ring's centre lies 12 pixels below the hot spot, near the
+  // feet of a map figure (8 below) and of a fighter (22 below).
+  for (i32 owner = 0; owner < 5; ++owner) {
+    TSpriteShape marker = Shape(SpriteTableID(5 + owner), 44, 26, 4, 22, 3);
+    marker.ColorKey = Gfx::NoColor;
+    list.push_back(MakeAlphaSprite(marker, Marker(PlayerColors[owner], 44, 22, 4), 0xFF));
+  }
   for (u32 mask = 0; mask < 1023; ++mask)
     list.push_back(FogEdgeSprite(SpriteTableID(FogEdgeSlot + static_cast<i32>(mask)), mask & 511, mask >= 512));
   for (i32 style = 0; style < 10; ++style)

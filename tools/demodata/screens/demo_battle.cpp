@@ -61,10 +61,11 @@ TPixelFunction Line(u32 rgb) {
   };
 }
 
-// A glowing ring about the hot spot in the middle.
+// A glowing ring about (32, 60): 28 pixels below the hot spot, which the
+// screen's squeeze to 0.8 of the height brings to a fighter's feet.
 TPixelFunction Ring(u32 rgb) {
   return [rgb](i32 frame, i32 x, i32 y) -> u32 {
-    const f32 d = std::sqrt(static_cast<f32>((x - 32) * (x - 32) + (y - 32) * (y - 32)));
+    const f32 d = std::sqrt(static_cast<f32>((x - 32) * (x - 32) + (y - 60) * (y - 60)));
     const f32 r = 22.0f + static_cast<f32>(frame % 4);
     const f32 off = std::abs(d - r);
     if (off > 4.0f) return 0;
@@ -110,7 +111,7 @@ void AddBattleSprites(std::vector<std::unique_ptr<Gfx::TSprite>>& list) {
                                   Button(b.Rgb, hover != 0, b.Sign), TSpriteEncoding::RunLength));
   list.push_back(MakeAlphaSprite(Shape(BattleSpriteID(1050), 32, 8, 4, 0, 4, Gfx::NoColor), Line(0xE03020)));
   list.push_back(MakeAlphaSprite(Shape(BattleSpriteID(1051), 32, 8, 4, 0, 4, Gfx::NoColor), Line(0x4080F0)));
-  list.push_back(MakeAlphaSprite(Shape(BattleSpriteID(1052), 64, 64, 4, 32, 32, Gfx::NoColor), Ring(0x60A0FF)));
+  list.push_back(MakeAlphaSprite(Shape(BattleSpriteID(1052), 64, 92, 4, 32, 32, Gfx::NoColor), Ring(0x60A0FF)));
   list.push_back(
       MakeSprite16(Shape(BattleSpriteID(1078), 40, 40, 4, 20, 20, DemoKey), Marker(), TSpriteEncoding::RunLength));
 }
