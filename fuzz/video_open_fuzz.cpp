@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   try {
-    Plat::TVideoFile file(path);
+    // One decoding thread, as the player has.
+    Plat::TVideoFile file(path, 1);
     file.SetOutputSize(200, 150);
     // Pictures and sound in turns, as the player takes them.
     const auto play = [&file](int steps) {

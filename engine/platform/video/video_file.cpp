@@ -188,7 +188,12 @@ struct TVideoFile::TState {
       throw std::bad_alloc();
     }
     av_packet_move_ref(kept, Packet);
-    Packets[side].push_back(kept);
+    try {
+      Packets[side].push_back(kept);
+    } catch (...) {
+      av_packet_free(&kept);
+      throw;
+    }
     Bytes[side] += static_cast<std::size_t>(kept->size);
     // Sound never holds the pictures up: beyond the bound its oldest goes.
     while (Bytes[SoundSide] > MaxReadAhead) DropOldest(SoundSide);
