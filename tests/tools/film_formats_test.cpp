@@ -82,7 +82,7 @@ TEST(FilmFormats, EachGivesItsShapeAllItsSoundAndThenAllItsPictures) {
   const std::string dir = MakeFilms(true, false);
   for (const TFilm& f : Films) {
     SCOPED_TRACE(f.Name);
-    TVideoFile file(dir + f.Name);
+    TVideoFile file(dir + f.Name, 1);
     ASSERT_TRUE(file.HasSound());
     EXPECT_NEAR(file.PixelAspect(), f.PixelAspect, 0.01);
     // The sound comes without a picture taken, block after block.
@@ -214,7 +214,7 @@ TEST(FilmFormats, OnlyFilmContainersAndCodecsAreRead) {
   for (const auto& c : Others) {
     SCOPED_TRACE(c.Name);
     try {
-      TVideoFile file(dir + c.Name);
+      TVideoFile file(dir + c.Name, 1);
       EXPECT_TRUE(c.Opens);
       EXPECT_EQ(file.HasSound(), c.HasSound);
       EXPECT_EQ(file.NextPicture(), TVideoPart::Picture);
