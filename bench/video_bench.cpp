@@ -34,15 +34,16 @@ void BM_DecodeAndConvertFrame(benchmark::State& state) {
   Plat::TVideoFile file(FilmPath(), 1);
   file.SetOutputSize(800, 600);
   for (auto _ : state) {
-    Plat::TVideoPart part;
-    while ((part = file.Next()) != Plat::TVideoPart::Picture) {
-      if (part == Plat::TVideoPart::End) {
-        state.PauseTiming();
-        file.Seek(0);
-        state.ResumeTiming();
-      }
+    if (file.NextPicture() != Plat::TVideoPart::Picture) {
+      state.PauseTiming();
+      file.Seek(0);
+      state.ResumeTiming();
+      continue;
     }
     benchmark::DoNotOptimize(file.Picture().Pixels.data());
+    // The sound up to the picture's time.
+    while (file.NextSound() == Plat::TVideoPart::Sound && file.Sound().Time < file.Picture().Time) {
+    }
   }
 }
 BENCHMARK(BM_DecodeAndConvertFrame)->Unit(benchmark::kMillisecond);

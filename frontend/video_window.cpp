@@ -28,10 +28,16 @@ TVideoWindow::TVideoWindow(DXWin::TDXWindowSystem* windowSystem) : DXWin::TDXWin
 
 TVideoWindow::~TVideoWindow() { ReleaseGraph(); }
 
-Base::TRect TVideoWindow::VideoRectangle(int width, int height) {
-  const double r = width > 0 ? static_cast<double>(height) / width : 0.75;
-  const double top = (ScreenH - ScreenW * r) * 0.5;
-  return {0, static_cast<i32>(top), ScreenW, static_cast<i32>(top + ScreenW * r)};
+Base::TRect TVideoWindow::VideoRectangle(int width, int height, double pixelAspect) {
+  // Height over width as the film is seen.
+  const double r = width > 0 && height > 0 && pixelAspect > 0 ? height / (width * pixelAspect) : 0.75;
+  if (r <= 0.75) {
+    const double top = (ScreenH - ScreenW * r) * 0.5;
+    return {0, static_cast<i32>(top), ScreenW, static_cast<i32>(top + ScreenW * r)};
+  }
+  const double w = std::max(1.0, ScreenH / r);
+  const double left = (ScreenW - w) * 0.5;
+  return {static_cast<i32>(left), 0, static_cast<i32>(left + w), ScreenH};
 }
 
 void TVideoWindow::Play(const std::string& path) {
@@ -58,11 +64,9 @@ void TVideoWindow::Play(const std::string& path) {
 bool TVideoWindow::OpenGraph() {
   try {
     Player = std::make_unique<Plat::TVideoPlayer>(FileName);
-    VideoRect = VideoRectangle(Player->Width(), Player->Height());
+    VideoRect = VideoRectangle(Player->Width(), Player->Height(), Player->PixelAspect());
     Player->SetNotifyWindow(DXApplication ? DXApplication->hWnd : nullptr, VideoMessage);
-    // Rows beyond the screen of a very tall film are not converted.
-    const i32 height = std::min(VideoRect.Bottom - VideoRect.Top, Plat::TVideoFile::MaxSide);
-    Player->Run(VideoRect.Right - VideoRect.Left, height, SavedPosition, WithSound);
+    Player->Run(VideoRect.Right - VideoRect.Left, VideoRect.Bottom - VideoRect.Top, SavedPosition, WithSound);
   } catch (const std::exception&) {
     ReleaseGraph();
     return false;

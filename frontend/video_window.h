@@ -35,9 +35,10 @@ class TVideoWindow : public DXWin::TDXWindow {
   void Resume();
   void RestoreSurfaces();
 
-  // The screen rectangle of a film of that size: as wide as the screen,
-  // centred from top to bottom.
-  static Base::TRect VideoRectangle(int width, int height);
+  // The screen rectangle of a film of that size and pixel shape (width over
+  // height): its picture as large as fits, centred, with black bars above
+  // and below or at the sides.
+  static Base::TRect VideoRectangle(int width, int height, double pixelAspect = 1);
 
   std::string FileName;
   // Set while Play runs: nothing else is drawn meanwhile.

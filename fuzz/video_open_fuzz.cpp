@@ -1,5 +1,6 @@
 // Input: a video file, damaged or not, opened and read through our wrapper
-// as the video window would: open, decode a few seconds, seek back, go on.
+// as the video window would: open, decode a few seconds of pictures and
+// sound, seek back, go on.
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,13 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   try {
-    Plat::TVideoFile file(path);
+    // One decoding thread, as the player has.
+    Plat::TVideoFile file(path, 1);
     file.SetOutputSize(200, 150);
-    for (int i = 0; i < 200 && file.Next() != Plat::TVideoPart::End; ++i) {
-    }
+    // Pictures and sound in turns, as the player takes them.
+    const auto play = [&file](int steps) {
+      for (int i = 0; i < steps; ++i) {
+        const bool pictures = file.NextPicture() == Plat::TVideoPart::Picture;
+        const Plat::TVideoPart sound = file.NextSound();
+        if (!pictures && sound != Plat::TVideoPart::Sound) break;
+      }
+    };
+    play(100);
     file.Seek(0.5);
-    for (int i = 0; i < 20 && file.Next() != Plat::TVideoPart::End; ++i) {
-    }
+    play(10);
   } catch (const Plat::TVideoError&) {
   }
   std::remove(path.c_str());

@@ -24,6 +24,7 @@
 #include "engine/dxapp/dxapp.h"
 #include "engine/dxwin/window_system.h"
 #include "engine/gfx/screen.h"
+#include "engine/platform/system/files.h"
 #include "engine/platform/window/platform.h"
 #include "engine/platform/window/sdl_platform.h"
 #include "frontend/front_end.h"
@@ -108,7 +109,10 @@ bool DisplayModeFilter(const Plat::TSurfaceDesc* mode) {
 
 void ShowThreadError(const std::exception& e) { DXApplication->ShowException(e); }
 
-void LogVideo(const std::string& path) { std::fprintf(stderr, "video: playing %s\n", path.c_str()); }
+// The path as the system writes it, not as the data names it.
+void LogVideo(const std::string& path) {
+  std::fprintf(stderr, "video: playing %s\n", Plat::NativePath(path).c_str());
+}
 
 // Everything after the window, in reverse order; safe after a start-up that
 // failed halfway.

@@ -16,7 +16,9 @@ namespace {
 
 // How far the decoder looks for the first frame header.
 constexpr long HeaderSearchBytes = 131072;
-constexpr int FramesDroppedAfterSeek = 3;
+// A track cut inside its last frame: the reader gives zeros past the end,
+// enough to complete the largest frame, so that frame is played too.
+constexpr std::size_t EndPadding = 4096;
 
 }  // namespace
 
@@ -28,7 +30,9 @@ struct TMP3Stream::TDecoder {
   std::exception_ptr Error;
   const u8* Block = nullptr;
   std::size_t BlockBytes = 0;
-  off_t FrameCount = 0;  // estimated
+  off_t FrameCount = 0;
+  // Zeros given after the source's end.
+  std::size_t PaddingRead = 0;
 
   ~TDecoder() {
     CloseReader();
@@ -43,10 +47,17 @@ struct TMP3Stream::TDecoder {
     BlockBytes = 0;
   }
 
+  // The decoder reads the source followed by the end's zeros.
   static mpg123_ssize_t ReadSource(void* self, void* buffer, std::size_t count) {
     auto* d = static_cast<TDecoder*>(self);
     try {
-      return d->Reading->Read(buffer, static_cast<i32>(std::min<std::size_t>(count, 1 << 30)));
+      const std::size_t asked = std::min<std::size_t>(count, 1 << 30);
+      const i32 got = d->Reading->Read(buffer, static_cast<i32>(asked));
+      if (got < 0 || static_cast<std::size_t>(got) == asked) return got;
+      const std::size_t zeros = std::min(asked - static_cast<std::size_t>(got), EndPadding - d->PaddingRead);
+      std::memset(static_cast<u8*>(buffer) + got, 0, zeros);
+      d->PaddingRead += zeros;
+      return static_cast<mpg123_ssize_t>(static_cast<std::size_t>(got) + zeros);
     } catch (...) {
       d->Error = std::current_exception();
       return -1;
@@ -56,9 +67,16 @@ struct TMP3Stream::TDecoder {
   static off_t SeekSource(void* self, off_t offset, int whence) {
     auto* d = static_cast<TDecoder*>(self);
     try {
-      const int origin = whence == SEEK_SET ? Data::soBeginning : whence == SEEK_CUR ? Data::soCurrent : Data::soEnd;
-      const i64 at = d->Reading->Seek(offset, origin);
-      return at < 0 ? -1 : static_cast<off_t>(at);
+      // The end is the source's own; positions past it lie in the zeros.
+      const i64 size = d->Reading->GetSize();
+      const i64 base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? d->Reading->GetPosition() + static_cast<i64>(d->PaddingRead)
+                                            : size;
+      const i64 target = base + offset;
+      if (target < 0 || target > size + static_cast<i64>(EndPadding)) return -1;
+      d->Reading->Seek(std::min(target, size), Data::soBeginning);
+      d->PaddingRead = static_cast<std::size_t>(target - std::min(target, size));
+      return static_cast<off_t>(target);
     } catch (...) {
       d->Error = std::current_exception();
       return -1;
@@ -84,6 +102,7 @@ struct TMP3Stream::TDecoder {
       mpg123_format(Handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     if (mpg123_replace_reader_handle(Handle, ReadSource, SeekSource, nullptr) != MPG123_OK) return false;
     Reading = source;
+    PaddingRead = 0;
     if (mpg123_open_handle(Handle, this) != MPG123_OK) return false;
     ReaderOpen = true;
     return true;
@@ -110,6 +129,12 @@ void TMP3Stream::Open(Data::TStream* source, u32, const TAudioFormat*) {
     d.PassOnError();
     RaiseAudioStreamError("Error opening MP3.");
   }
+  // The encoder's header frame tells the length; without one it is guessed
+  // from the first frames' sizes, far too short for a variable rate: then
+  // the frames are counted.
+  long delay = -1;
+  if (mpg123_getstate(d.Handle, MPG123_ENC_DELAY, &delay, nullptr) != MPG123_OK || delay < 0) mpg123_scan(d.Handle);
+  d.Error = nullptr;
   d.FrameCount = mpg123_framelength(d.Handle);
   const double seconds = d.FrameCount > 0 ? static_cast<double>(d.FrameCount) * mpg123_tpf(d.Handle) : 0.0;
   Source = source;
@@ -161,15 +186,14 @@ void TMP3Stream::Seek(i32 frame) {
   const double frameMs = mpg123_tpf(d.Handle) * 1000.0;
   const double target = frameMs > 0 ? ms / frameMs : 0;
   // Beyond the estimated frame count the decoder stays where it was.
+  // The decoder itself decodes the frames before the target that the
+  // target needs, and trims the start of the track as a fresh decode does,
+  // so nothing is dropped here: a loop joins its end to its start whole.
   if (target >= 0 && target < static_cast<double>(d.FrameCount))
     mpg123_seek_frame(d.Handle, static_cast<off_t>(target), SEEK_SET);
   d.Error = nullptr;
   PcmPos = PcmCount = 0;
   Position = frame;
-  // The first frames after a jump are not decoded correctly.
-  for (int i = 0; i < FramesDroppedAfterSeek; ++i)
-    if (!DecodeFrame()) break;
-  d.Error = nullptr;
 }
 
 i32 TMP3Stream::Read(void* buffer, i32 frames) {

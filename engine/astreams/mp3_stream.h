@@ -12,10 +12,11 @@ class TMP3Stream : public TAudioStream {
   ~TMP3Stream() override;
 
   // Reads whatever the flags say; "Error opening MP3." when no frame header
-  // is found. Length is the estimated playing time plus one second, so the
-  // real end is met by a short Read.
+  // is found. Length is the playing time plus one second, so the real end is
+  // met by a short Read; a track whose length no header frame tells is
+  // counted through once.
   void Open(Data::TStream* source, u32 flags, const TAudioFormat* format) override;
-  // Seeks by milliseconds to a decoder frame, then drops three frames.
+  // Seeks by milliseconds to the start of a decoder frame.
   void Seek(i32 frame) override;
   // Fewer frames at the end of the data; never throws.
   i32 Read(void* buffer, i32 frames) override;

@@ -15,19 +15,41 @@ constexpr u32 Tag(const char (&t)[5]) {
 
 [[noreturn]] void Invalid() { RaiseAudioStreamError("Invalid WAV file."); }
 
+constexpr u16 PcmTag = 1;
+// The tag of a format whose kind follows as a sub-format GUID.
+constexpr u16 ExtensibleTag = 0xFFFE;
+// That GUID for PCM, as stored: the tag 1, then a fixed tail.
+constexpr u8 PcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// Its offset in the "fmt " chunk, and the chunk's size with it.
+constexpr u32 SubFormatAt = 24, ExtensibleBytes = 40;
+
 struct TWaveFormatRecord {
   u16 FormatTag = 0, Channels = 0;
   u32 SamplesPerSec = 0, AvgBytesPerSec = 0;
   u16 BlockAlign = 0, BitsPerSample = 0;
+  bool PcmSubFormat = false;
 };
 
-// The first bytes of a "fmt " chunk; fields beyond them stay 0.
+// The first bytes of a "fmt " chunk, with the sub-format when it holds one;
+// fields beyond them stay 0.
 TWaveFormatRecord ReadWaveFormat(Data::TStream& s, u32 bytes) {
-  u8 raw[16] = {};
+  u8 raw[ExtensibleBytes] = {};
   s.ReadBuffer(raw, static_cast<i32>(bytes));
   auto u16At = [&](int i) { return static_cast<u16>(raw[i] | raw[i + 1] << 8); };
   auto u32At = [&](int i) { return static_cast<u32>(u16At(i)) | static_cast<u32>(u16At(i + 2)) << 16; };
-  return {u16At(0), u16At(2), u32At(4), u32At(8), u16At(12), u16At(14)};
+  TWaveFormatRecord f{u16At(0), u16At(2), u32At(4), u32At(8), u16At(12), u16At(14)};
+  f.PcmSubFormat = bytes >= ExtensibleBytes && std::equal(raw + SubFormatAt, raw + ExtensibleBytes, PcmSubFormat);
+  return f;
+}
+
+// PCM as the plain form holds it, or in the extensible form with the
+// channels and bits the plain form takes (what other tools write for
+// plain 16-bit sound too).
+bool IsPcm(const TWaveFormatRecord& f) {
+  if (f.FormatTag == PcmTag) return true;
+  return f.FormatTag == ExtensibleTag && f.PcmSubFormat && (f.BitsPerSample == 8 || f.BitsPerSample == 16) &&
+         (f.Channels == 1 || f.Channels == 2);
 }
 
 }  // namespace
@@ -63,11 +85,12 @@ void TWAVStream::Open(Data::TStream* source, u32 flags, const TAudioFormat* form
   if (Data::ReadU32(*source) != Tag("WAVE")) Invalid();
   if (Data::ReadU32(*source) != Tag("fmt ")) Invalid();
   u32 chunkSize = Data::ReadU32(*source);
-  // 18 bytes hold the extra-size field too, which nothing needs.
-  const u32 formatBytes = std::min<u32>(chunkSize, 16);
+  // Past the 16 bytes of the plain form only the extensible form's
+  // sub-format counts.
+  const u32 formatBytes = std::min<u32>(chunkSize, ExtensibleBytes);
   const TWaveFormatRecord wf = ReadWaveFormat(*source, formatBytes);
   source->Seek(-static_cast<i64>(formatBytes), Data::soCurrent);
-  if (wf.FormatTag != 1) RaiseAudioStreamError("Compressed WAV files are not supported.");
+  if (!IsPcm(wf)) RaiseAudioStreamError("Compressed WAV files are not supported.");
   // Every chunk up to "data" is skipped with its pad byte; a source without
   // one ends in the read error.
   for (;;) {

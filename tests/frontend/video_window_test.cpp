@@ -1,6 +1,6 @@
 // The video window: the film's rectangle on the screen, what ends a film,
 // files that cannot be played, the sound framework going and coming back,
-// the bars of a wide film, and a film suspended and resumed.
+// the bars of a wide and a tall film, and a film suspended and resumed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,20 +19,28 @@ namespace {
 
 using Main::TVideoWindow;
 
-TEST(VideoRectangle, FullWidthCentredFromTopToBottom) {
+TEST(VideoRectangle, AsLargeAsFitsCentredByTheShapeSeen) {
   const struct {
     int Width, Height;
+    double PixelAspect;
     Base::TRect Rect;
   } cases[] = {
-      {320, 240, {0, 0, 800, 600}},    {640, 480, {0, 0, 800, 600}},   {320, 180, {0, 75, 800, 525}},
-      {1920, 1080, {0, 75, 800, 525}}, {800, 400, {0, 100, 800, 500}}, {300, 200, {0, 33, 800, 566}},
+      {320, 240, 1, {0, 0, 800, 600}},     {640, 480, 1, {0, 0, 800, 600}},   {320, 180, 1, {0, 75, 800, 525}},
+      {1920, 1080, 1, {0, 75, 800, 525}},  {800, 400, 1, {0, 100, 800, 500}}, {300, 200, 1, {0, 33, 800, 566}},
+      // Wide pixels: 720 x 576 flagged 16:9 and 4:3, and 4:3 stored narrower.
+      {720, 576, 64.0 / 45, {0, 75, 800, 525}}, {720, 576, 12.0 / 11, {0, 6, 800, 593}},
+      {480, 480, 4.0 / 3, {0, 0, 800, 600}},
+      // Narrower than the screen: bars at the sides.
+      {240, 320, 1, {175, 0, 625, 600}}, {600, 600, 1, {100, 0, 700, 600}},
   };
   for (const auto& c : cases) {
-    const Base::TRect r = TVideoWindow::VideoRectangle(c.Width, c.Height);
-    EXPECT_EQ(r.Left, c.Rect.Left) << c.Width << "x" << c.Height;
-    EXPECT_EQ(r.Top, c.Rect.Top) << c.Width << "x" << c.Height;
-    EXPECT_EQ(r.Right, c.Rect.Right) << c.Width << "x" << c.Height;
-    EXPECT_EQ(r.Bottom, c.Rect.Bottom) << c.Width << "x" << c.Height;
+    const Base::TRect r = TVideoWindow::VideoRectangle(c.Width, c.Height, c.PixelAspect);
+    const std::string what = std::to_string(c.Width) + "x" + std::to_string(c.Height) + " " +
+                             std::to_string(c.PixelAspect);
+    EXPECT_EQ(r.Left, c.Rect.Left) << what;
+    EXPECT_EQ(r.Top, c.Rect.Top) << what;
+    EXPECT_EQ(r.Right, c.Rect.Right) << what;
+    EXPECT_EQ(r.Bottom, c.Rect.Bottom) << what;
   }
 }
 
@@ -125,18 +133,31 @@ TEST_F(VideoWindow, WhatEndsAFilmAndWhatIsSkipped) {
   EXPECT_TRUE(Os->MessageBoxes.empty());
 }
 
-TEST_F(VideoWindow, AWideFilmLeavesBlackBarsAboveAndBelow) {
-  int checked = 0;
-  Play("wide.mpg", [&](u32 step) {
-    // Once a picture has been shown; then end the film.
-    if (checked > 0 || Pixel(400, 300) == 0) return;
-    EXPECT_EQ(Window->VideoRect.Top, 75);
-    for (int y : {0, 74, 525, 599}) EXPECT_EQ(Pixel(400, y), 0) << y;
-    for (int y : {75, 300, 524}) EXPECT_NE(Pixel(400, y), 0) << y;
-    checked = static_cast<int>(step);
-    Window->EndVideo();
-  });
-  EXPECT_GT(checked, 0);
+TEST_F(VideoWindow, WideAndTallFilmsLeaveBlackBars) {
+  Films.Write("tall.mpg", Builder::TestFilm(90, 160, 1));
+  const struct {
+    const char* File;
+    Base::TRect Rect;
+  } cases[] = {{"wide.mpg", {0, 75, 800, 525}}, {"tall.mpg", {231, 0, 568, 600}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    int checked = 0;
+    Play(c.File, [&](u32 step) {
+      // Once a picture has been shown; then end the film.
+      if (checked > 0 || Pixel(400, 300) == 0) return;
+      const Base::TRect& r = Window->VideoRect;
+      EXPECT_TRUE(r.Left == c.Rect.Left && r.Top == c.Rect.Top && r.Right == c.Rect.Right && r.Bottom == c.Rect.Bottom);
+      // Just outside the picture black, just inside not.
+      const int midX = (r.Left + r.Right) / 2, midY = (r.Top + r.Bottom) / 2;
+      for (int y : {r.Top - 1, r.Bottom}) EXPECT_TRUE(y < 0 || y >= 600 || Pixel(midX, y) == 0) << y;
+      for (int x : {r.Left - 1, r.Right}) EXPECT_TRUE(x < 0 || x >= 800 || Pixel(x, midY) == 0) << x;
+      for (int y : {r.Top, midY, r.Bottom - 1}) EXPECT_NE(Pixel(midX, y), 0) << y;
+      for (int x : {r.Left, r.Right - 1}) EXPECT_NE(Pixel(x, midY), 0) << x;
+      checked = static_cast<int>(step);
+      Window->EndVideo();
+    });
+    EXPECT_GT(checked, 0);
+  }
 }
 
 TEST_F(VideoWindow, ASuspendedFilmGoesOnWhereItStopped) {

@@ -46,16 +46,14 @@ TEST_F(Video, FilmsGivePicturesAtTheirTimesAndAllTheirSound) {
     int pictures = 0;
     std::size_t soundFrames = 0;
     double last = -1;
-    for (TVideoPart part; (part = file.Next()) != TVideoPart::End;) {
-      if (part == TVideoPart::Sound) {
-        soundFrames += file.Sound().Samples.size() / 2;
-        continue;
-      }
+    while (file.NextSound() == TVideoPart::Sound) soundFrames += file.Sound().Samples.size() / 2;
+    while (file.NextPicture() == TVideoPart::Picture) {
       const TVideoPicture& p = file.Picture();
       ASSERT_EQ(p.Width, 800);
       ASSERT_EQ(p.Height, c.OutHeight);
       ASSERT_EQ(p.Pixels.size(), static_cast<std::size_t>(800 * c.OutHeight));
-      EXPECT_NEAR(p.Time, last < 0 ? 0 : last + 0.04, 0.005);
+      // The first picture follows the sound's encoder delay of 11 ms.
+      EXPECT_NEAR(p.Time, last < 0 ? 0 : last + 0.04, last < 0 ? 0.02 : 0.005);
       last = p.Time;
       ++pictures;
       // The bars are coloured: no picture is black in its middle.
@@ -64,7 +62,8 @@ TEST_F(Video, FilmsGivePicturesAtTheirTimesAndAllTheirSound) {
     EXPECT_EQ(pictures, static_cast<int>(c.Seconds * 25));
     // Layer II rounds up to whole blocks of 1,152 samples.
     EXPECT_NEAR(static_cast<double>(soundFrames), c.Seconds * 44100, 2 * 1152);
-    EXPECT_EQ(file.Next(), TVideoPart::End);
+    EXPECT_EQ(file.NextPicture(), TVideoPart::End);
+    EXPECT_EQ(file.NextSound(), TVideoPart::End);
   }
 }
 
@@ -92,7 +91,8 @@ TEST_F(Video, WhatIsNoFilmIsRefusedOrEndsAtOnce) {
       TVideoFile file(Dir.File(c.Name));
       EXPECT_FALSE(c.MustRefuse);
       int parts = 0;
-      while (file.Next() != TVideoPart::End && parts < 100000) ++parts;
+      while (file.NextPicture() != TVideoPart::End && parts < 100000) ++parts;
+      while (file.NextSound() == TVideoPart::Sound && parts < 200000) ++parts;
       EXPECT_LT(parts, 100000);
     } catch (const TVideoError& e) {
       EXPECT_STREQ(e.what(), "Video error.");

@@ -85,7 +85,7 @@ void Encode(TFilm& film, TTrack& t, AVFrame* frame) {
 }
 
 // Colour bars that move to the right, and a light square going round.
-void DrawPicture(AVFrame* f, int index) {
+void DrawPicture(AVFrame* f, int index, int tint) {
   const int w = f->width, h = f->height;
   const int sx = w / 2 + static_cast<int>(w / 3 * std::cos(index * 0.15)) - 8;
   const int sy = h / 2 + static_cast<int>(h / 3 * std::sin(index * 0.15)) - 8;
@@ -98,16 +98,16 @@ void DrawPicture(AVFrame* f, int index) {
   for (int y = 0; y < h / 2; ++y)
     for (int x = 0; x < w / 2; ++x) {
       const int bar = ((x * 2 + index * 4) / (w / 8 > 0 ? w / 8 : 1)) % 8;
-      f->data[1][y * f->linesize[1] + x] = static_cast<std::uint8_t>(64 + (bar * 37) % 128);
-      f->data[2][y * f->linesize[2] + x] = static_cast<std::uint8_t>(64 + (bar * 53) % 128);
+      f->data[1][y * f->linesize[1] + x] = static_cast<std::uint8_t>(64 + (bar * 37) % 128 - tint / 2);
+      f->data[2][y * f->linesize[2] + x] = static_cast<std::uint8_t>(64 + (bar * 53) % 128 + tint);
     }
 }
 
-void FillTone(AVFrame* f, std::int64_t first) {
+void FillTone(AVFrame* f, std::int64_t first, double hz) {
   auto* out = reinterpret_cast<std::int16_t*>(f->data[0]);
   for (int i = 0; i < f->nb_samples; ++i) {
     const double t = static_cast<double>(first + i) / SoundRate;
-    const auto v = static_cast<std::int16_t>(8000 * std::sin(2 * Pi * 440 * t));
+    const auto v = static_cast<std::int16_t>(8000 * std::sin(2 * Pi * hz * t));
     out[i * 2] = v;
     out[i * 2 + 1] = v;
   }
@@ -115,8 +115,9 @@ void FillTone(AVFrame* f, std::int64_t first) {
 
 }  // namespace
 
-std::string TestFilm(int width, int height, double seconds) {
+std::string TestFilm(int width, int height, double seconds, const TFilmLook& look) {
   Check(width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0 && seconds > 0, "bad size");
+  Check(look.Tint >= -60 && look.Tint <= 60 && look.ToneHz > 0 && look.ToneHz < SoundRate / 2, "bad look");
   // The encoders' advice on buffer sizes is of no use here.
   if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
   TFilm film;
@@ -164,9 +165,9 @@ std::string TestFilm(int width, int height, double seconds) {
     TTrack& t = video ? film.Video : film.Sound;
     Check(av_frame_make_writable(t.Frame) >= 0, "frame");
     if (video)
-      DrawPicture(t.Frame, static_cast<int>(t.Next));
+      DrawPicture(t.Frame, static_cast<int>(t.Next), look.Tint);
     else
-      FillTone(t.Frame, t.Next);
+      FillTone(t.Frame, t.Next, look.ToneHz);
     t.Frame->pts = t.Next;
     t.Next += video ? 1 : t.Frame->nb_samples;
     Encode(film, t, t.Frame);

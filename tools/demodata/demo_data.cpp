@@ -1,8 +1,8 @@
 #include "tools/demodata/demo_data.h"
 
 #include <fstream>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/base/base.h"
 #include "engine/platform/system/files.h"
@@ -34,21 +34,34 @@ std::string IndexFile() {
 }
 
 // Intro videos 0 to 2, after the first and the last mission, after a lost
-// mission. Only the first two are films; the third is no video and the
-// others are missing, so those are skipped.
+// mission (four, chosen by the scenario).
+const char* const VideoFiles[9] = {"intro1.mpg", "intro2.mpg",  "intro3.mpg",  "mission1.mpg", "final.mpg",
+                                   "defeat1.mpg", "defeat2.mpg", "defeat3.mpg", "defeat4.mpg"};
+
 std::string VideoNames() {
   TTextBuilder t;
   t.Comment("videos");
-  for (const char* name : {"intro1.mpg", "intro2.mpg", "intro3.mpg", "mission1.mpg", "final.mpg", "defeat1.mpg",
-                           "defeat2.mpg", "defeat3.mpg", "defeat4.mpg"})
-    t.Token(name);
+  for (const char* name : VideoFiles) t.Token(name);
   return t.Text();
 }
 
-// Encoded once a process: many tests write the data set.
-const std::pair<std::string, std::string>& DemoFilms() {
-  static const std::pair<std::string, std::string> films{TestFilm(320, 240, 3), TestFilm(320, 180, 2)};
-  return films;
+// The films by slot; the third intro is none, so it is skipped. The story
+// films are short, each with a tint and tone of its own; the four defeats
+// share one. Encoded once a process: many tests write the data set.
+const std::string& DemoFilm(int slot) {
+  static const std::string films[6] = {
+      TestFilm(320, 240, 3),
+      TestFilm(320, 180, 2),
+      [] {
+        std::string noFilm;
+        while (noFilm.size() < 1024) noFilm += "Dies ist kein Film. ";
+        return noFilm.substr(0, 1024);
+      }(),
+      TestFilm(320, 240, 1.6, {40, 587.33}),
+      TestFilm(320, 240, 2, {60, 659.26}),
+      TestFilm(320, 240, 1.6, {-50, 293.66}),
+  };
+  return films[slot < 5 ? slot : 5];
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -114,13 +127,10 @@ void WriteDemoData(const std::string& dataDir, TArchiveForm form, bool films) {
   }
   Plat::CreateDirectories(dataDir + "/Save");
   if (!films) return;
-  // A film filling the screen, a wide one with bars, and one that is none.
+  // Intros: a film filling the screen, a wide one with bars, and one that
+  // is none; then the story films.
   Plat::CreateDirectories(dataDir + "/Video");
-  WriteFile(dataDir + "/Video/intro1.mpg", DemoFilms().first);
-  WriteFile(dataDir + "/Video/intro2.mpg", DemoFilms().second);
-  std::string noFilm;
-  while (noFilm.size() < 1024) noFilm += "Dies ist kein Film. ";
-  WriteFile(dataDir + "/Video/intro3.mpg", noFilm.substr(0, 1024));
+  for (int slot = 0; slot < 9; ++slot) WriteFile(dataDir + "/Video/" + VideoFiles[slot], DemoFilm(slot));
 }
 
 void WriteDataIni(const std::string& programDir, const std::string& dataPath) {

@@ -18,6 +18,8 @@ constexpr std::size_t MaxPictures = 4;
 constexpr std::size_t MaxSoundFrames = TVideoFile::SoundRate / 2;
 // Sound this far off the clock is skipped or waited for.
 constexpr double Slack = 0.05;
+// How long the clock waits for a film's first sound at most.
+constexpr std::uint64_t FirstSoundWait = TVideoFile::SoundRate * 3 / 2;
 
 }  // namespace
 
@@ -33,13 +35,21 @@ void TVideoPlayer::SetNotifyWindow(HWND window, UINT message) {
 void TVideoPlayer::Run(int width, int height, double startSeconds, bool withSound) {
   Stop();
   Start = startSeconds > 0 ? startSeconds : 0;
+  StopDecoding = DecodingDone = EndReported = false;
+  PicturesDone = SoundLater = SoundStarted = false;
+  WaitedFrames = 0;
+  PlayedFrames = 0;
+  if (withSound && File->HasSound()) Output = OpenOutput(Feed, this);
+  const bool sound = Output != nullptr;
+  {
+    // The output's feed may run already. The decoder asks SoundDone, never
+    // Output, which Stop takes away first.
+    std::lock_guard<std::mutex> guard(Lock);
+    SoundDone = !sound;
+  }
+  File->SetSoundWanted(sound);
   if (Start > 0) File->Seek(Start);
   File->SetOutputSize(width, height);
-  StopDecoding = DecodingDone = EndReported = false;
-  PlayedFrames = 0;
-  if (withSound && File->HasSound()) Output = TVideoSoundOutput::Open(Feed, this);
-  // The decoder reads this, never Output, which Stop takes away first.
-  QueueSound = Output != nullptr;
   StartTick = Clock().TimeGetTime();
   Decoder = std::thread(&TVideoPlayer::Decode, this);
 }
@@ -70,31 +80,48 @@ std::size_t TVideoPlayer::QueuedSoundFrames() const {
 
 void TVideoPlayer::Decode() {
   for (;;) {
+    bool picture = false;
     {
       std::unique_lock<std::mutex> lock(Lock);
-      const auto room = [this] { return Pictures.size() < MaxPictures && QueuedSoundFrames() < MaxSoundFrames; };
-      Wake.wait_for(lock, std::chrono::milliseconds(20), [&] { return StopDecoding || room(); });
+      const auto soundRoom = [this] { return !SoundDone && !SoundLater && QueuedSoundFrames() < MaxSoundFrames; };
+      const auto pictureRoom = [this] { return !PicturesDone && Pictures.size() < MaxPictures; };
+      Wake.wait_for(lock, std::chrono::milliseconds(20), [&] { return StopDecoding || soundRoom() || pictureRoom(); });
       if (StopDecoding) return;
-      if (!room()) continue;
+      const bool sound = soundRoom();
+      if (!sound && !pictureRoom()) continue;
+      // The sound is the clock and cheap to decode: it goes first while its
+      // queue is short, and whenever the pictures have no room.
+      picture = !sound || (pictureRoom() && QueuedSoundFrames() >= MaxSoundFrames / 2);
     }
     TVideoPart part = TVideoPart::End;
+    bool broken = false;
     try {
-      part = File->Next();
+      part = picture ? File->NextPicture() : File->NextSound();
     } catch (const std::exception&) {
       // Out of memory for a picture: the video ends here.
+      broken = true;
     }
     std::lock_guard<std::mutex> guard(Lock);
-    if (part == TVideoPart::End) {
-      DecodingDone = true;
-      return;
-    }
     if (part == TVideoPart::Picture) {
       // Pictures between the key frame and a resumed position are not shown.
       const TVideoPicture& p = File->Picture();
       if (p.Time + 0.02 >= Start) Pictures.push_back(p);
-    } else if (QueueSound) {
+      SoundLater = false;
+    } else if (part == TVideoPart::Sound) {
       const TVideoSound& s = File->Sound();
       if (s.Time + static_cast<double>(s.Samples.size() / 2) / Rate >= Start) Sound.push_back({s.Time, s.Samples, 0});
+    } else if (part == TVideoPart::Later) {
+      SoundLater = true;
+    } else if (picture) {
+      PicturesDone = true;
+      SoundLater = false;
+    } else {
+      SoundDone = true;
+    }
+    if (broken) PicturesDone = SoundDone = true;
+    if (PicturesDone && SoundDone) {
+      DecodingDone = true;
+      return;
     }
   }
 }
@@ -106,6 +133,19 @@ void TVideoPlayer::Feed(void* user, std::int16_t* samples, int frames) {
 void TVideoPlayer::FillSound(std::int16_t* samples, int frames) {
   {
     std::lock_guard<std::mutex> guard(Lock);
+    // The clock starts with the film's sound, once a little of it and the
+    // first picture (slow to come: the converter is made for it) are
+    // queued: what the decoder has not yet delivered is not lost for
+    // lateness.
+    if (!SoundStarted) {
+      SoundStarted = (QueuedSoundFrames() >= MaxSoundFrames / 2 && (!Pictures.empty() || PicturesDone)) ||
+                     SoundDone || SoundLater || WaitedFrames >= FirstSoundWait;
+      if (!SoundStarted) {
+        WaitedFrames += static_cast<std::uint64_t>(frames);
+        std::memset(samples, 0, static_cast<std::size_t>(frames) * 4);
+        return;
+      }
+    }
     int done = 0;
     const std::uint64_t played = PlayedFrames.load();
     while (done < frames && !Sound.empty()) {

@@ -1,8 +1,8 @@
 // Plays a video file: a decoding thread fills a short queue of converted
-// pictures and a sound queue, the sound runs on an output of its own, and
-// its clock (the sound played so far, or the system clock without sound)
-// decides which picture is due. The end is reported as an event and a
-// message to a window.
+// pictures and a sound queue, the sound first; the sound runs on an output
+// of its own, and its clock (the sound played since the first sound came,
+// or the system clock without sound) decides which picture is due. The end
+// is reported as an event and a message to a window.
 #pragma once
 
 #include <atomic>
@@ -48,6 +48,12 @@ class TVideoPlayer {
   // Takes a pending event; false when none is left.
   bool GetEvent(long& code);
   bool HasSoundOutput() const { return Output != nullptr; }
+  // The width of a pixel over its height, as the file says.
+  double PixelAspect() const { return File->PixelAspect(); }
+
+  // Where Run puts the sound; tests listen to it through an output of their own.
+  using TOpenOutput = std::unique_ptr<TVideoSoundOutput> (*)(TVideoSoundOutput::TFeed feed, void* user);
+  TOpenOutput OpenOutput = TVideoSoundOutput::Open;
 
  private:
   struct TSoundChunk {
@@ -65,10 +71,15 @@ class TVideoPlayer {
   std::thread Decoder;
   std::mutex Lock;
   std::condition_variable Wake;
-  bool QueueSound = false;
   bool StopDecoding = false;
   bool DecodingDone = false;
   bool EndReported = false;
+  bool PicturesDone = false, SoundDone = false;
+  // The sound lies beyond the read-ahead: pictures first.
+  bool SoundLater = false;
+  // The clock waits for the first sound, up to a limit.
+  bool SoundStarted = false;
+  std::uint64_t WaitedFrames = 0;
   std::deque<TVideoPicture> Pictures;
   std::deque<TSoundChunk> Sound;
   TVideoPicture Shown;

@@ -1,11 +1,12 @@
 // WAV streams: written and read back, the chunk walk, the end of the data,
-// and damaged files.
+// damaged files, and the extensible form other tools write.
 #include <gtest/gtest.h>
 
 #include <string_view>
 
 #include "engine/astreams/wav_stream.h"
 #include "tests/engine/astreams/stream_helpers.h"
+#include "tests/support/media_tools.h"
 #include "tools/databuilder/sound_builder.h"
 
 namespace {
@@ -136,6 +137,59 @@ TEST(WAVStream, DamagedFilesGiveClearErrors) {
       EXPECT_STREQ(e.what(), c.Message) << c.What;
     }
     EXPECT_EQ(w.Source, nullptr) << c.What;
+  }
+}
+
+// The extensible form as sox and ffmpeg write it: read where it holds the
+// PCM the plain form takes, bit for bit as the tools' raw samples; refused
+// where it holds more.
+TEST(WAVStream, ExtensibleFilesOfOtherToolsAreReadAsTheirPcm) {
+  ORV_SKIP_WITHOUT("sox");
+  ORV_SKIP_WITHOUT("ffmpeg");
+  const std::string dir = TestSupport::MakeMedia(
+      "wav", "mkdir {} && cd {} && ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.3"
+             " -ac 2 -ar 96000 -c:a pcm_s16le s16.wav -ac 2 -ar 96000 -f s16le s16.raw"
+             " -ac 1 -ar 96000 -c:a pcm_u8 u8.wav -ac 1 -ar 96000 -f u8 u8.raw"
+             " -ac 2 -c:a pcm_f32le float.wav -ac 2 -c:a adpcm_ima_wav ima.wav"
+             " && sox -n -r 44100 -c 2 -b 16 plain.wav synth 0.3 sine 440 && sox plain.wav -t raw plain.raw"
+             " && sox -n -r 44100 -c 2 -b 24 s24.wav synth 0.3 sine 440"
+             " && sox -n -r 44100 -c 4 -b 16 four.wav synth 0.3 sine 440");
+  const struct {
+    const char* Name;
+    bool Read;
+    u32 Rate, Bits, Channels;
+  } cases[] = {
+      {"s16", true, 96000, 16, 2},  // extensible, for the rate
+      {"u8", true, 96000, 8, 1},    // extensible, for the rate
+      {"plain", true, 44100, 16, 2},
+      {"s24", false, 0, 0, 0},
+      {"four", false, 0, 0, 0},
+      {"float", false, 0, 0, 0},
+      {"ima", false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir + "/" + c.Name;
+    TWAVStream w;
+    auto source = std::make_unique<Data::TMemoryStream>(TestSupport::ReadFileBytes(path + ".wav"));
+    if (!c.Read) {
+      try {
+        w.Open(source.get(), afRead, nullptr);
+        source.release();
+        ADD_FAILURE() << "opened";
+      } catch (const EAudioStreamError& e) {
+        EXPECT_STREQ(e.what(), "Compressed WAV files are not supported.");
+      }
+      continue;
+    }
+    w.Open(source.release(), afRead, nullptr);
+    EXPECT_EQ(w.Rate, c.Rate);
+    EXPECT_EQ(w.Bits, c.Bits);
+    EXPECT_EQ(w.Channels, c.Channels);
+    const std::vector<u8> bytes = ReadAll(w);
+    const std::string raw = TestSupport::ReadFileBytes(path + ".raw");
+    EXPECT_GT(raw.size(), 1000u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), raw);
   }
 }
 

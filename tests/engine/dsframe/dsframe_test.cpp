@@ -2,8 +2,12 @@
 // and streams heard whole, looped and shared.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/astreams/audio_list.h"
+#include "engine/astreams/mp3_stream.h"
 #include "tests/engine/dsframe/dsframe_fixture.h"
+#include "tools/databuilder/mp3_encoder.h"
 
 namespace {
 
@@ -147,6 +151,27 @@ TEST_F(SoundFramework, ALoopShorterThanTheBufferRepeats) {
   for (std::size_t i = 0; i < left.size(); ++i) ASSERT_EQ(left[i], Ramp(static_cast<i32>(i % 1000))) << i;
   EXPECT_TRUE(F->IsPlaying(track));
   EXPECT_EQ(Track(track).Buffer->Underruns(), 0u);
+}
+
+// Music as the game plays it: an MP3 that loops ends in a short read, and
+// the rewind starts it again as a fresh decode, without a sample lost.
+TEST_F(SoundFramework, AnMp3LoopJoinsItsEndToItsStartWhole) {
+  std::vector<i16> tone(2 * 11025);
+  for (std::size_t i = 0; i < tone.size(); ++i)
+    tone[i] = static_cast<i16>(9000 * std::sin(static_cast<double>(i / 2) * 0.05 + static_cast<double>(i % 2)));
+  const std::string mp3 = Builder::EncodeMP3(tone, 44100, 2, 128);
+  TMP3Stream fresh;
+  AudioTest::OpenOn(fresh, mp3);
+  std::vector<i16> once;
+  i16 frame[2];
+  while (fresh.Read(frame, 1) == 1) once.push_back(frame[0]);
+  ASSERT_GT(once.size(), 10000u);
+  Make();
+  auto s = std::make_unique<TMP3Stream>();
+  AudioTest::OpenOn(*s, mp3);
+  F->PlayOnTrack(0, s.get(), 100, 0, false, true);
+  const std::vector<i16> left = Play(static_cast<int>(once.size()) * 3);
+  for (std::size_t i = 0; i < left.size(); ++i) ASSERT_NEAR(left[i], once[i % once.size()], 1) << i;
 }
 
 TEST_F(SoundFramework, RefillsKeepALongStreamWithoutGaps) {
