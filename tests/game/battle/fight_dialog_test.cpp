@@ -5,7 +5,9 @@
 
 #include <vector>
 
+#include "controls/orv_tooltip.h"
 #include "engine/dxwin/button.h"
+#include "engine/dxwin/window_system.h"
 #include "game/battle/fight_dialog.h"
 #include "game/control/game.h"
 #include "game/control/shortcut_keys.h"
@@ -292,6 +294,20 @@ TEST_F(FightDialogTest, ButtonsFollowThePhaseAndTheSide) {
   F->UpdateButtons();
   EXPECT_FALSE(F->RetreatButton->IsVisible());
   EXPECT_TRUE(F->AcceptButton->IsVisible());
+}
+
+// The spell books' hints show above the pointer, off the units' names.
+TEST_F(FightDialogTest, SpellBookHintsShowAboveThePointer) {
+  auto* tip = dynamic_cast<Main::TOrvTooltip*>(WindowSystem->Tooltip);
+  ASSERT_NE(tip, nullptr);
+  ASSERT_TRUE(tip->OnPlaceAbove);
+  for (const Main::TUnitInfoControl* p : F->Panels) {
+    bool spellBook = false, portrait = false;
+    tip->OnPlaceAbove(p->SpellButton, spellBook);
+    tip->OnPlaceAbove(p->PortraitButton, portrait);
+    EXPECT_TRUE(spellBook);
+    EXPECT_FALSE(portrait);
+  }
 }
 
 TEST_F(FightDialogTest, OccupiedCells) {
