@@ -139,13 +139,8 @@ void Sword(TCursor& c, TPoint hilt, TPoint point) {
 std::unique_ptr<Gfx::TSprite> CursorSprite(i32 slot, u32 id) {
   TCursor c;
   switch (slot) {
-    case 0:  // dragging the view: arrows to all four sides
-      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-        const TPoint tip{16.0f + 14 * dx, 16.0f + 14 * dy}, base{16.0f + 8 * dx, 16.0f + 8 * dy};
-        c.Paint(Polygon({tip, {base.X - 5.0f * dy, base.Y + 5.0f * dx}, {base.X + 5.0f * dy, base.Y - 5.0f * dx}}), White);
-      }
-      c.Paint(Line({6, 16}, {26, 16}, 1.6f), White).Paint(Line({16, 6}, {16, 26}, 1.6f), White);
-      return c.Sprite(id, 16, 16);
+    case 0:  // the loading screen, the introduction, the credits and the view's drag: the plain arrow
+      return c.Arrow(White).Sprite(id, 1, 1);
     case 1:
       return c.Arrow(White).Sprite(id, 1, 1);
     case 2:  // move: a chevron down onto a marked spot
