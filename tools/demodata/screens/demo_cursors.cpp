@@ -139,7 +139,8 @@ void Sword(TCursor& c, TPoint hilt, TPoint point) {
 std::unique_ptr<Gfx::TSprite> CursorSprite(i32 slot, u32 id) {
   TCursor c;
   switch (slot) {
-    case 0:  // the loading screen, the introduction, the credits and the view's drag: the plain arrow
+    case 0:  // looking on: the loading screen, the introduction, the credits and the view's drag
+      c.Paint(Ring({23, 8}, 7.5f, 0, 0.6f), White).Paint(Disc({23, 8}, 2.6f), 0x3A6AB0).Paint(Disc({23, 8}, 1.2f), Dark);
       return c.Arrow(White).Sprite(id, 1, 1);
     case 1:
       return c.Arrow(White).Sprite(id, 1, 1);
