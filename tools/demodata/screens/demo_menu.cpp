@@ -50,7 +50,9 @@ std::unique_ptr<Gfx::TSprite> Background() {
         if (rim < 4) return Colour565(rim == 0 ? 0x1A120A : 0x5A4630);
         return Colour565(0x221E26);
       }
-      const bool window = x >= 56 && x < 76 && y >= 128 && y < 160;
+      // Behind the pages' title plate, so that a page's picture does not
+      // depend on the frame the flicker is at.
+      const bool window = x >= 180 && x < 200 && y >= 128 && y < 160;
       if (window) return Colour565(frame == 0 ? 0xE0B040 : 0xC08830);
       // Courses of stone, each joint shifted by half a stone.
       const i32 course = (y - WallTop + 14) / 22, joint = (x + (course % 2) * 24) % 48;
