@@ -37,11 +37,13 @@ void TOrvTooltip::Reposition() {
   CaptionWidth = font->MaxLineWidth(Caption);
   CaptionHeight = font->TextHeight(Caption);
   const int screenWidth = DXWin::ScreenWidth(), screenHeight = DXWin::ScreenHeight();
+  bool above = false;
+  if (OnPlaceAbove && HoverControl) OnPlaceAbove(HoverControl, above);
   X = RequestX;
   Y = RequestY + 40;
   if (X + CaptionWidth + 2 > screenWidth - 1) X = screenWidth - (CaptionWidth + 2) - 1;
   if (X < 1) X = 1;
-  if (Y + CaptionHeight + 2 > screenHeight - 1) Y = RequestY - (CaptionHeight + 2) - 1;
+  if (above || Y + CaptionHeight + 2 > screenHeight - 1) Y = RequestY - (CaptionHeight + 2) - 1;
   if (Y < 1) Y = 1;
 }
 

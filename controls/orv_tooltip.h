@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/dxwin/closure.h"
 #include "engine/dxwin/tooltip.h"
 
 namespace Main {
@@ -17,6 +18,11 @@ class TOrvTooltip : public DXWin::TDXTooltip {
   void Update() override {}
   void Draw(Plat::TSurface* surface) override;
 
+  // Asked, while set, for the control whose hint shows: true puts the hint
+  // above the pointer, where one below would cover what the control
+  // explains. Its object is the window that set it.
+  DXWin::TClosure<const DXWin::TDXControl*, bool&> OnPlaceAbove;
+
   bool Visible = false;
   i32 X = 0, Y = 0;  // the caption's top-left corner on the screen
   i32 RequestX = 0, RequestY = 0;  // the pointer
@@ -24,7 +30,7 @@ class TOrvTooltip : public DXWin::TDXTooltip {
 
  private:
   // Places the caption 40 pixels below the pointer, or above it near the
-  // bottom, always inside the screen; only while shown.
+  // bottom or when asked, always inside the screen; only while shown.
   void Reposition();
   i32 CaptionWidth = 0, CaptionHeight = 0;
 };

@@ -33,6 +33,10 @@ constexpr i32 ListLeft = 120, ListTop = 201, ListWidth = 410, RowHeight = 66, Pa
 
 const char* const ConnectionNames[2] = {"TCP/IP Verbindung", "IPX/SPX Verbindung"};
 
+// A game that cannot be joined is listed dimmed, yet readable on the same
+// dark ground as the light rows beside it: a darker red would not be.
+constexpr u32 JoinableColour = 0xABCDEF, UnjoinableColour = 0xC06060;
+
 DXWin::TDXListBox* NewList(DXWin::TDXGroup* group, i32 rowHeight, i32 rows, TSpriteScrollBar* bar) {
   auto* list = new DXWin::TDXListBox(group, ListWidth, rowHeight, bar);
   list->SetPosition(ListLeft, ListTop);
@@ -315,7 +319,7 @@ void TMainMenu::DrawSession(Plat::TSurface* surface, const Base::TRect& row, boo
     const TSessionScenario* scenario = s >= 0 ? &facts : nullptr;
     const std::string title = SessionTitle(desc, scenario, row.Right - row.Left - 12,
                                            [font](std::string& t, i32 w, i32 at) { font->AbbreviateToWidth(t, w, at); });
-    const u32 colour = CanJoinSession(desc) ? 0xABCDEF : 0x700000;
+    const u32 colour = CanJoinSession(desc) ? JoinableColour : UnjoinableColour;
     font->DrawText(surface, row.Left + 6, row.Top + 6, title, Gfx::PackRGB565(colour), &row);
     font->DrawText(surface, row.Left + 6, row.Top + 40, SessionDetails(desc, scenario), Gfx::PackRGB565(0xA0A0A0), &row);
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "combat/spell.h"
+#include "controls/orv_tooltip.h"
 #include "engine/athread/action_thread.h"
 #include "engine/dxapp/dxapp.h"
 #include "engine/dxwin/button.h"
@@ -104,6 +105,8 @@ TFightDialog::TFightDialog(DXWin::TDXWindowSystem* system)
     p->SpellButton->Hint = hint(scBattleSpellBook, "Zauberbuch");
     p->SetPortraitPaintHandler(badges[k]);
   }
+  if (auto* tip = dynamic_cast<TOrvTooltip*>(system ? system->Tooltip : nullptr))
+    tip->OnPlaceAbove = DXWin::TClosure<const DXWin::TDXControl*, bool&>::Of<&TFightDialog::PlaceHintAbove>(this);
   struct TButtonSpec {
     DXWin::TDXButton** Button;
     i32 X;
@@ -129,7 +132,17 @@ TFightDialog::TFightDialog(DXWin::TDXWindowSystem* system)
   }
 }
 
-TFightDialog::~TFightDialog() { ReleaseResources(); }
+TFightDialog::~TFightDialog() {
+  ReleaseResources();
+  DXWin::TDXWindowSystem* system = GetWindowSystem();
+  if (auto* tip = dynamic_cast<TOrvTooltip*>(system ? system->Tooltip : nullptr))
+    if (tip->OnPlaceAbove.Object == this) tip->OnPlaceAbove = {};
+}
+
+void TFightDialog::PlaceHintAbove(const DXWin::TDXControl* control, bool& above) {
+  const i32 k = PanelOf(control);
+  if (k >= 0 && control == Panels[k]->SpellButton) above = true;
+}
 
 // Starting.
 

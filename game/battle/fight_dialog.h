@@ -259,6 +259,9 @@ class TFightDialog : public TOrvWindow {
   }
   void DrawPanelBadge(i32 panel, Plat::TSurface* surface, const Base::TRect& rect);
   i32 PanelOf(const DXWin::TDXControl* control) const;
+  // The spell books' hints show above the pointer: below it they would
+  // cover the unit's name.
+  void PlaceHintAbove(const DXWin::TDXControl* control, bool& above);
   void DrawOrderMarks(Plat::TSurface* surface, i32 first);
   void DrawDamage(Plat::TSurface* surface);
   // Set while the battle ended inside the round (a retreat, the end test).

@@ -76,6 +76,11 @@ std::string SkillRequirements(const GameData::TSkillPrototype& skill) {
   return Base::Format("(%s%s%s)", level.c_str(), skill.Level >= 1 && skill.APCost >= 1 ? " " : "", ap.c_str());
 }
 
+std::string SkillOfferTitle(const GameData::TSkillPrototype& skill) {
+  const std::string requirements = SkillRequirements(skill);
+  return requirements.empty() ? std::string(skill.Name) : std::string(skill.Name) + " " + requirements;
+}
+
 void ShortenDescription(const std::string& text, i32 width, i32 height, std::string& shown, std::string& rest) {
   shown.clear();
   rest.clear();
@@ -135,7 +140,7 @@ void TSpellListBox::DrawSkillOffer(Plat::TSurface* surface, const Base::TRect& r
   Background(surface, r);
   const u32 colour = SkillOfferColour(*Unit, skill->Number);
   if (Gfx::TFont* font = StandardFont(3))
-    font->DrawText(surface, r.Left + 12, r.Top + 2, std::string(skill->Name) + SkillRequirements(*skill), 0, nullptr);
+    font->DrawText(surface, r.Left + 12, r.Top + 2, SkillOfferTitle(*skill), 0, nullptr);
   Price(surface, r, price);
   std::string shown;
   ShortenDescription(skill->Description, r.Width() - 20, DescriptionHeight(r), shown, rest[0]);

@@ -23,6 +23,9 @@ u32 SpellOfferColour(const GameData::TUnit& unit, i32 mapSpellNumber);
 u32 SkillOfferColour(const GameData::TUnit& unit, i32 skillNumber);
 // "(Level: n AP: m)" as far as the skill has them; empty for neither.
 std::string SkillRequirements(const GameData::TSkillPrototype& skill);
+// The offer's name line: the name, a blank and the requirements, or the
+// name alone.
+std::string SkillOfferTitle(const GameData::TSkillPrototype& skill);
 // The text broken to width and cut to height with "...", and what of the
 // broken text does not show.
 void ShortenDescription(const std::string& text, i32 width, i32 height, std::string& shown, std::string& rest);

@@ -60,6 +60,24 @@ TEST_F(Tooltips, KeptOnTheScreenBesideThePointer) {
   Tip->SetVisible(false);
   Tip->SetPosition(500, 500);
   EXPECT_EQ(Tip->X, 1) << "placed only while shown";
+  // A window may ask for some of its controls' hints above the pointer.
+  auto* window = new DXWin::TDXWindow(Sys.get(), 0, 0);
+  DXWin::TDXControl* asking = WinTest::MakeButton(window, window, "a", {0, 0, 10, 10});
+  DXWin::TDXControl* other = WinTest::MakeButton(window, window, "o", {0, 20, 10, 30});
+  struct TAsk {
+    const DXWin::TDXControl* Control;
+    void Above(const DXWin::TDXControl* c, bool& above) { above = c == Control; }
+  } ask{asking};
+  Tip->OnPlaceAbove = DXWin::TClosure<const DXWin::TDXControl*, bool&>::Of<&TAsk::Above>(&ask);
+  Tip->HoverControl = asking;
+  ShowAt(hint, 100, 100);
+  EXPECT_EQ(Tip->Y, 100 - (h + 2) - 1) << "asked for above";
+  ShowAt(hint, 100, 5);
+  EXPECT_EQ(Tip->Y, 1) << "still on the screen";
+  Tip->HoverControl = other;
+  ShowAt(hint, 100, 100);
+  EXPECT_EQ(Tip->Y, 140) << "the others below";
+  Tip->OnPlaceAbove = {};
 }
 
 TEST_F(Tooltips, WhatAPersonSeesAfterResting) {

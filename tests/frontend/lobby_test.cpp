@@ -133,6 +133,15 @@ TEST_F(Lobby, AHostedGameIsListedWithinTwoSearchesAndFollowsTheNetwork) {
   EXPECT_EQ(Main::SessionDetails(d, nullptr), "Version 1.0");
   EXPECT_TRUE(Menu->CanJoinSession(d));
   EXPECT_TRUE(Enabled(Main::mpSession, Main::pbConfirm));
+  // Beside it, as the next search could list it, a game that has started:
+  // shown, but not to be joined.
+  Plat::DPSESSIONDESC2 started = d;
+  started.dwFlags |= Main::StartedSessionFlags;
+  started.lpszSessionName = "halle";
+  EXPECT_FALSE(Menu->CanJoinSession(started));
+  Menu->SessionCopies.push_back(started);
+  Menu->SessionListBox->ItemCount = 2;
+  Menu->SessionListBox->UpdateLayout();
   Os->MouseMove(0, 0);
   DrawScreen();
   ExpectPicture("session_page");

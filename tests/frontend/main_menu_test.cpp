@@ -1,12 +1,13 @@
-// The main menu: its pages and which buttons they enable, Escape, the hover
-// sound, the commands with the game controller stand-in and their failures,
-// and the first page as a picture.
+// The main menu: its pages and which buttons they enable, captions that fit
+// in every state, Escape, the hover sound, the commands with the game
+// controller stand-in and their failures, and the first page as a picture.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "controls/text_buttons.h"
 #include "engine/dpframe/dpframe.h"
+#include "engine/gfx/font.h"
 #include "tests/frontend/menu_fixture.h"
 #include "world/data2/global_data.h"
 #include "world/scenario/sound.h"
@@ -92,6 +93,24 @@ TEST_F(MainMenuPages, EveryPageDisablesTheColumnAndHighlightsItsButton) {
     EXPECT_EQ(Menu->Page, Main::mpMain);
     EXPECT_EQ(Menu->MainButtons[Main::mbNewGame]->Hint, "Ein neues Spiel beginnen");
   }
+}
+
+// A caption fits its button in each state's font, so that a disabled or lit
+// button reads as whole as an enabled one.
+TEST_F(MainMenuPages, EveryCaptionFitsItsButtonInEveryState) {
+  Menu->Open(Main::mpMain);
+  auto fits = [](const Main::TMenuButton& b, const std::string& caption) {
+    for (const Gfx::TFont* font : b.Fonts)
+      if (font && b.TextX + font->TextWidth(caption) > b.Width) return false;
+    return true;
+  };
+  for (const Main::TMenuButton* b : Menu->MainButtons) EXPECT_TRUE(fits(*b, b->Caption)) << b->Caption;
+  EXPECT_TRUE(fits(*Menu->MainButtons[Main::mbMultiplayer], "Verbindung trennen"));
+  for (u8 page = 1; page < Main::MenuPageCount; ++page)
+    for (const Main::TMenuButton* b : Menu->PageButtons[page]) {
+      if (!b) continue;
+      EXPECT_TRUE(fits(*b, b->Caption)) << b->Caption;
+    }
 }
 
 TEST_F(MainMenuPages, EscapeContinuesOnlyARunningGame) {

@@ -6,6 +6,7 @@
 #include "controls/menu_check_box.h"
 #include "controls/sprite_scroll_bar.h"
 #include "controls/text_buttons.h"
+#include "engine/dpframe/dpframe.h"
 #include "engine/dsframe/dsframe.h"
 #include "tests/frontend/menu_fixture.h"
 #include "world/data2/global_data.h"
@@ -159,8 +160,13 @@ TEST_F(OptionsPage, VolumeSlidersActOnThePlayingSoundAtOnce) {
   EXPECT_EQ(SpeechVolume, 45);
 }
 
+// Opened from a network game: every main button is disabled, the
+// multiplayer one as "Verbindung trennen", and "Optionen" is lit.
 TEST_F(OptionsPage, Picture) {
+  Link.Running = true;
+  DPFramework = new DPFrame::TDPFramework;
   Menu->Open(mpOptions);
+  EXPECT_EQ(Menu->MainButtons[mbMultiplayer]->Caption, "Verbindung trennen");
   Slide(4, 2);
   Step();
   ExpectPicture("options_page");

@@ -8,6 +8,7 @@
 
 #include "engine/base/base.h"
 
+#include "controls/sprite_scroll_bar.h"
 #include "controls/text_buttons.h"
 #include "engine/platform/system/files.h"
 #include "tests/frontend/menu_fixture.h"
@@ -165,11 +166,15 @@ TEST_F(SaveList, DeletingRemovesFileAndRow) {
   EXPECT_FALSE(Enabled(Main::mpLoad, Main::pbThird));
 }
 
-TEST_F(SaveList, SavePageWithThreeSaves) {
-  WriteSave("auto01.sav", 1, 1, 0, true, 30);
-  WriteSave("01.sav", 1, 4, 120, false, 20);
-  WriteSave("02.sav", 2, 7, 1234, false, 10);
+// More saves than rows: the list scrolls, and it and its bar stay on the
+// page's board.
+TEST_F(SaveList, SavePageWithALongList) {
+  WriteSave("auto01.sav", 1, 1, 0, true, 70);
+  for (int i = 1; i <= 6; ++i)
+    WriteSave(Base::Format("%02d.sav", i), i < 4 ? 1 : 2, 2 + i, 100 * static_cast<u32>(i), false, 70 - 10 * i);
   Menu->Open(Main::mpSave);
+  ASSERT_EQ(Menu->SaveListBox->ItemCount, 8);
+  ASSERT_TRUE(Menu->ScrollBars[Main::mpSave - 1]->IsVisible());
   // The dates depend on the day and the zone the test runs in: draw the
   // rows as at one fixed time in one zone.
   for (Main::TSaveGame* s : Menu->SaveList) s->WriteTime = 1780000000;

@@ -39,7 +39,7 @@ TEST_F(DemoWelcome, TheSecondAnswerEndsTheMissionTheFirstPaysAndNotes) {
   EXPECT_EQ(Scout->OwnerName, "Sp\xE4her");
   const std::string first = Scout->GetText(0);
   EXPECT_EQ(first,
-            "<1>Hauptmann, die W\xF6lfe kommen aus den Bergen.\nWas sollen wir tun?"
+            "<1>Hauptmann, die W\xF6lfe kommen aus den Bergen.\nWas sollen wir tun?\n"
             "<CHOICE>Die Grenzmark halten<ENDCHOICE><CHOICE>Die Grenzmark ist sicher<ENDCHOICE>");
 
   TPlayer* human = Scenario->Players[1];

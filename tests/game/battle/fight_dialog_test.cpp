@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "combat/fight.h"
+#include "controls/orv_tooltip.h"
 #include "engine/dxwin/button.h"
 #include "engine/dxwin/window_system.h"
 #include "engine/platform/window/wintypes.h"
@@ -297,6 +298,20 @@ TEST_F(FightDialogTest, ButtonsFollowThePhaseAndTheSide) {
   F->UpdateButtons();
   EXPECT_FALSE(F->RetreatButton->IsVisible());
   EXPECT_TRUE(F->AcceptButton->IsVisible());
+}
+
+// The spell books' hints show above the pointer, off the units' names.
+TEST_F(FightDialogTest, SpellBookHintsShowAboveThePointer) {
+  auto* tip = dynamic_cast<Main::TOrvTooltip*>(WindowSystem->Tooltip);
+  ASSERT_NE(tip, nullptr);
+  ASSERT_TRUE(tip->OnPlaceAbove);
+  for (const Main::TUnitInfoControl* p : F->Panels) {
+    bool spellBook = false, portrait = false;
+    tip->OnPlaceAbove(p->SpellButton, spellBook);
+    tip->OnPlaceAbove(p->PortraitButton, portrait);
+    EXPECT_TRUE(spellBook);
+    EXPECT_FALSE(portrait);
+  }
 }
 
 TEST_F(FightDialogTest, OccupiedCells) {

@@ -2,7 +2,7 @@
 // school pictures by spell number, skill requirements, offer colours, and a
 // spell offer without its battle twin.
 #include <gtest/gtest.h>
-
+#include <cstdio>
 #include "controls/sprite_scroll_bar.h"
 #include "game/panels/face_control.h"
 #include "game/panels/spell_list_box.h"
@@ -70,14 +70,19 @@ TEST(SpellOffers, SchoolsAndRequirements) {
   for (auto [n, school] : schools) EXPECT_EQ(Main::OfferSchool(n), school) << n;
   struct TCase {
     i16 Level, APCost;
-    const char* Text;
+    const char *Text, *Title;
   };
-  const TCase cases[] = {{3, 0, "(Level: 3)"}, {0, 2, "(AP: 2)"}, {2, 5, "(Level: 2 AP: 5)"}, {0, 0, ""}};
+  const TCase cases[] = {{3, 0, "(Level: 3)", "Schwertkampf (Level: 3)"},
+                         {0, 2, "(AP: 2)", "Schwertkampf (AP: 2)"},
+                         {2, 5, "(Level: 2 AP: 5)", "Schwertkampf (Level: 2 AP: 5)"},
+                         {0, 0, "", "Schwertkampf"}};
   for (const TCase& c : cases) {
     GameData::TSkillPrototype skill{};
+    std::snprintf(skill.Name, sizeof skill.Name, "%s", "Schwertkampf");
     skill.Level = c.Level;
     skill.APCost = c.APCost;
     EXPECT_EQ(Main::SkillRequirements(skill), c.Text);
+    EXPECT_EQ(Main::SkillOfferTitle(skill), c.Title);
   }
 }
 

@@ -66,7 +66,7 @@ TEST_F(Conversations, TheScoutsWelcomeIsAnsweredByRecordsAndLogged) {
   EXPECT_EQ(Player(1).ConversationLog,
             (std::vector<std::string>{"Willkommen!",
                                       "Sp\xE4her: Hauptmann, die W\xF6lfe kommen aus den Bergen.\nWas sollen wir "
-                                      "tun?Die Grenzmark halten",
+                                      "tun?\nDie Grenzmark halten",
                                       "Nimm diese 100 Goldst\xFC" "cke f\xFCr die Truppe."}));
   EXPECT_EQ(Game->MissionNumber, 1u);
   EXPECT_EQ(Game->TalkDialog, nullptr);

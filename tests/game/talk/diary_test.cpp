@@ -12,10 +12,12 @@
 #include "engine/gfx/font.h"
 #include "game/talk/diary_dialog.h"
 #include "game/talk/diary_text.h"
+#include "game/talk/talk_page.h"
 #include "game/panels/unit_panel.h"
 #include "script/script_connection.h"
 #include "tests/game/panel_fixture.h"
 #include "tools/databuilder/font_builder.h"
+#include "world/scenario/conversation.h"
 #include "world/scenario/quest_objective.h"
 
 namespace PanelTest {
@@ -347,7 +349,15 @@ class DemoDiary : public Diary {
 TEST_F(DemoDiary, SpreadPicture) {
   GameData::TPlayer& me = *Scenario->Players[1];
   me.Notes = {"Die Grenzmark halten.", "Der Pass liegt im Osten, hinter dem Wald und den Felsen."};
-  me.ConversationLog = {"Sp\xE4her: Hauptmann, die W\xF6lfe kommen aus den Bergen.\nWas sollen wir tun?"};
+  // The scout's question, answered with its first choice, as the runner
+  // logs it: the answer on a line of its own.
+  GameData::TConversation* scout = nullptr;
+  for (GameData::TConversation* c : Scenario->Conversations->Items)
+    if (c->Name == "Der Sp\xE4her") scout = c;
+  ASSERT_NE(scout, nullptr);
+  const std::string answered = Main::ConversationLogLine(scout->OwnerName + ": " + scout->GetText(0), 1);
+  EXPECT_NE(answered.find("tun?\nDie Grenzmark halten"), std::string::npos) << answered;
+  me.ConversationLog = {"Willkommen!", answered};
   Book->Fill(Scenario.get());
   ASSERT_EQ(Book->GoalsText.Count() > 0, true);
   std::vector<TWord> goals = Words(Book->GoalsText);

@@ -187,11 +187,13 @@ std::string InterfaceSprites() {
     return Rgb565(static_cast<u8>(30 + glow / 3), static_cast<u8>(20 + glow / 4), static_cast<u8>(40 + glow / 6));
   }, TSpriteEncoding::RunLength));
   // The parchment is drawn stretched on the display device: an alpha sprite,
-  // nearly opaque, its colour weighed by its alpha.
+  // its colour weighed by its alpha. Light enough under the black lines on
+  // any map, thin enough that what the ticker lies over (the city's title)
+  // still reads through it.
   TSpriteShape parchment = Shape(InterfaceSpriteID(25), 32, 32);
   parchment.ColorKey = Gfx::NoColor;
   list.push_back(MakeAlphaSprite(parchment, [](i32, i32 x, i32 y) -> u32 {
-    const u32 rgb = (x * 7 + y * 13) % 5 == 0 ? 0xD8C8A0 : 0xE8DCC0, a = 0xE8;
+    const u32 rgb = (x * 7 + y * 13) % 5 == 0 ? 0xE4D8B8 : 0xF0E6CC, a = 0xA8;
     const u32 r = (rgb >> 16) * a / 255, g = (rgb >> 8 & 0xFF) * a / 255, b = (rgb & 0xFF) * a / 255;
     return a << 24 | r << 16 | g << 8 | b;
   }));

@@ -169,17 +169,17 @@ class TScenarioMaker {
       m.IconID = MerchantIconID + static_cast<u32>(i);
     }
     for (i32 i = 4; i < MerchantCount; ++i) city->Merchants[i]->ID = S().NewID();
-    city->Innkeeper()->Name = "Gasthaus";
+    city->Innkeeper()->Name = "Wirtshaus";
     city->Innkeeper()->DrinkPrice = 5;
-    city->Mage()->Name = "Magierturm";
+    city->Mage()->Name = "Magier";
     city->Mage()->ManaPrice = 2;
     city->Mage()->SpellPrices[0] = 60;
     city->Mage()->SpellPrices[1] = 90;
     city->Mage()->SpellPrices[2] = 70;
-    city->BattleMaster()->Name = "Waffenmeister";
+    city->BattleMaster()->Name = "Kampfmeister";
     city->BattleMaster()->SkillPrices[0] = 40;
     city->BattleMaster()->SkillPrices[1] = 75;
-    city->Herbalist()->Name = "Kr\xE4uterfrau";
+    city->Herbalist()->Name = "Heiler";
     city->Herbalist()->HealPrice = 1;
     city->Herbalist()->SkillPrices[44] = 120;
     // Units kept by the city belong to its owner.
@@ -371,7 +371,7 @@ void Demo1(TScenarioMaker& m) {
   // IDs of everything before it stay as they were.
   TConversation* scout = m.AddConversation(
       "Der Sp\xE4her", coRound, 0, 1 << 1,
-      {"<TEXT><1>Hauptmann, die W\xF6lfe kommen aus den Bergen.<CRLF>Was sollen wir tun?<ENDTEXT>"
+      {"<TEXT><1>Hauptmann, die W\xF6lfe kommen aus den Bergen.<CRLF>Was sollen wir tun?<CRLF><ENDTEXT>"
        "<CHOICE>Die Grenzmark halten<ENDCHOICE><CHOICE>Die Grenzmark ist sicher<ENDCHOICE>",
        "<GETCHOSEN><IFEQUAL(LOCAL0,2)><TEXT><0>Die Grenzmark ist sicher.<ENDTEXT><SET(GLOBAL1,0)>"
        "<ELSE><TEXT><0>Nimm diese 100 Goldst\xFC" "cke f\xFC" "r die Truppe.<ENDTEXT><GIVEMONEY(100,1)>"

@@ -1,7 +1,9 @@
 #include "tools/demodata/screens/demo_city.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "engine/base/rect.h"
 #include "tools/databuilder/sprite_builder.h"
 #include "tools/demodata/art/demo_map_art.h"
 
@@ -62,15 +64,26 @@ TPixelFunction Icon(int entry) {
   };
 }
 
-// A full-screen picture: a floor, a back wall and a lighter middle, tinted.
-TPixelFunction Scene(u32 tint) {
+// A full-screen picture: a wall of the given tint with a light board on
+// it, where the lists and the portraits with their names lie, so that they
+// read alike everywhere on it, and a floor from floorTop down.
+TPixelFunction Scene(u32 tint, Base::TRect board, i32 floorTop) {
   return [=](i32, i32 x, i32 y) -> u32 {
     const u32 wall = tint, floor = (tint >> 1) & 0x7F7F7F;
-    if (y >= 380) return Colour565((x / 40 + y / 20) % 2 ? floor : floor + 0x101010);
-    if (x > 300 && x < 500 && y > 160) return Colour565(wall + 0x202020);
+    if (y >= floorTop) return Colour565((x / 40 + y / 20) % 2 ? floor : floor + 0x101010);
+    if (x >= board.Left && x < board.Right && y >= board.Top && y < board.Bottom) {
+      const i32 rim =
+          std::min(std::min(x - board.Left, board.Right - 1 - x), std::min(y - board.Top, board.Bottom - 1 - y));
+      if (rim < 5) return Colour565(rim == 0 ? 0x1A120A : 0x6A4A2A);
+      return Colour565((x * 3 + y * 5) % 13 == 0 ? 0xCDBD98 : 0xD4C6A2);
+    }
     return Colour565(y % 30 == 0 ? wall - 0x101010 : wall);
   };
 }
+
+// A building's board holds its list (from 25, 172) or its recruits (from
+// y 175); the departure group stands on the floor below.
+TPixelFunction BuildingScene(u32 tint) { return Scene(tint, {18, 166, 758, 467}, 470); }
 
 // A creature's page: the parchment right, a framed picture of it left.
 TPixelFunction BookPage(u32 rgb) {
@@ -96,14 +109,14 @@ std::unique_ptr<Gfx::TSprite> CityWindowSprite(int entry, u32 id) {
     case TileFrameEntry: return Make(Shape(id, 88, 88, 4, 4), TileFrame());
     case ButtonEntry: return Make(Shape(id, 160, 32), Plate(160, 32, 0x7A5C36));
     case TitlePlateEntry: return Make(Shape(id, 320, 36), Plate(320, 36, 0xC8B080));
-    case TransferBackgroundEntry: return Make(Shape(id, 800, 600), Scene(0x506070));
+    case TransferBackgroundEntry: return Make(Shape(id, 800, 600), Scene(0x506070, {40, 118, 760, 530}, 600));
     default: return Make(Shape(id, 24, 24, 12, 12), Icon(entry));
   }
 }
 
 void AddCityPictures(std::vector<std::unique_ptr<Gfx::TSprite>>& list, u32 prototypeCount) {
   const u32 tints[4] = {0x705030, 0x403870, 0x605848, 0x406048};
-  for (u32 i = 0; i < 4; ++i) list.push_back(Make(Shape(BuildingPictureID + i, 800, 600), Scene(tints[i])));
+  for (u32 i = 0; i < 4; ++i) list.push_back(Make(Shape(BuildingPictureID + i, 800, 600), BuildingScene(tints[i])));
   for (u32 p = 1; p <= prototypeCount; ++p)
     list.push_back(Make(Shape(CreatureBookPictureID + p, 800, 600), BookPage(0x303030 + p * 0x201408)));
 }

@@ -139,13 +139,9 @@ void Sword(TCursor& c, TPoint hilt, TPoint point) {
 std::unique_ptr<Gfx::TSprite> CursorSprite(i32 slot, u32 id) {
   TCursor c;
   switch (slot) {
-    case 0:  // dragging the view: arrows to all four sides
-      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-        const TPoint tip{16.0f + 14 * dx, 16.0f + 14 * dy}, base{16.0f + 8 * dx, 16.0f + 8 * dy};
-        c.Paint(Polygon({tip, {base.X - 5.0f * dy, base.Y + 5.0f * dx}, {base.X + 5.0f * dy, base.Y - 5.0f * dx}}), White);
-      }
-      c.Paint(Line({6, 16}, {26, 16}, 1.6f), White).Paint(Line({16, 6}, {16, 26}, 1.6f), White);
-      return c.Sprite(id, 16, 16);
+    case 0:  // looking on: the loading screen, the introduction, the credits and the view's drag
+      c.Paint(Ring({23, 8}, 7.5f, 0, 0.6f), White).Paint(Disc({23, 8}, 2.6f), 0x3A6AB0).Paint(Disc({23, 8}, 1.2f), Dark);
+      return c.Arrow(White).Sprite(id, 1, 1);
     case 1:
       return c.Arrow(White).Sprite(id, 1, 1);
     case 2:  // move: a chevron down onto a marked spot

@@ -1,5 +1,6 @@
 #include "tools/demodata/screens/demo_menu.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "tools/databuilder/sprite_builder.h"
@@ -23,28 +24,56 @@ TSpriteShape Shape(u32 id, i16 w, i16 h, i32 frames = 1) {
 
 u32 WindowID(int entry) { return FirstWindowSpriteID + static_cast<u32>(entry); }
 
-// Night sky over dark hills with a tower at the left; its window's light
-// flickers from frame to frame. Large flat areas keep the runs long.
+// The menu's places: the board on the castle wall holds the pages' lists
+// (410 wide from x 120, the scroll bar beside them, rows from y 201), the
+// battlements carry the figure.
+constexpr i32 WallLeft = 30, WallRight = 572, WallTop = 98, BoardLeft = 104, BoardRight = 558, BoardTop = 196,
+              BoardBottom = 478;
+
+u32 Premultiplied(u32 rgb, u32 a) {
+  const u32 r = (rgb >> 16) * a / 255, g = (rgb >> 8 & 0xFF) * a / 255, b = (rgb & 0xFF) * a / 255;
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
+// Night sky over dark hills, and a castle wall with a dark board on it:
+// the lists' light and coloured rows read on the board, whatever page
+// shows. A window's light flickers from frame to frame. Large flat areas
+// keep the runs long.
 std::unique_ptr<Gfx::TSprite> Background() {
   return MakeSprite16(Shape(WindowID(0), 800, 600, 2), [](i32 frame, i32 x, i32 y) -> u32 {
-    const i32 hill = 430 - std::abs((x % 400) - 200) / 4;
     if (x >= 560 && x < 780 && y >= 110 && y < 520) return Colour565(0x241A12);  // behind the buttons
-    if (x >= 170 && x < 250 && y >= 200 && y < 470) {
-      const bool window = x >= 200 && x < 220 && y >= 240 && y < 270;
+    if (y >= 520) return Colour565(0x141008);
+    const bool merlon = y >= WallTop - 14 && ((x - WallLeft) % 28) < 16;
+    if (x >= WallLeft && x < WallRight && (y >= WallTop || merlon)) {
+      if (x >= BoardLeft && x < BoardRight && y >= BoardTop && y < BoardBottom) {
+        const i32 rim = std::min(std::min(x - BoardLeft, BoardRight - 1 - x), std::min(y - BoardTop, BoardBottom - 1 - y));
+        if (rim < 4) return Colour565(rim == 0 ? 0x1A120A : 0x5A4630);
+        return Colour565(0x221E26);
+      }
+      // Behind the pages' title plate, so that a page's picture does not
+      // depend on the frame the flicker is at.
+      const bool window = x >= 180 && x < 200 && y >= 128 && y < 160;
       if (window) return Colour565(frame == 0 ? 0xE0B040 : 0xC08830);
-      return Colour565(0x3A3440);
+      // Courses of stone, each joint shifted by half a stone.
+      const i32 course = (y - WallTop + 14) / 22, joint = (x + (course % 2) * 24) % 48;
+      return Colour565((y - WallTop + 14) % 22 == 0 || joint == 0 ? 0x2C2832 : 0x3A3540);
     }
-    if (y >= hill) return Colour565(y >= 520 ? 0x141008 : 0x1E2A1A);
+    const i32 hill = 430 - std::abs((x % 400) - 200) / 4;
+    if (y >= hill) return Colour565(0x1E2A1A);
+    if (y < 200 && (x * 37 + y * 91) % 997 == 0) return Colour565(0xC8C8D8);  // stars
     return Colour565(y < 200 ? 0x101830 : 0x182440);
   }, TSpriteEncoding::RunLength);
 }
 
-// A pale beam of light, more transparent at its edges.
+// A pale beam of light, more transparent at its edges; it is drawn from
+// the figure's staff to the hovered button, its first columns at the
+// button, and fades out before the caption.
 std::unique_ptr<Gfx::TSprite> Beam() {
-  return MakeAlphaSprite(Shape(WindowID(1), 64, 16, 2), [](i32 frame, i32, i32 y) -> u32 {
+  return MakeAlphaSprite(Shape(WindowID(1), 64, 16, 2), [](i32 frame, i32 x, i32 y) -> u32 {
     const i32 edge = std::abs(2 * y - 15);
-    const u32 alpha = static_cast<u32>(std::max(0, 200 - edge * 12 - frame * 30));
-    return alpha << 24 | 0xFFE8A0;
+    const i32 fade = std::clamp((x - 10) * 25, 0, 255);
+    const u32 alpha = static_cast<u32>(std::max(0, 200 - edge * 12 - frame * 30) * fade / 255);
+    return Premultiplied(0xFFE8A0, alpha);
   });
 }
 
@@ -71,11 +100,35 @@ std::unique_ptr<Gfx::TSprite> Marker() {
   }, TSpriteEncoding::RunLength);
 }
 
-// A parchment plate with a dark edge.
+// A plate of dark wood with a raised rim.
 std::unique_ptr<Gfx::TSprite> Plate(int entry, i16 w, i16 h, u32 rgb) {
   return MakeSprite16(Shape(WindowID(entry), w, h), [=](i32, i32 x, i32 y) -> u32 {
     if (x < 3 || y < 3 || x >= w - 3 || y >= h - 3) return Colour565(0x3A2814);
+    if (x < 5 || y < 5) return Colour565(0x6A5034);
     return Colour565(rgb);
+  }, TSpriteEncoding::RunLength);
+}
+
+// The title plate; the thumbnail and the scenario preview lie in a sunken
+// frame at its middle (130 x 100 from 124, 3).
+std::unique_ptr<Gfx::TSprite> TitlePlate() {
+  constexpr i16 w = 390, h = 125;
+  return MakeSprite16(Shape(WindowID(6), w, h), [](i32, i32 x, i32 y) -> u32 {
+    if (x < 3 || y < 3 || x >= w - 3 || y >= h - 3) return Colour565(0x3A2814);
+    if (x >= 120 && x < 258 && y < 107) return Colour565(x < 124 || y >= 103 || x >= 254 ? 0x1A120A : 0x2E2214);
+    if (x < 5 || y < 5) return Colour565(0x6A5034);
+    return Colour565(0x4A3A24);
+  }, TSpriteEncoding::RunLength);
+}
+
+// Below the pages' lists a shelf runs along the wall; the rest is open, so
+// that the board shows through.
+std::unique_ptr<Gfx::TSprite> Shelf() {
+  constexpr i16 w = 520, h = 290;
+  return MakeSprite16(Shape(WindowID(5), w, h), [](i32, i32 x, i32 y) -> u32 {
+    if (y < h - 22) return DemoKey;
+    if (y == h - 22 || y == h - 1 || x == 0 || x == w - 1) return Colour565(0x2A1A0C);
+    return Colour565(y < h - 18 ? 0x8A6A44 : 0x5A4228);
   }, TSpriteEncoding::RunLength);
 }
 
@@ -89,9 +142,9 @@ std::unique_ptr<Gfx::TSprite> MenuPicture(int entry) {
     case 1: return Beam();
     case 2: return Figure();
     case 3: return Marker();
-    case 5: return Plate(5, 520, 290, 0x2C2418);   // behind the list
-    case 6: return Plate(6, 390, 125, 0x4A3A24);   // the title, the thumbnail on it
-    default: return Plate(7, 520, 440, 0x3A3020);  // options
+    case 5: return Shelf();
+    case 6: return TitlePlate();
+    default: return Plate(7, 520, 440, 0x2E2618);  // options, the labels light on it
   }
 }
 

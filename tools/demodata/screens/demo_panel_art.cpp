@@ -86,10 +86,11 @@ void AddPanelSprites(std::vector<std::unique_ptr<Gfx::TSprite>>& list) {
       return Colour565(lit ? 0xC04830 : 0x802818);
     });
   Add(list, Shape(1057, 8, 8), PanelPixels(0x808080));
-  // The split mark (also the foreign unit's overlay and the list's row): red stripes.
-  AddAlpha(list, Shape(1058, 80, 80), [](i32, i32 x, i32 y) -> u32 {
-    return (x + y) % 12 < 4 ? Premultiplied(0xC02020, 0x90) : Premultiplied(0xF0E0C0, 0x30);
-  });
+  // The split mark, also the foreign unit's overlay and the ground of the
+  // merchants' rows: a pale veil. It fades a portrait, and under the rows'
+  // black, green, grey and red text it lightens the building's board
+  // towards paper, whatever the offer's state.
+  AddAlpha(list, Shape(1058, 80, 80), [](i32, i32, i32) -> u32 { return Premultiplied(0xFFFAF0, 0xA0); });
   Add(list, Shape(1059, 80, 80), Border(0x6A6A6A, 80, 80, 3));
   Add(list, Shape(1060, 80, 80), Border(0xF0D040, 80, 80, 2, 3));
   // The frame of the detail window's unit picture; its parchment is the

@@ -118,12 +118,15 @@ std::unique_ptr<Gfx::TSprite> BookPageSprite(int entry, u32 id) {
     });
   }
   // The edges fade the scrolling text into the page: paper, thinning out
-  // towards the text in a dither. They lie at rows 44 and 461 of the page.
+  // towards the text in a dither. They lie at rows 44 and 461 of the page;
+  // the text comes in at row 510, so the bottom edge keeps paper only in
+  // its last rows, and the first line shows as soon as it moves.
   const bool bottom = entry == BookPageEntry + 1;
   const i16 h = bottom ? 50 : 16;
-  return Make(Shape(id, 350, h), [bottom, h](i32, i32 x, i32 y) -> u32 {
-    const i32 fromText = bottom ? y : h - 1 - y;
-    if (fromText < (x * 5 + y * 3) % 12) return DemoKey;
+  const i32 clear = bottom ? 38 : 0;
+  return Make(Shape(id, 350, h), [bottom, h, clear](i32, i32 x, i32 y) -> u32 {
+    const i32 fromText = (bottom ? y : h - 1 - y) - clear;
+    if (fromText < 0 || fromText < (x * 5 + y * 3) % 12) return DemoKey;
     return Paper(x + 40, (bottom ? 441 : 24) + y, 430, 560);
   });
 }
