@@ -79,6 +79,27 @@ void PropertyDifference(TUnitProperties* out, const TUnitProperties* to, const T
   o.Every = static_cast<i16>(t.Every - f.Every);
 }
 
+bool IsSpellTraceless(i32 number) {
+  switch (number) {
+    // Draws from the main stream.
+    case 74:
+    case 77:
+    case 78:
+    case 81:
+    case 83:
+    case 104:
+    case 105:
+    case 106:
+    case 120:
+    case 121:
+    case 122:
+    case 124:
+    // The transformed unit keeps its new prototype and name.
+    case 87: return false;
+    default: return true;
+  }
+}
+
 void TFight::SpellDamage(TUnit* caster, TUnit* target, i32 damage, i32& total) {
   // A negative amount from odd data would heal and cost experience.
   if (damage <= 0) return;

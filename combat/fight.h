@@ -77,11 +77,10 @@ class TFight {
 
   // Inline: a trial round of the automatic orders asks these most.
   TUnit* UnitOf(i32 index) const {
-    if (index < 0 || index >= CombatantCount) return nullptr;
-    const TGroup* group = index < 3 ? Attacker : Defender;
-    const i32 slot = index % 3;
-    if (!group || slot >= group->GetUnitCount()) return nullptr;
-    return group->Units[slot];
+    if (static_cast<u32>(index) >= static_cast<u32>(CombatantCount)) return nullptr;
+    const bool attacking = index < 3;
+    const TGroup* group = attacking ? Attacker : Defender;
+    return group ? SlotOf(group, attacking ? index : index - 3) : nullptr;
   }
   i32 AttackerCount() const;
   i32 DefenderCount() const;
@@ -114,6 +113,11 @@ class TFight {
   // One round.
   void CastSpells(i32* attackerMana, i32* defenderMana, bool estimate, bool* defenderAllTookEffect,
                   bool* attackerAllTookEffect);
+  // CastSpells in estimating form for a trial round of the automatic orders
+  // that is void once a spell of one side has failed: the casts after that
+  // are made only while one of them may still leave a trace.
+  void TrySpells(bool attackerSide, i32* attackerMana, i32* defenderMana, bool* defenderAllTookEffect,
+                 bool* attackerAllTookEffect);
   bool SpellFitsPass(i32 combatant, const TSpellPrototype* spell, i32 level, i32 spellClass) const;
   bool SpellTakesEffect(i32 combatant, const TSpellPrototype* spell, bool estimate);
   void ResolveProtectOrders();
@@ -163,6 +167,15 @@ class TFight {
     const TAfterEffect* Effects[MaxEffects] = {};
     TUnitProperties From{}, Base{}, Effective{};
   };
+  // A group's unit in a slot below its count: slots count from the first
+  // up to the first empty one.
+  static TUnit* SlotOf(const TGroup* group, i32 slot) {
+    static_assert(MaxGroupUnits == 3);
+    TUnit* const* u = group->Units;
+    if (!u[0] || slot == 0) return u[0];
+    if (!u[1] || slot == 1) return u[1];
+    return u[2];
+  }
   bool ReuseRestored(i32 combatant, TUnit* unit) const;
   void KeepRestored(i32 combatant, const TUnit* unit);
   TRestored Restored[CombatantCount];
@@ -171,8 +184,14 @@ class TFight {
   bool SpellsCached = false;
   const TSpellPrototype* CachedSpells[CachedSpellCount] = {};
 
-  void CastPass(i32 first, i32 count, i32 spellClass, const TSpellPrototype* const* spells, bool estimate,
-                i32* mana, bool* allTookEffect);
+  // The combatants whose spells are cast, in the order of casting; returns their number.
+  i32 CastOrder(const TSpellPrototype* const* spells, i32* order) const;
+  // stopSide 0 or 1: stop once a spell of that side has failed and no later
+  // cast is one that leaves a trace (IsSpellTraceless); -1: cast them all.
+  void CastSpellsUntil(i32* attackerMana, i32* defenderMana, bool estimate, bool* defenderAllTookEffect,
+                       bool* attackerAllTookEffect, i32 stopSide);
+  void CastInOrder(const TSpellPrototype* const* spells, const i32* order, i32 n, bool estimate, i32* attackerMana,
+                   i32* defenderMana, bool* defenderAllTookEffect, bool* attackerAllTookEffect, i32 stopSide);
   void ExecuteSide(i32 first, i32 count, bool counter, bool simulate);
   void StartOrders(bool attackerSide);
   // Damage of a battle spell: the caster carrying effect 100 takes it itself.
@@ -186,5 +205,9 @@ class TFight {
 void PropertyDifference(TUnitProperties* out, const TUnitProperties* to, const TUnitProperties* from,
                         i32 property);
 bool IsBetterEvaluation(const TFightEvaluation& candidate, const TFightEvaluation& best);
+// A battle spell whose effect draws nothing from the main stream and leaves
+// nothing that the undoing of a trial round (RestoreUnitStates) keeps: a
+// trial round that no longer counts may skip it.
+bool IsSpellTraceless(i32 number);
 
 }  // namespace GameData

@@ -381,7 +381,7 @@ TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide) {
   const TBefore before(*fight);
   i32 attackerMana, defenderMana;
   bool defenderOk, attackerOk;
-  fight->CastSpells(&attackerMana, &defenderMana, true, &defenderOk, &attackerOk);
+  fight->TrySpells(attackerSide, &attackerMana, &defenderMana, &defenderOk, &attackerOk);
   if (!(attackerSide ? attackerOk : defenderOk)) return r;
   fight->SimulateAttackerAttacks();
   fight->SimulateDefenderAttacks();

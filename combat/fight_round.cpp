@@ -29,42 +29,72 @@ enum TContest { cNone, cFails, cAlways, cDraw };
 
 }  // namespace
 
-void TFight::CastPass(i32 first, i32 count, i32 spellClass, const TSpellPrototype* const* spells, bool estimate,
-                      i32* mana, bool* allTookEffect) {
-  // A spell fits one class and one level alone: the pass casts its spells
-  // by level, then by slot, each caster checked when its turn comes.
-  i32 order[3], n = 0;
-  for (i32 i = first; i < first + count; ++i) {
-    const TSpellPrototype* spell = spells[i];
-    if (!spell || spell->Class != spellClass || spell->Level < 1 || spell->Level > MaxSpellLevel) continue;
-    i32 k = n++;
-    for (; k > 0 && spells[order[k - 1]]->Level > spell->Level; --k) order[k] = order[k - 1];
-    order[k] = i;
-  }
+i32 TFight::CastOrder(const TSpellPrototype* const* spells, i32* order) const {
+  // A spell fits one class and one level alone: each class pass casts the
+  // attacking side's spells, then the defending side's, each side by level,
+  // then by slot.
+  const i32 counts[2] = {std::min(AttackerCount(), 3), std::min(DefenderCount(), 3)};
+  i32 n = 0;
+  for (i32 spellClass : ClassOrder)
+    for (i32 side = 0; side < 2; ++side) {
+      const i32 first = n;
+      for (i32 i = 3 * side; i < 3 * side + counts[side]; ++i) {
+        const TSpellPrototype* spell = spells[i];
+        if (!spell || spell->Class != spellClass || spell->Level < 1 || spell->Level > MaxSpellLevel) continue;
+        i32 k = n++;
+        for (; k > first && spells[order[k - 1]]->Level > spell->Level; --k) order[k] = order[k - 1];
+        order[k] = i;
+      }
+    }
+  return n;
+}
+
+void TFight::CastInOrder(const TSpellPrototype* const* spells, const i32* order, i32 n, bool estimate,
+                         i32* attackerMana, i32* defenderMana, bool* defenderAllTookEffect,
+                         bool* attackerAllTookEffect, i32 stopSide) {
+  // From the back: is any cast from k on one that may draw from the main
+  // stream or outlast the undoing of a trial round?
+  bool tracedFrom[CombatantCount + 1] = {};
+  if (stopSide >= 0)
+    for (i32 k = n - 1; k >= 0; --k) tracedFrom[k] = tracedFrom[k + 1] || !IsSpellTraceless(spells[order[k]]->Number);
   for (i32 k = 0; k < n; ++k) {
     const i32 i = order[k];
     const TSpellPrototype* spell = spells[i];
     if (!Actions[i].Present || Actions[i].Kind != fakSpell || !IsCombatantAlive(i)) continue;
     if (!UnitOf(i)->CanCastSpell(spell)) continue;
-    *mana += PaySpellCost(i, spell);
-    if (SpellTakesEffect(i, spell, estimate))
+    const bool attacking = i < 3;
+    *(attacking ? attackerMana : defenderMana) += PaySpellCost(i, spell);
+    if (SpellTakesEffect(i, spell, estimate)) {
       ApplySpellEffect(i, spell);
-    else
-      *allTookEffect = false;
+    } else {
+      *(attacking ? attackerAllTookEffect : defenderAllTookEffect) = false;
+      if (stopSide == (attacking ? 0 : 1) && !tracedFrom[k + 1]) return;
+    }
   }
 }
 
 void TFight::CastSpells(i32* attackerMana, i32* defenderMana, bool estimate, bool* defenderAllTookEffect,
                         bool* attackerAllTookEffect) {
+  CastSpellsUntil(attackerMana, defenderMana, estimate, defenderAllTookEffect, attackerAllTookEffect, -1);
+}
+
+void TFight::TrySpells(bool attackerSide, i32* attackerMana, i32* defenderMana, bool* defenderAllTookEffect,
+                       bool* attackerAllTookEffect) {
+  CastSpellsUntil(attackerMana, defenderMana, true, defenderAllTookEffect, attackerAllTookEffect,
+                  attackerSide ? 0 : 1);
+}
+
+void TFight::CastSpellsUntil(i32* attackerMana, i32* defenderMana, bool estimate, bool* defenderAllTookEffect,
+                             bool* attackerAllTookEffect, i32 stopSide) {
   *attackerMana = *defenderMana = 0;
   *defenderAllTookEffect = *attackerAllTookEffect = true;
   const TSpellPrototype* spells[CombatantCount] = {};
   for (i32 i = 0; i < CombatantCount; ++i)
     if (Actions[i].Present && Actions[i].Kind == fakSpell) spells[i] = Spell(Actions[i].Spell);
-  for (i32 spellClass : ClassOrder) {
-    CastPass(0, std::min(AttackerCount(), 3), spellClass, spells, estimate, attackerMana, attackerAllTookEffect);
-    CastPass(3, std::min(DefenderCount(), 3), spellClass, spells, estimate, defenderMana, defenderAllTookEffect);
-  }
+  i32 order[CombatantCount];
+  const i32 n = CastOrder(spells, order);
+  CastInOrder(spells, order, n, estimate, attackerMana, defenderMana, defenderAllTookEffect, attackerAllTookEffect,
+              stopSide);
 }
 
 bool TFight::SpellFitsPass(i32 combatant, const TSpellPrototype* spell, i32 level, i32 spellClass) const {

@@ -256,6 +256,86 @@ TEST_F(FightOrders, TheWorkerLeavesTheMainStreamAsItFoundIt) {
   EXPECT_EQ(RandomMain.Low, before.Low);
 }
 
+// A trial round that no longer counts skips the casts of traceless spells:
+// none of them may draw from the main stream or leave a change behind the
+// undoing of the round. Each spell is cast on a living and an undead target
+// of a group with a free slot, its amounts large enough to draw (the
+// transformation's parameter 2 names a prototype).
+TEST_F(FightOrders, TracelessSpellsDrawNothingAndLeaveNothingBehind) {
+  for (i16 n = 65; n <= 125; ++n) {
+    SCOPED_TRACE(n);
+    const i16 p2 = n == 87 ? static_cast<i16>(Wolf) : 50;
+    AddSpell(n, 1, 1, 3, {50, 50, p2, 50, 50, 50, 50});
+    for (u32 kind : {Soldier, Skeleton}) {
+      MakeBattle({Soldier, Soldier}, {kind, Wolf});
+      Fight.Scratch = true;
+      SetLevelOf(U(0), 5);
+      SetMorale(U(0), 90);
+      SetMorale(U(3), 20);
+      Fight.SaveUnitStates();
+      Fight.SaveActions();
+      const TRandomState before = RandomMain;
+      const TUnitPrototype* prototypes[CombatantCount];
+      for (i32 i = 0; i < CombatantCount; ++i) prototypes[i] = U(i) ? U(i)->Prototype : nullptr;
+      Fight.SetSpellAction(0, 3, n);
+      Fight.ApplySpellEffect(0, nullptr);
+      Fight.RestoreUnitStates();
+      Fight.RestoreActions();
+      bool traced = RandomMain.Low != before.Low || RandomMain.High != before.High;
+      for (i32 i = 0; i < CombatantCount; ++i) traced = traced || (U(i) ? U(i)->Prototype : nullptr) != prototypes[i];
+      EXPECT_FALSE(traced && IsSpellTraceless(n)) << "kind " << kind;
+      Fight.Reset();
+    }
+  }
+}
+
+// A trial round of the thorough decider stops casting once a spell of its
+// side has failed, but draws from the main stream as a full round would.
+TEST_F(FightOrders, AVoidTrialRoundDrawsAsAFullOne) {
+  i32 voided = 0, drawn = 0;
+  for (u32 seed = 200; seed < 210; ++seed) {
+    LargeBookBattle(seed, 61, 3, 3);
+    TScratchBattle scratch(Fight);
+    TFight* f = &scratch.Fight;
+    for (bool attackerSide : {true, false}) {
+      attackerSide ? PlanDefenderOrders(f, true) : PlanAttackerOrders(f, true);
+      const i32 own = attackerSide ? 0 : 3, enemy = attackerSide ? 3 : 0;
+      std::mt19937 rng(seed);
+      for (i32 trial = 0; trial < 200; ++trial) {
+        for (i32 i = own; i < own + 3; ++i)
+          f->SetSpellAction(i, enemy + static_cast<i32>(rng() % 3), 65 + static_cast<i32>(rng() % 61));
+        TRandomState after[2];
+        bool ok[2];
+        for (i32 full = 0; full < 2; ++full) {
+          f->SaveUnitStates();
+          f->SaveActions();
+          SeedRandom(RandomMain, static_cast<u32>(trial));
+          i32 am, dm;
+          bool dok, aok;
+          if (full)
+            f->CastSpells(&am, &dm, true, &dok, &aok);
+          else
+            f->TrySpells(attackerSide, &am, &dm, &dok, &aok);
+          after[full] = RandomMain;
+          ok[full] = attackerSide ? aok : dok;
+          f->RestoreUnitStates();
+          f->RestoreActions();
+        }
+        EXPECT_EQ(after[0].Low, after[1].Low);
+        EXPECT_EQ(after[0].High, after[1].High);
+        EXPECT_EQ(ok[0], ok[1]);
+        TRandomState seeded;
+        SeedRandom(seeded, static_cast<u32>(trial));
+        voided += ok[0] ? 0 : 1;
+        drawn += !ok[0] && (after[0].Low != seeded.Low || after[0].High != seeded.High) ? 1 : 0;
+      }
+    }
+    Fight.Reset();
+  }
+  EXPECT_GT(voided, 100);
+  EXPECT_GT(drawn, 10);
+}
+
 // The thorough decider over seeded battles: spells of many formulas, levels
 // and classes, units with random pools. The decisions are those the decider
 // made before it was made faster; any change of a decision shows here.

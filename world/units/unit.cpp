@@ -157,16 +157,19 @@ void TUnit::Save(Data::TStream& s) const {
 void TUnit::RecalcEffective(bool clamp) {
   Effective = Base;
   // Newest first: of several spell effects with one ID only the newest counts.
-  u64 seen[2] = {0, 0};
-  for (i32 i = AfterEffects.Count() - 1; i >= 0; --i) {
-    const TAfterEffect* e = AfterEffects[i];
-    if (e->EffectID >= 1 && e->EffectID <= 128) {
-      u64& word = seen[(e->EffectID - 1) / 64];
-      u64 bit = 1ull << ((e->EffectID - 1) % 64);
-      if (word & bit) continue;
-      word |= bit;
+  const i32 count = AfterEffects.Count();
+  if (count > 0) {
+    u64 seen[2] = {0, 0};
+    for (i32 i = count - 1; i >= 0; --i) {
+      const TAfterEffect* e = AfterEffects[i];
+      if (e->EffectID >= 1 && e->EffectID <= 128) {
+        u64& word = seen[(e->EffectID - 1) / 64];
+        u64 bit = 1ull << ((e->EffectID - 1) % 64);
+        if (word & bit) continue;
+        word |= bit;
+      }
+      Effective.Add(e->Properties);
     }
-    Effective.Add(e->Properties);
   }
   PoolsCut = false;
   if (clamp) {

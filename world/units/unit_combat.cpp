@@ -113,13 +113,16 @@ i32 TUnit::TakeDamage(i32 damage) {
 }
 
 void TUnit::AddExperience(i32 points, i32 factor) {
-  const TPlayer* owner = GetOwner();
-  bool cap = owner && owner->Scenario && owner->Scenario->MaxLevel > 0;
-  i32 limit = cap ? std::max<i32>(Base.ExperienceForLevel(owner->Scenario->MaxLevel), Base.Experiences) : 0;
   // Units in play have a level of at least 1.
-  i32 level = std::max<i32>(Effective.Level, 1);
-  Base.Experiences = static_cast<i16>(Base.Experiences + Wrap32(i64{points} * factor) / level);
-  if (cap && Base.Experiences > limit) Base.Experiences = static_cast<i16>(limit);
+  const i32 level = std::max<i32>(Effective.Level, 1);
+  const i16 before = Base.Experiences;
+  Base.Experiences = static_cast<i16>(before + Wrap32(i64{points} * factor) / level);
+  // The cap is at least the points the unit had: only a gain can pass it.
+  if (Base.Experiences <= before) return;
+  const TPlayer* owner = GetOwner();
+  if (!owner || !owner->Scenario || owner->Scenario->MaxLevel <= 0) return;
+  const i32 limit = std::max<i32>(Base.ExperienceForLevel(owner->Scenario->MaxLevel), before);
+  if (Base.Experiences > limit) Base.Experiences = static_cast<i16>(limit);
 }
 
 void TUnit::GainExperience(i32 points, i32 factor) {

@@ -24,6 +24,8 @@ struct TUnitProperty {
   i16 ValueAt(i32 level) const {
     if (Every == 0) return Base;
     if (Every == 1) return static_cast<i16>(Base + (level - 1) * Delta);
+    // Before the first step the quotient is 0: no division.
+    if (level >= 1 && level - 1 < Every) return Base;
     return static_cast<i16>(Base + ((level - 1) / Every) * Delta);
   }
 };
