@@ -162,9 +162,7 @@ i32 TFight::PaySpellCost(i32 combatant, const TSpellPrototype* spell) {
   if (!spell) spell = Spell(Actions[combatant].Spell);
   TUnit* u = UnitOf(combatant);
   if (!spell || !u) return 0;
-  u->Base.ActionPoints.Current = static_cast<i16>(u->Base.ActionPoints.Current - spell->APCost);
-  u->Base.Mana.Current = static_cast<i16>(u->Base.Mana.Current - spell->ManaCost);
-  u->RecalcEffective(true);
+  u->PayFromPools(spell->APCost, spell->ManaCost);
   return spell->ManaCost;
 }
 
@@ -206,8 +204,7 @@ bool TFight::ReuseRestored(i32 combatant, TUnit* unit) const {
   for (i32 k = 0; k < n; ++k)
     if (r.Effects[k] != unit->AfterEffects[k]) return false;
   if (std::memcmp(&r.From, &SavedRecords[combatant], sizeof r.From) != 0) return false;
-  unit->Base = r.Base;
-  unit->Effective = r.Effective;
+  unit->PutRecalculationBack(r.Values);
   return true;
 }
 
@@ -223,8 +220,7 @@ void TFight::KeepRestored(i32 combatant, const TUnit* unit) {
   r.EffectCount = n;
   for (i32 k = 0; k < n; ++k) r.Effects[k] = unit->AfterEffects[k];
   r.From = SavedRecords[combatant];
-  r.Base = unit->Base;
-  r.Effective = unit->Effective;
+  unit->KeepRecalculation(r.Values);
 }
 
 void TFight::ReloadUnitSprites() {

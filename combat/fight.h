@@ -165,7 +165,8 @@ class TFight {
     const TUnitPrototype* Prototype = nullptr;
     i32 EffectCount = 0;
     const TAfterEffect* Effects[MaxEffects] = {};
-    TUnitProperties From{}, Base{}, Effective{};
+    TUnitProperties From{};
+    TUnit::TRecalculation Values;
   };
   // A group's unit in a slot below its count: slots count from the first
   // up to the first empty one.

@@ -252,6 +252,7 @@ TScratchBattle::TScratchBattle(const TFight& real) {
       auto* copy = new TUnit;
       copy->CopyFrom(sides[k]->Units[i]);
       copy->RecordWounds = 0;
+      copy->TrialCopy = true;
       Groups[k]->AddUnit(copy, false, false, false);
       copies[i] = copy;
     }

@@ -120,6 +120,7 @@ bool TFight::SpellTakesEffect(i32 combatant, const TSpellPrototype* spell, bool 
     case 69:
       // The caster's courage is spent before the contest, in the estimate too.
       s->Effective.Morale = static_cast<i16>(std::max(0, se.Morale - p[4]));
+      s->RecordsWritten();
       contest = cDraw, c = se.Morale * p[0] / 100, v = te.Defence.Current * p[1] / 100;
       break;
     case 71: contest = cDraw, c = se.Morale, v = te.Morale - 1; break;

@@ -2,9 +2,11 @@
 // decider, the worker and the main stream it keeps.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "combat/fight_orders.h"
 #include "engine/athread/action_thread.h"
@@ -334,6 +336,57 @@ TEST_F(FightOrders, AVoidTrialRoundDrawsAsAFullOne) {
   }
   EXPECT_GT(voided, 100);
   EXPECT_GT(drawn, 10);
+}
+
+// The trial copies bring the values an operation changes up to date instead
+// of recalculating them: after every trial round the records are those of
+// rounds that recalculate every time.
+TEST_F(FightOrders, TrialCopiesKeepTheValuesOfFullRecalculations) {
+  struct TRecords {
+    TUnitProperties Base, Effective;
+  };
+  i32 rounds = 0;
+  for (u32 seed = 300; seed < 306; ++seed) {
+    LargeBookBattle(seed, 61, 3, 3);
+    TScratchBattle scratch(Fight);
+    TFight* f = &scratch.Fight;
+    PlanDefenderOrders(f, true);
+    std::mt19937 rng(seed);
+    for (i32 trial = 0; trial < 300; ++trial) {
+      for (i32 i = 0; i < 3; ++i) {
+        const i32 target = static_cast<i32>(rng() % 6);
+        if (rng() % 4 == 0)
+          f->SetAttackAction(i, target);
+        else
+          f->SetSpellAction(i, target, 65 + static_cast<i32>(rng() % 61));
+      }
+      std::vector<TRecords> after[2];
+      for (i32 inPlace = 0; inPlace < 2; ++inPlace) {
+        TUnit::UpdateInPlace = inPlace != 0;
+        f->SaveUnitStates();
+        f->SaveActions();
+        SeedRandom(RandomMain, static_cast<u32>(trial));
+        i32 am, dm;
+        bool dok, aok;
+        f->CastSpells(&am, &dm, true, &dok, &aok);
+        f->SimulateAttackerAttacks();
+        f->SimulateDefenderAttacks();
+        for (i32 i = 0; i < CombatantCount; ++i)
+          if (TUnit* u = f->UnitOf(i)) after[inPlace].push_back({u->Base, u->Effective});
+        f->RestoreUnitStates();
+        f->RestoreActions();
+      }
+      TUnit::UpdateInPlace = true;
+      ASSERT_EQ(after[0].size(), after[1].size());
+      for (std::size_t k = 0; k < after[0].size(); ++k) {
+        EXPECT_EQ(std::memcmp(&after[0][k].Base, &after[1][k].Base, sizeof(TUnitProperties)), 0) << trial;
+        EXPECT_EQ(std::memcmp(&after[0][k].Effective, &after[1][k].Effective, sizeof(TUnitProperties)), 0) << trial;
+      }
+      ++rounds;
+    }
+    Fight.Reset();
+  }
+  EXPECT_EQ(rounds, 1800);
 }
 
 // The thorough decider over seeded battles: spells of many formulas, levels

@@ -25,7 +25,20 @@ constexpr TUnitProperty TUnitProperties::* NotNegative[] = {
 
 i16 Max(const TUnitProperties& p, TUnitProperty TUnitProperties::* property) { return (p.*property).ValueAt(p.Level); }
 
+// The values EffectParts follow, in its order.
+i16& Part(TUnitProperties& p, i32 k) {
+  switch (k) {
+    case 0: return p.Experiences;
+    case 1: return p.Morale;
+    case 2: return p.HitPoints.Current;
+    case 3: return p.Mana.Current;
+    default: return p.ActionPoints.Current;
+  }
+}
+
 }  // namespace
+
+bool TUnit::UpdateInPlace = true;
 
 const TUnitPrototype* FindUnitPrototype(u32 id) {
   if (!Data2::GlobalData) return nullptr;
@@ -71,6 +84,7 @@ void TUnit::Clear() {
   TransferRequired = TransferNew = 0;
   LevelledUp = 0;
   KilledByScript = 0;
+  Settled = false;
 }
 
 void TUnit::SetPrototype(const TUnitPrototype* prototype) {
@@ -110,6 +124,7 @@ void TUnit::Assign(const Data::TDataObject* source) {
   AfterEffects.Clear();
   for (TAfterEffect* e : src->AfterEffects) AfterEffects.Add(new TAfterEffect(*e));
   Effective = src->Effective;
+  Settled = false;
 }
 
 void TUnit::CopyCombatState(const TUnit* source) {
@@ -119,6 +134,7 @@ void TUnit::CopyCombatState(const TUnit* source) {
   for (TAfterEffect* e : source->AfterEffects) AfterEffects.Add(new TAfterEffect(*e));
   Effective = source->Effective;
   DefenceBonus = source->DefenceBonus;
+  Settled = false;
 }
 
 void TUnit::Load(Data::TStream& s) {
@@ -171,6 +187,7 @@ void TUnit::RecalcEffective(bool clamp) {
       Effective.Add(e->Properties);
     }
   }
+  for (i32 k = 0; k < 5; ++k) EffectParts[k] = static_cast<i16>(Part(Effective, k) - Part(Base, k));
   PoolsCut = false;
   if (clamp) {
     for (TUnitProperty TUnitProperties::* p : NotNegative)
@@ -186,6 +203,57 @@ void TUnit::RecalcEffective(bool clamp) {
   }
   if (Prototype && Prototype->Kind == ukUndead && Data2::GlobalData)
     Effective.Morale = static_cast<i16>(Global().NormalMorale);
+  Settled = clamp && !PoolsCut;
+}
+
+void TUnit::RecalcChanged(u32 changed) {
+  if (!Settled || !TrialCopy || !UpdateInPlace) {
+    RecalcEffective(true);
+    return;
+  }
+  // As RecalcEffective(true) treats these values; the others are as it left them.
+  if (changed & chExperiences) Effective.Experiences = static_cast<i16>(Base.Experiences + EffectParts[0]);
+  if (changed & chMorale) {
+    Effective.Morale = static_cast<i16>(std::clamp<i32>(static_cast<i16>(Base.Morale + EffectParts[1]), 0, 100));
+    if (Prototype && Prototype->Kind == ukUndead && Data2::GlobalData)
+      Effective.Morale = static_cast<i16>(Global().NormalMorale);
+  }
+  const u32 pools[3] = {chHitPoints, chMana, chActionPoints};
+  for (i32 k = 0; k < 3; ++k) {
+    if (!(changed & pools[k])) continue;
+    TUnitProperty TUnitProperties::* pool = Pools[k];
+    i16 v = static_cast<i16>((Base.*pool).Current + EffectParts[2 + k]);
+    if (v < 0) v = 0;
+    (Effective.*pool).Current = v;
+    const i32 excess = v - Max(Effective, pool);
+    if (excess > 0) {
+      (Base.*pool).Current = static_cast<i16>((Base.*pool).Current - excess);
+      PoolsCut = true;
+      Settled = false;
+    }
+  }
+}
+
+void TUnit::KeepRecalculation(TRecalculation& r) const {
+  r.Base = Base;
+  r.Effective = Effective;
+  r.PoolsCut = PoolsCut;
+  r.Settled = Settled;
+  std::copy(std::begin(EffectParts), std::end(EffectParts), r.EffectParts);
+}
+
+void TUnit::PutRecalculationBack(const TRecalculation& r) {
+  Base = r.Base;
+  Effective = r.Effective;
+  PoolsCut = r.PoolsCut;
+  Settled = r.Settled;
+  std::copy(std::begin(r.EffectParts), std::end(r.EffectParts), EffectParts);
+}
+
+void TUnit::PayFromPools(i32 actionPoints, i32 mana) {
+  Base.ActionPoints.Current = static_cast<i16>(Base.ActionPoints.Current - actionPoints);
+  Base.Mana.Current = static_cast<i16>(Base.Mana.Current - mana);
+  RecalcChanged(chMana | chActionPoints);
 }
 
 void TUnit::AddAfterEffect(TAfterEffect* effect) {
@@ -205,6 +273,7 @@ void TUnit::ClearAfterEffects() {
 }
 
 void TUnit::AgeAfterEffects() {
+  Settled = false;
   for (i32 i = AfterEffects.Count() - 1; i >= 0; --i) {
     TAfterEffect* e = AfterEffects[i];
     if (--e->TurnsLeft < 1) AfterEffects.Delete(i);
@@ -222,6 +291,7 @@ void TUnit::MarkAfterEffects() {
 }
 
 void TUnit::RemoveNewAfterEffects() {
+  Settled = false;
   for (i32 i = AfterEffects.Count() - 1; i >= 0; --i) {
     TAfterEffect* e = AfterEffects[i];
     if (e->Kept) {
@@ -253,27 +323,27 @@ void TUnit::AddHitPoints(i32 n) {
   i32 room = Max(Effective, &TUnitProperties::HitPoints) - Effective.HitPoints.Current;
   if (n > room) n = room;
   Base.HitPoints.Current = static_cast<i16>(Base.HitPoints.Current + n);
-  RecalcEffective(true);
+  RecalcChanged(chHitPoints);
 }
 
 void TUnit::AddActionPoints(i32 n) {
   i32 room = Max(Effective, &TUnitProperties::ActionPoints) - Effective.ActionPoints.Current;
   if (n > room) n = room;
   Base.ActionPoints.Current = static_cast<i16>(Base.ActionPoints.Current + n);
-  RecalcEffective(true);
+  RecalcChanged(chActionPoints);
 }
 
 void TUnit::AddMana(i32 n) {
   i32 room = Max(Effective, &TUnitProperties::Mana) - Effective.Mana.Current;
   if (n > room) n = room;
   Base.Mana.Current = static_cast<i16>(Base.Mana.Current + n);
-  RecalcEffective(true);
+  RecalcChanged(chMana);
 }
 
 void TUnit::AddMorale(i32 n) {
   n = static_cast<i32>(std::clamp<i64>(i64{Effective.Morale} + n, 0, 100)) - Effective.Morale;
   Base.Morale = static_cast<i16>(Base.Morale + n);
-  RecalcEffective(true);
+  RecalcChanged(chMorale);
 }
 
 bool TUnit::SpellLevelReached(i32 id) const {

@@ -70,6 +70,20 @@ class TUnit : public Data::TDataObject {
   void CopyCombatState(const TUnit* source);
 
   void RecalcEffective(bool clamp);
+  // What a recalculation left behind, to be put back when the same records
+  // are recalculated again.
+  struct TRecalculation {
+    TUnitProperties Base{}, Effective{};
+    bool PoolsCut = false, Settled = false;
+    i16 EffectParts[5] = {};
+  };
+  void KeepRecalculation(TRecalculation& r) const;
+  void PutRecalculationBack(const TRecalculation& r);
+  // The records of a trial copy were written directly: the next operation
+  // recalculates in full.
+  void RecordsWritten() { Settled = false; }
+  // Pays from the base pools (a spell's cost) and recalculates.
+  void PayFromPools(i32 actionPoints, i32 mana);
   // Takes ownership of the effect.
   void AddAfterEffect(TAfterEffect* effect);
   void RemoveAfterEffectsByID(i32 id);
@@ -188,11 +202,26 @@ class TUnit : public Data::TDataObject {
   TUnitProperties Effective{};
   u8 LevelledUp = 0;
   u8 KilledByScript = 0;
+  // A copy for the trial rounds of the automatic battle orders: only its own
+  // operations and the battle record's change its records, so an operation
+  // may bring the values it changes up to date instead of recalculating all.
+  bool TrialCopy = false;
+  // Tests: false recalculates every time.
+  static bool UpdateInPlace;
 
  private:
   // The last RecalcEffective took an excess off a base pool: its effective
   // values are not yet those of the base record now.
   bool PoolsCut = false;
+  // The effective values are those a recalculation with clamping gives now,
+  // and it takes nothing off the pools; EffectParts then hold what the
+  // after-effects add to experience, morale, hit points, mana and action
+  // points (before the clamp).
+  bool Settled = false;
+  i16 EffectParts[5] = {};
+  enum TChanged : u32 { chExperiences = 1, chMorale = 2, chHitPoints = 4, chMana = 8, chActionPoints = 16 };
+  // RecalcEffective(true) after a change of the named base values alone.
+  void RecalcChanged(u32 changed);
   // Base experience only, capped at the scenario's highest level.
   void AddExperience(i32 points, i32 factor);
   // The damage of a blow before the draw: scaled strength and defence.

@@ -87,6 +87,7 @@ void TUnit::SimulateStrike(TUnit* target, i32 damage) {
     target->TakeDamage(damage);
   Effective.ActionPoints.Current =
       static_cast<i16>(Effective.ActionPoints.Current - static_cast<i16>(Global().AttackCost));
+  Settled = false;
 }
 
 void TUnit::SimulateAttack(TUnit* target) { SimulateStrike(target, EstimateAttackDamage(target)); }
@@ -108,7 +109,7 @@ i32 TUnit::TakeDamage(i32 damage) {
     Base.Morale = static_cast<i16>(Base.Morale + n);
   }
   Base.HitPoints.Current = static_cast<i16>(Base.HitPoints.Current - damage);
-  RecalcEffective(true);
+  RecalcChanged(chMorale | chHitPoints);
   return dealt;
 }
 
@@ -127,7 +128,7 @@ void TUnit::AddExperience(i32 points, i32 factor) {
 
 void TUnit::GainExperience(i32 points, i32 factor) {
   AddExperience(points, factor);
-  RecalcEffective(true);
+  RecalcChanged(chExperiences);
   LevelUp();
 }
 
