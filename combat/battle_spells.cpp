@@ -110,20 +110,18 @@ void TFight::SpellDamage(TUnit* caster, TUnit* target, i32 damage, i32& total) {
 }
 
 void TFight::ApplySpellEffect(i32 combatant, const TSpellPrototype* spell) {
-  if (!IsCombatant(combatant)) return;
+  TUnit* before[CombatantCount];
+  ListCombatants(before);
+  if (static_cast<u32>(combatant) >= static_cast<u32>(CombatantCount) || !before[combatant]) return;
   TFightAction& order = Actions[combatant];
-  if (!IsCombatantAlive(order.Target) || order.Spell < 0) return;
+  const i32 ti = order.Target;
+  TUnit* t = static_cast<u32>(ti) < static_cast<u32>(CombatantCount) ? before[ti] : nullptr;
+  if (!t || t->IsDead() || order.Spell < 0) return;
   if (!spell) spell = Spell(order.Spell);
   if (!spell || spell->Usage != 2) return;
-  TUnit* s = UnitOf(combatant);
-  const i32 ti = order.Target;
-  TUnit* t = UnitOf(ti);
+  TUnit* s = before[combatant];
   bool aliveBefore[CombatantCount];
-  TUnit* before[CombatantCount];
-  for (i32 i = 0; i < CombatantCount; ++i) {
-    aliveBefore[i] = IsCombatantAlive(i);
-    before[i] = UnitOf(i);
-  }
+  for (i32 i = 0; i < CombatantCount; ++i) aliveBefore[i] = before[i] && !before[i]->IsDead();
   const i16* p = spell->Params;
   const i32 L = s->Effective.Level;
   auto lv = [L](i32 param) { return W(i64{L} * param / 100); };
@@ -369,9 +367,12 @@ void TFight::ApplySpellEffect(i32 combatant, const TSpellPrototype* spell) {
     s->GainExperienceTwice(spell->CastExperience, W(i64{global->DamageExperience} * total), spell->Level);
   else
     s->GainExperience(spell->CastExperience, spell->Level);
+  // Rewards change no group: the combatants stay those of now.
+  TUnit* now[CombatantCount];
+  ListCombatants(now);
   for (i32 i = 0; i < CombatantCount; ++i) {
     TUnit* victim = before[i];
-    if (!aliveBefore[i] || IsCombatantAlive(i) || UnitOf(i) != victim) continue;
+    if (!aliveBefore[i] || now[i] != victim || !victim->IsDead()) continue;
     const TUnitProperties& v = victim->Effective;
     s->GainExperience(W(i64{v.Reserved[0]} + (i64{v.Level} - 1) * v.Reserved[1]), v.Level);
     s->GainKillMorale(victim);

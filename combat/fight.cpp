@@ -181,13 +181,13 @@ void TFight::RestoreUnitStates() {
   for (i32 i = CombatantCount - 1; i >= 0; --i) {
     TUnit* u = UnitOf(i);
     if (!u) continue;
-    u->Base = SavedRecords[i];
     TGroup* group = i < 3 ? Attacker : Defender;
     u->RemoveNewAfterEffects();
     // A unit made for the battle alone has left its group: the scenario
     // deleted a registered one, a trial round's is deleted here.
     if (group->Units[i % 3] == u) {
       if (!ReuseRestored(i, u)) {
+        u->Base = SavedRecords[i];
         u->RecalcEffective(true);
         KeepRestored(i, u);
       }

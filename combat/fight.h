@@ -177,6 +177,16 @@ class TFight {
     if (!u[1] || slot == 1) return u[1];
     return u[2];
   }
+  // UnitOf of every index.
+  void ListCombatants(TUnit* units[CombatantCount]) const {
+    for (i32 side = 0; side < 2; ++side) {
+      const TGroup* group = side == 0 ? Attacker : Defender;
+      TUnit** u = units + 3 * side;
+      u[0] = group ? group->Units[0] : nullptr;
+      u[1] = u[0] ? group->Units[1] : nullptr;
+      u[2] = u[1] ? group->Units[2] : nullptr;
+    }
+  }
   bool ReuseRestored(i32 combatant, TUnit* unit) const;
   void KeepRestored(i32 combatant, const TUnit* unit);
   TRestored Restored[CombatantCount];

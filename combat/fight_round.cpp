@@ -30,22 +30,26 @@ enum TContest { cNone, cFails, cAlways, cDraw };
 }  // namespace
 
 i32 TFight::CastOrder(const TSpellPrototype* const* spells, i32* order) const {
-  // A spell fits one class and one level alone: each class pass casts the
-  // attacking side's spells, then the defending side's, each side by level,
-  // then by slot.
+  // A spell fits one class and one level alone: the classes go 1, 3, 2, in
+  // each the attacking side's spells before the defending side's, each side
+  // by level, then by slot. One key per caster says all that.
   const i32 counts[2] = {std::min(AttackerCount(), 3), std::min(DefenderCount(), 3)};
+  i32 keys[CombatantCount];
   i32 n = 0;
-  for (i32 spellClass : ClassOrder)
-    for (i32 side = 0; side < 2; ++side) {
-      const i32 first = n;
-      for (i32 i = 3 * side; i < 3 * side + counts[side]; ++i) {
-        const TSpellPrototype* spell = spells[i];
-        if (!spell || spell->Class != spellClass || spell->Level < 1 || spell->Level > MaxSpellLevel) continue;
-        i32 k = n++;
-        for (; k > first && spells[order[k - 1]]->Level > spell->Level; --k) order[k] = order[k - 1];
-        order[k] = i;
-      }
+  for (i32 side = 0; side < 2; ++side)
+    for (i32 i = 3 * side; i < 3 * side + counts[side]; ++i) {
+      const TSpellPrototype* spell = spells[i];
+      if (!spell || spell->Level < 1 || spell->Level > MaxSpellLevel) continue;
+      const i32 pass = spell->Class == ClassOrder[0] ? 0 : spell->Class == ClassOrder[1] ? 1
+                                                        : spell->Class == ClassOrder[2] ? 2
+                                                                                        : -1;
+      if (pass < 0) continue;
+      const i32 key = ((pass * 2 + side) * 16 + spell->Level) * 8 + i;
+      i32 k = n++;
+      for (; k > 0 && keys[k - 1] > key; --k) keys[k] = keys[k - 1];
+      keys[k] = key;
     }
+  for (i32 k = 0; k < n; ++k) order[k] = keys[k] % 8;
   return n;
 }
 
