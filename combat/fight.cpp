@@ -70,6 +70,7 @@ void TFight::Reset() {
   OrderThread.reset();
   SpellsCached = false;
   for (TRestored& r : Restored) r.Unit = nullptr;
+  for (const TUnit*& u : SavedUnits) u = nullptr;
   Attacker = Defender = nullptr;
   for (TFightAction& a : Actions) {
     a.Present = 0;
@@ -80,13 +81,13 @@ void TFight::Reset() {
 
 void TFight::SetAttacker(TGroup* group) {
   Attacker = group;
-  for (i32 i = 0; i < 3; ++i) Restored[i].Unit = nullptr;
+  for (i32 i = 0; i < 3; ++i) Restored[i].Unit = SavedUnits[i] = nullptr;
   for (i32 i = 0; i < 3; ++i) Actions[i].Present = group && i < group->GetUnitCount() ? 1 : 0;
 }
 
 void TFight::SetDefender(TGroup* group) {
   Defender = group;
-  for (i32 i = 3; i < CombatantCount; ++i) Restored[i].Unit = nullptr;
+  for (i32 i = 3; i < CombatantCount; ++i) Restored[i].Unit = SavedUnits[i] = nullptr;
   for (i32 i = 0; i < 3; ++i) Actions[i + 3].Present = group && i < group->GetUnitCount() ? 1 : 0;
 }
 
@@ -131,8 +132,6 @@ void TFight::SetProtectAction(i32 combatant, i32 ward) {
 void TFight::SaveActions() { std::memcpy(SavedActions, Actions, sizeof Actions); }
 void TFight::RestoreActions() { std::memcpy(Actions, SavedActions, sizeof Actions); }
 
-i32 TFight::AttackerCount() const { return Attacker ? Attacker->GetUnitCount() : 0; }
-i32 TFight::DefenderCount() const { return Defender ? Defender->GetUnitCount() : 0; }
 
 bool TFight::IsCombatant(i32 index) const { return UnitOf(index) != nullptr; }
 
@@ -169,10 +168,15 @@ i32 TFight::PaySpellCost(i32 combatant, const TSpellPrototype* spell) {
 void TFight::SaveUnitStates() {
   for (i32 i = 0; i < CombatantCount; ++i) {
     if (TUnit* u = UnitOf(i)) {
+      if (Unchanged(i, u)) continue;
       SavedRecords[i] = u->Base;
       u->MarkAfterEffects();
+      SavedUnits[i] = u;
+      SavedWrites[i] = u->WriteCount();
+      SavedSettled[i] = u->IsSettled();
     } else {
       SavedRecords[i] = TUnitProperties{};
+      SavedUnits[i] = nullptr;
     }
   }
 }
@@ -180,7 +184,7 @@ void TFight::SaveUnitStates() {
 void TFight::RestoreUnitStates() {
   for (i32 i = CombatantCount - 1; i >= 0; --i) {
     TUnit* u = UnitOf(i);
-    if (!u) continue;
+    if (!u || (Unchanged(i, u) && SavedSettled[i])) continue;
     TGroup* group = i < 3 ? Attacker : Defender;
     u->RemoveNewAfterEffects();
     // A unit made for the battle alone has left its group: the scenario

@@ -82,8 +82,8 @@ class TFight {
     const TGroup* group = attacking ? Attacker : Defender;
     return group ? SlotOf(group, attacking ? index : index - 3) : nullptr;
   }
-  i32 AttackerCount() const;
-  i32 DefenderCount() const;
+  i32 AttackerCount() const { return Attacker ? Attacker->GetUnitCount() : 0; }
+  i32 DefenderCount() const { return Defender ? Defender->GetUnitCount() : 0; }
   bool IsCombatant(i32 index) const;
   bool IsCombatantAlive(i32 index) const {
     const TUnit* u = UnitOf(index);
@@ -187,6 +187,15 @@ class TFight {
       u[2] = u[1] ? group->Units[2] : nullptr;
     }
   }
+  // A trial copy unchanged since SaveUnitStates (its write count) needs no
+  // saving again, and no restoring when its values were settled.
+  bool Unchanged(i32 combatant, const TUnit* unit) const {
+    return Scratch && unit->TrialCopy && TUnit::UpdateInPlace && SavedUnits[combatant] == unit &&
+           SavedWrites[combatant] == unit->WriteCount();
+  }
+  const TUnit* SavedUnits[CombatantCount] = {};
+  u32 SavedWrites[CombatantCount] = {};
+  bool SavedSettled[CombatantCount] = {};
   bool ReuseRestored(i32 combatant, TUnit* unit) const;
   void KeepRestored(i32 combatant, const TUnit* unit);
   TRestored Restored[CombatantCount];

@@ -56,24 +56,25 @@ i32 TFight::CastOrder(const TSpellPrototype* const* spells, i32* order) const {
 void TFight::CastInOrder(const TSpellPrototype* const* spells, const i32* order, i32 n, bool estimate,
                          i32* attackerMana, i32* defenderMana, bool* defenderAllTookEffect,
                          bool* attackerAllTookEffect, i32 stopSide) {
-  // From the back: is any cast from k on one that may draw from the main
-  // stream or outlast the undoing of a trial round?
-  bool tracedFrom[CombatantCount + 1] = {};
-  if (stopSide >= 0)
-    for (i32 k = n - 1; k >= 0; --k) tracedFrom[k] = tracedFrom[k + 1] || !IsSpellTraceless(spells[order[k]]->Number);
   for (i32 k = 0; k < n; ++k) {
     const i32 i = order[k];
     const TSpellPrototype* spell = spells[i];
-    if (!Actions[i].Present || Actions[i].Kind != fakSpell || !IsCombatantAlive(i)) continue;
-    if (!UnitOf(i)->CanCastSpell(spell)) continue;
+    TUnit* u = UnitOf(i);
+    if (!u || !Actions[i].Present || Actions[i].Kind != fakSpell || u->IsDead()) continue;
+    if (!u->CanCastSpell(spell)) continue;
     const bool attacking = i < 3;
     *(attacking ? attackerMana : defenderMana) += PaySpellCost(i, spell);
     if (SpellTakesEffect(i, spell, estimate)) {
       ApplySpellEffect(i, spell);
-    } else {
-      *(attacking ? attackerAllTookEffect : defenderAllTookEffect) = false;
-      if (stopSide == (attacking ? 0 : 1) && !tracedFrom[k + 1]) return;
+      continue;
     }
+    *(attacking ? attackerAllTookEffect : defenderAllTookEffect) = false;
+    if (stopSide != (attacking ? 0 : 1)) continue;
+    // The round no longer counts: the rest is cast only while a later cast
+    // may draw from the main stream or outlast the undoing of the round.
+    bool traced = false;
+    for (i32 later = k + 1; later < n && !traced; ++later) traced = !IsSpellTraceless(spells[order[later]]->Number);
+    if (!traced) return;
   }
 }
 
@@ -111,8 +112,8 @@ bool TFight::SpellFitsPass(i32 combatant, const TSpellPrototype* spell, i32 leve
 bool TFight::SpellTakesEffect(i32 combatant, const TSpellPrototype* spell, bool estimate) {
   if (!spell) spell = Spell(Actions[combatant].Spell);
   TUnit* s = UnitOf(combatant);
-  if (!spell || !s || !IsCombatantAlive(Actions[combatant].Target)) return false;
   TUnit* t = UnitOf(Actions[combatant].Target);
+  if (!spell || !s || !t || t->IsDead()) return false;
   const i16* p = spell->Params;
   const TUnitProperties& se = s->Effective;
   const TUnitProperties& te = t->Effective;
@@ -199,10 +200,10 @@ void TFight::ResolveProtectOrders() {
 void TFight::ExecuteSide(i32 first, i32 count, bool counter, bool simulate) {
   for (i32 i = first; i < first + std::min(count, 3); ++i) {
     const TFightAction& order = Actions[i];
-    if (!IsCombatantAlive(i) || order.Kind != fakAttack || !IsCombatantAlive(order.Target)) continue;
+    if (order.Kind != fakAttack) continue;
     TUnit* u = UnitOf(i);
-    if (!u->CanAttack()) continue;
     TUnit* target = UnitOf(order.Target);
+    if (!u || u->IsDead() || !target || target->IsDead() || !u->CanAttack()) continue;
     if (simulate)
       counter ? u->SimulateCounterAttack(target) : u->SimulateAttack(target);
     else

@@ -339,8 +339,9 @@ TEST_F(FightOrders, AVoidTrialRoundDrawsAsAFullOne) {
 }
 
 // The trial copies bring the values an operation changes up to date instead
-// of recalculating them: after every trial round the records are those of
-// rounds that recalculate every time.
+// of recalculating them, and are saved and restored only when they changed:
+// after every trial round, and after its undoing, the records are those of
+// rounds that recalculate and restore every time.
 TEST_F(FightOrders, TrialCopiesKeepTheValuesOfFullRecalculations) {
   struct TRecords {
     TUnitProperties Base, Effective;
@@ -360,7 +361,7 @@ TEST_F(FightOrders, TrialCopiesKeepTheValuesOfFullRecalculations) {
         else
           f->SetSpellAction(i, target, 65 + static_cast<i32>(rng() % 61));
       }
-      std::vector<TRecords> after[2];
+      std::vector<TRecords> after[2], undone[2];
       for (i32 inPlace = 0; inPlace < 2; ++inPlace) {
         TUnit::UpdateInPlace = inPlace != 0;
         f->SaveUnitStates();
@@ -375,12 +376,17 @@ TEST_F(FightOrders, TrialCopiesKeepTheValuesOfFullRecalculations) {
           if (TUnit* u = f->UnitOf(i)) after[inPlace].push_back({u->Base, u->Effective});
         f->RestoreUnitStates();
         f->RestoreActions();
+        for (i32 i = 0; i < CombatantCount; ++i)
+          if (TUnit* u = f->UnitOf(i)) undone[inPlace].push_back({u->Base, u->Effective});
       }
       TUnit::UpdateInPlace = true;
-      ASSERT_EQ(after[0].size(), after[1].size());
-      for (std::size_t k = 0; k < after[0].size(); ++k) {
-        EXPECT_EQ(std::memcmp(&after[0][k].Base, &after[1][k].Base, sizeof(TUnitProperties)), 0) << trial;
-        EXPECT_EQ(std::memcmp(&after[0][k].Effective, &after[1][k].Effective, sizeof(TUnitProperties)), 0) << trial;
+      for (const auto* records : {after, undone}) {
+        ASSERT_EQ(records[0].size(), records[1].size());
+        for (std::size_t k = 0; k < records[0].size(); ++k) {
+          EXPECT_EQ(std::memcmp(&records[0][k].Base, &records[1][k].Base, sizeof(TUnitProperties)), 0) << trial;
+          EXPECT_EQ(std::memcmp(&records[0][k].Effective, &records[1][k].Effective, sizeof(TUnitProperties)), 0)
+              << trial;
+        }
       }
       ++rounds;
     }

@@ -85,6 +85,7 @@ void TUnit::Clear() {
   LevelledUp = 0;
   KilledByScript = 0;
   Settled = false;
+  ++Writes;
 }
 
 void TUnit::SetPrototype(const TUnitPrototype* prototype) {
@@ -125,6 +126,7 @@ void TUnit::Assign(const Data::TDataObject* source) {
   for (TAfterEffect* e : src->AfterEffects) AfterEffects.Add(new TAfterEffect(*e));
   Effective = src->Effective;
   Settled = false;
+  ++Writes;
 }
 
 void TUnit::CopyCombatState(const TUnit* source) {
@@ -135,6 +137,7 @@ void TUnit::CopyCombatState(const TUnit* source) {
   Effective = source->Effective;
   DefenceBonus = source->DefenceBonus;
   Settled = false;
+  ++Writes;
 }
 
 void TUnit::Load(Data::TStream& s) {
@@ -204,6 +207,7 @@ void TUnit::RecalcEffective(bool clamp) {
   if (Prototype && Prototype->Kind == ukUndead && Data2::GlobalData)
     Effective.Morale = static_cast<i16>(Global().NormalMorale);
   Settled = clamp && !PoolsCut;
+  ++Writes;
 }
 
 void TUnit::RecalcChanged(u32 changed) {
@@ -211,6 +215,7 @@ void TUnit::RecalcChanged(u32 changed) {
     RecalcEffective(true);
     return;
   }
+  ++Writes;
   // As RecalcEffective(true) treats these values; the others are as it left them.
   if (changed & chExperiences) Effective.Experiences = static_cast<i16>(Base.Experiences + EffectParts[0]);
   if (changed & chMorale) {
@@ -247,6 +252,7 @@ void TUnit::PutRecalculationBack(const TRecalculation& r) {
   Effective = r.Effective;
   PoolsCut = r.PoolsCut;
   Settled = r.Settled;
+  ++Writes;
   std::copy(std::begin(r.EffectParts), std::end(r.EffectParts), EffectParts);
 }
 
@@ -274,6 +280,7 @@ void TUnit::ClearAfterEffects() {
 
 void TUnit::AgeAfterEffects() {
   Settled = false;
+  ++Writes;
   for (i32 i = AfterEffects.Count() - 1; i >= 0; --i) {
     TAfterEffect* e = AfterEffects[i];
     if (--e->TurnsLeft < 1) AfterEffects.Delete(i);
@@ -292,6 +299,7 @@ void TUnit::MarkAfterEffects() {
 
 void TUnit::RemoveNewAfterEffects() {
   Settled = false;
+  ++Writes;
   for (i32 i = AfterEffects.Count() - 1; i >= 0; --i) {
     TAfterEffect* e = AfterEffects[i];
     if (e->Kept) {
@@ -390,8 +398,10 @@ bool TUnit::IsImmuneToSpell(const TSpellPrototype* spell) const {
   // The callers pass existing spells; an unknown one finds no immunity.
   if (!spell) return false;
   i32 level = spell->Level;
-  if ((KnowsSkill(45) && level < 3) || (KnowsSkill(46) && level < 5) || (KnowsSkill(47) && level < 7) ||
-      KnowsSkill(48))
+  constexpr u64 wards = MaskBit(45) | MaskBit(46) | MaskBit(47) | MaskBit(48);
+  if ((Effective.KnownSkills & wards) &&
+      ((KnowsSkill(45) && level < 3) || (KnowsSkill(46) && level < 5) || (KnowsSkill(47) && level < 7) ||
+       KnowsSkill(48)))
     return true;
   // One walk over the effects: a battle's trial rounds ask this for every spell.
   bool classTwo = false;

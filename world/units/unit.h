@@ -81,7 +81,14 @@ class TUnit : public Data::TDataObject {
   void PutRecalculationBack(const TRecalculation& r);
   // The records of a trial copy were written directly: the next operation
   // recalculates in full.
-  void RecordsWritten() { Settled = false; }
+  void RecordsWritten() {
+    Settled = false;
+    ++Writes;
+  }
+  // Counts the changes of the records, after-effects included: a trial
+  // copy whose count stayed the same is as it was.
+  u32 WriteCount() const { return Writes; }
+  bool IsSettled() const { return Settled; }
   // Pays from the base pools (a spell's cost) and recalculates.
   void PayFromPools(i32 actionPoints, i32 mana);
   // Takes ownership of the effect.
@@ -206,7 +213,8 @@ class TUnit : public Data::TDataObject {
   // operations and the battle record's change its records, so an operation
   // may bring the values it changes up to date instead of recalculating all.
   bool TrialCopy = false;
-  // Tests: false recalculates every time.
+  // Tests: false recalculates every time (and the battle record saves and
+  // restores trial copies in full).
   static bool UpdateInPlace;
 
  private:
@@ -219,6 +227,7 @@ class TUnit : public Data::TDataObject {
   // points (before the clamp).
   bool Settled = false;
   i16 EffectParts[5] = {};
+  u32 Writes = 0;
   enum TChanged : u32 { chExperiences = 1, chMorale = 2, chHitPoints = 4, chMana = 8, chActionPoints = 16 };
   // RecalcEffective(true) after a change of the named base values alone.
   void RecalcChanged(u32 changed);

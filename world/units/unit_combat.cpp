@@ -88,6 +88,7 @@ void TUnit::SimulateStrike(TUnit* target, i32 damage) {
   Effective.ActionPoints.Current =
       static_cast<i16>(Effective.ActionPoints.Current - static_cast<i16>(Global().AttackCost));
   Settled = false;
+  ++Writes;
 }
 
 void TUnit::SimulateAttack(TUnit* target) { SimulateStrike(target, EstimateAttackDamage(target)); }
@@ -138,10 +139,12 @@ void TUnit::GainExperienceTwice(i32 points, i32 morePoints, i32 factor) {
   // off the pools, another would change the experience alone.
   const i16 before = Base.Experiences;
   AddExperience(morePoints, factor);
-  if (PoolsCut)
+  if (PoolsCut) {
     RecalcEffective(true);
-  else
+  } else {
     Effective.Experiences = static_cast<i16>(Effective.Experiences + (Base.Experiences - before));
+    ++Writes;
+  }
   LevelUp();
 }
 
