@@ -34,10 +34,11 @@ class TEffect {
  public:
   // Built for every spell that takes effect, used by some: the record is
   // made when first touched.
-  explicit TEffect(i32 spell) : Spell(spell) {}
+  // A private record's trial rounds take the record from the fight's spares.
+  TEffect(i32 spell, TFight* fight) : Spell(spell), Fight(fight) {}
   TAfterEffect& R() {
     if (!E) {
-      E = std::make_unique<TAfterEffect>();
+      E.reset(Fight->NewAfterEffect());
       E->EffectID = Spell;
     }
     return *E;
@@ -57,6 +58,7 @@ class TEffect {
 
  private:
   i32 Spell;
+  TFight* Fight;
   std::unique_ptr<TAfterEffect> E;
 };
 
@@ -131,7 +133,7 @@ void TFight::ApplySpellEffect(i32 combatant, const TSpellPrototype* spell) {
             ctr = te.CounterAttack.Current, def = te.Defence.Current, mor = te.Morale;
   i32 total = 0;
   auto damage = [&](i64 d) { SpellDamage(s, t, W(d), total); };
-  TEffect e(spell->Number);
+  TEffect e(spell->Number, this);
   bool addEffect = false;
   switch (spell->Number) {
     case 65: t->AddHitPoints(lv(p[1]) + p[0]); break;
@@ -388,7 +390,7 @@ void TFight::Transform(TUnit* t, i32 prototypeID) {
   if (!t->SavedPrototype) t->SavedPrototype = t->Prototype;
   t->Prototype = next;
   t->Name = next->Name;
-  TEffect e(EffectTransformation);
+  TEffect e(EffectTransformation, this);
   for (i32 k = 0; k < TUnitProperties::PropertyCount; ++k)
     PropertyDifference(&e.P(), &next->Properties, &t->Effective, k);
   e.ApplyTo(t);

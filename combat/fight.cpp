@@ -63,7 +63,17 @@ void TFight::CacheSpells() {
   SpellsCached = true;
 }
 
-TFight::~TFight() = default;
+TFight::~TFight() {
+  for (TAfterEffect* e : SpareEffects) delete e;
+}
+
+TAfterEffect* TFight::NewAfterEffect() {
+  if (SpareEffects.empty()) return new TAfterEffect{};
+  TAfterEffect* e = SpareEffects.back();
+  SpareEffects.pop_back();
+  *e = TAfterEffect{};
+  return e;
+}
 
 void TFight::Reset() {
   // A thread left behind would be lost: it is waited for and freed first.
@@ -178,6 +188,7 @@ void TFight::SaveUnitStates() {
       SavedRecords[i] = TUnitProperties{};
       SavedUnits[i] = nullptr;
     }
+    Restored[i].SavedIsFrom = false;
   }
 }
 
@@ -186,7 +197,7 @@ void TFight::RestoreUnitStates() {
     TUnit* u = UnitOf(i);
     if (!u || (Unchanged(i, u) && SavedSettled[i])) continue;
     TGroup* group = i < 3 ? Attacker : Defender;
-    u->RemoveNewAfterEffects();
+    u->RemoveNewAfterEffects(Scratch ? &SpareEffects : nullptr);
     // A unit made for the battle alone has left its group: the scenario
     // deleted a registered one, a trial round's is deleted here.
     if (group->Units[i % 3] == u) {
@@ -195,19 +206,28 @@ void TFight::RestoreUnitStates() {
         u->RecalcEffective(true);
         KeepRestored(i, u);
       }
+      const TRestored& r = Restored[i];
+      if (r.Unit == u && r.Stable && r.SavedIsFrom && u->TrialCopy && TUnit::UpdateInPlace) {
+        // The unit's record is the saved one again: the next save would
+        // only mark the after-effects, done here.
+        u->MarkAfterEffects();
+        SavedWrites[i] = u->WriteCount();
+        SavedSettled[i] = u->IsSettled();
+      }
     } else if (Scratch) {
       delete u;
     }
   }
 }
 
-bool TFight::ReuseRestored(i32 combatant, TUnit* unit) const {
-  const TRestored& r = Restored[combatant];
+bool TFight::ReuseRestored(i32 combatant, TUnit* unit) {
+  TRestored& r = Restored[combatant];
   const i32 n = unit->AfterEffects.Count();
   if (!Scratch || r.Unit != unit || r.Prototype != unit->Prototype || r.EffectCount != n) return false;
   for (i32 k = 0; k < n; ++k)
     if (r.Effects[k] != unit->AfterEffects[k]) return false;
-  if (std::memcmp(&r.From, &SavedRecords[combatant], sizeof r.From) != 0) return false;
+  if (!r.SavedIsFrom && std::memcmp(&r.From, &SavedRecords[combatant], sizeof r.From) != 0) return false;
+  r.SavedIsFrom = true;
   unit->PutRecalculationBack(r.Values);
   return true;
 }
@@ -225,6 +245,8 @@ void TFight::KeepRestored(i32 combatant, const TUnit* unit) {
   for (i32 k = 0; k < n; ++k) r.Effects[k] = unit->AfterEffects[k];
   r.From = SavedRecords[combatant];
   unit->KeepRecalculation(r.Values);
+  r.Stable = std::memcmp(&r.From, &r.Values.Base, sizeof r.From) == 0;
+  r.SavedIsFrom = true;
 }
 
 void TFight::ReloadUnitSprites() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/base/types.h"
 #include "engine/data/stream.h"
@@ -82,6 +83,16 @@ class TFight {
     const TGroup* group = attacking ? Attacker : Defender;
     return group ? SlotOf(group, attacking ? index : index - 3) : nullptr;
   }
+  // UnitOf of every index.
+  void ListCombatants(TUnit* units[CombatantCount]) const {
+    for (i32 side = 0; side < 2; ++side) {
+      const TGroup* group = side == 0 ? Attacker : Defender;
+      TUnit** u = units + 3 * side;
+      u[0] = group ? group->Units[0] : nullptr;
+      u[1] = u[0] ? group->Units[1] : nullptr;
+      u[2] = u[1] ? group->Units[2] : nullptr;
+    }
+  }
   i32 AttackerCount() const { return Attacker ? Attacker->GetUnitCount() : 0; }
   i32 DefenderCount() const { return Defender ? Defender->GetUnitCount() : 0; }
   bool IsCombatant(i32 index) const;
@@ -129,6 +140,9 @@ class TFight {
 
   // The battle spells.
   void ApplySpellEffect(i32 combatant, const TSpellPrototype* spell);
+  // A fresh after-effect (all zero); a private record reuses those its trial
+  // rounds removed.
+  TAfterEffect* NewAfterEffect();
 
   // Automatic orders on a worker.
   void StartAttackerOrders();
@@ -167,6 +181,9 @@ class TFight {
     const TAfterEffect* Effects[MaxEffects] = {};
     TUnitProperties From{};
     TUnit::TRecalculation Values;
+    // The recalculation took nothing off From; the saved record is known to
+    // be From (no save has written it since).
+    bool Stable = false, SavedIsFrom = false;
   };
   // A group's unit in a slot below its count: slots count from the first
   // up to the first empty one.
@@ -177,16 +194,6 @@ class TFight {
     if (!u[1] || slot == 1) return u[1];
     return u[2];
   }
-  // UnitOf of every index.
-  void ListCombatants(TUnit* units[CombatantCount]) const {
-    for (i32 side = 0; side < 2; ++side) {
-      const TGroup* group = side == 0 ? Attacker : Defender;
-      TUnit** u = units + 3 * side;
-      u[0] = group ? group->Units[0] : nullptr;
-      u[1] = u[0] ? group->Units[1] : nullptr;
-      u[2] = u[1] ? group->Units[2] : nullptr;
-    }
-  }
   // A trial copy unchanged since SaveUnitStates (its write count) needs no
   // saving again, and no restoring when its values were settled.
   bool Unchanged(i32 combatant, const TUnit* unit) const {
@@ -196,9 +203,11 @@ class TFight {
   const TUnit* SavedUnits[CombatantCount] = {};
   u32 SavedWrites[CombatantCount] = {};
   bool SavedSettled[CombatantCount] = {};
-  bool ReuseRestored(i32 combatant, TUnit* unit) const;
+  bool ReuseRestored(i32 combatant, TUnit* unit);
   void KeepRestored(i32 combatant, const TUnit* unit);
   TRestored Restored[CombatantCount];
+
+  std::vector<TAfterEffect*> SpareEffects;
 
   static constexpr i32 FirstCachedSpell = 65, CachedSpellCount = 64;
   bool SpellsCached = false;

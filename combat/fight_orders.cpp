@@ -119,10 +119,8 @@ struct TBefore {
   TUnit* Unit[CombatantCount];
   i32 HP[CombatantCount];
   explicit TBefore(const TFight& f) {
-    for (i32 i = 0; i < CombatantCount; ++i) {
-      Unit[i] = f.UnitOf(i);
-      HP[i] = Unit[i] ? Unit[i]->Effective.HitPoints.Current : 0;
-    }
+    f.ListCombatants(Unit);
+    for (i32 i = 0; i < CombatantCount; ++i) HP[i] = Unit[i] ? Unit[i]->Effective.HitPoints.Current : 0;
   }
 };
 

@@ -210,33 +210,10 @@ void TUnit::RecalcEffective(bool clamp) {
   ++Writes;
 }
 
-void TUnit::RecalcChanged(u32 changed) {
-  if (!Settled || !TrialCopy || !UpdateInPlace) {
-    RecalcEffective(true);
-    return;
-  }
-  ++Writes;
-  // As RecalcEffective(true) treats these values; the others are as it left them.
-  if (changed & chExperiences) Effective.Experiences = static_cast<i16>(Base.Experiences + EffectParts[0]);
-  if (changed & chMorale) {
-    Effective.Morale = static_cast<i16>(std::clamp<i32>(static_cast<i16>(Base.Morale + EffectParts[1]), 0, 100));
-    if (Prototype && Prototype->Kind == ukUndead && Data2::GlobalData)
-      Effective.Morale = static_cast<i16>(Global().NormalMorale);
-  }
-  const u32 pools[3] = {chHitPoints, chMana, chActionPoints};
-  for (i32 k = 0; k < 3; ++k) {
-    if (!(changed & pools[k])) continue;
-    TUnitProperty TUnitProperties::* pool = Pools[k];
-    i16 v = static_cast<i16>((Base.*pool).Current + EffectParts[2 + k]);
-    if (v < 0) v = 0;
-    (Effective.*pool).Current = v;
-    const i32 excess = v - Max(Effective, pool);
-    if (excess > 0) {
-      (Base.*pool).Current = static_cast<i16>((Base.*pool).Current - excess);
-      PoolsCut = true;
-      Settled = false;
-    }
-  }
+void TUnit::SettledMorale() {
+  Effective.Morale = static_cast<i16>(std::clamp<i32>(static_cast<i16>(Base.Morale + EffectParts[1]), 0, 100));
+  if (Prototype && Prototype->Kind == ukUndead && Data2::GlobalData)
+    Effective.Morale = static_cast<i16>(Global().NormalMorale);
 }
 
 void TUnit::KeepRecalculation(TRecalculation& r) const {
@@ -297,7 +274,7 @@ void TUnit::MarkAfterEffects() {
   for (TAfterEffect* e : AfterEffects) e->Kept = 1;
 }
 
-void TUnit::RemoveNewAfterEffects() {
+void TUnit::RemoveNewAfterEffects(std::vector<TAfterEffect*>* spare) {
   Settled = false;
   ++Writes;
   for (i32 i = AfterEffects.Count() - 1; i >= 0; --i) {
@@ -308,6 +285,10 @@ void TUnit::RemoveNewAfterEffects() {
     }
     // A unit that vanished is gone; one in no group stays and the walk goes on.
     if (e->EffectID == EffectOneBattleOnly && Vanish()) return;
+    if (spare) {
+      spare->push_back(e);
+      AfterEffects[i] = nullptr;
+    }
     AfterEffects.Delete(i);
   }
 }

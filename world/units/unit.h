@@ -99,7 +99,8 @@ class TUnit : public Data::TDataObject {
   bool HasAfterEffect(i32 id) const;
   bool HasSpellEffect(i32 id) const { return HasAfterEffect(id); }
   void MarkAfterEffects();
-  void RemoveNewAfterEffects();
+  // Effects removed go to spare when given, else are deleted.
+  void RemoveNewAfterEffects(std::vector<TAfterEffect*>* spare = nullptr);
   void RemoveFightSpellEffects();
 
   void AddHitPoints(i32 n);
@@ -229,8 +230,36 @@ class TUnit : public Data::TDataObject {
   i16 EffectParts[5] = {};
   u32 Writes = 0;
   enum TChanged : u32 { chExperiences = 1, chMorale = 2, chHitPoints = 4, chMana = 8, chActionPoints = 16 };
-  // RecalcEffective(true) after a change of the named base values alone.
-  void RecalcChanged(u32 changed);
+  // RecalcEffective(true) after a change of the named base values alone;
+  // inline, so that a call site keeps only the values it names.
+  void RecalcChanged(u32 changed) {
+    if (!Settled || !TrialCopy || !UpdateInPlace) {
+      RecalcEffective(true);
+      return;
+    }
+    ++Writes;
+    if (changed & chExperiences) Effective.Experiences = static_cast<i16>(Base.Experiences + EffectParts[0]);
+    if (changed & chMorale) SettledMorale();
+    // The pools in the order of the recalculation.
+    if (changed & chHitPoints) SettledPool(Base.HitPoints, Effective.HitPoints, EffectParts[2]);
+    if (changed & chMana) SettledPool(Base.Mana, Effective.Mana, EffectParts[3]);
+    if (changed & chActionPoints) SettledPool(Base.ActionPoints, Effective.ActionPoints, EffectParts[4]);
+  }
+  // As RecalcEffective(true) treats them: held at 0 or above, the excess
+  // over the maximum taken off the base pool.
+  void SettledPool(TUnitProperty& base, TUnitProperty& effective, i16 part) {
+    i16 v = static_cast<i16>(base.Current + part);
+    if (v < 0) v = 0;
+    effective.Current = v;
+    const i32 excess = v - effective.ValueAt(Effective.Level);
+    if (excess > 0) {
+      base.Current = static_cast<i16>(base.Current - excess);
+      PoolsCut = true;
+      Settled = false;
+    }
+  }
+  // Held in 0..100, the normal morale for the undead.
+  void SettledMorale();
   // Base experience only, capped at the scenario's highest level.
   void AddExperience(i32 points, i32 factor);
   // The damage of a blow before the draw: scaled strength and defence.

@@ -116,9 +116,11 @@ i32 TUnit::TakeDamage(i32 damage) {
 
 void TUnit::AddExperience(i32 points, i32 factor) {
   // Units in play have a level of at least 1.
+  const i32 gain = Wrap32(i64{points} * factor);
+  if (gain == 0) return;
   const i32 level = std::max<i32>(Effective.Level, 1);
   const i16 before = Base.Experiences;
-  Base.Experiences = static_cast<i16>(before + Wrap32(i64{points} * factor) / level);
+  Base.Experiences = static_cast<i16>(before + gain / level);
   // The cap is at least the points the unit had: only a gain can pass it.
   if (Base.Experiences <= before) return;
   const TPlayer* owner = GetOwner();
