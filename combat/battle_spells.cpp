@@ -22,11 +22,6 @@ i32 Div(i64 a, i64 b) { return b == 0 ? 0 : W(a / b); }
 
 i32 Rand(i32 n) { return n > 0 ? NextRandom(RandomMain) % n : 0; }
 
-i32 ScaledFor(const TUnit* unit, i32 value) {
-  const TPlayer* owner = unit->GetOwner();
-  return owner ? owner->ScaleForDifficulty(value) : value;
-}
-
 i32 MaxOf(const TUnitProperty& p, i32 level) { return p.ValueAt(level); }
 
 // An after-effect that holds only the named changes.
@@ -158,7 +153,7 @@ void TFight::ApplySpellEffect(i32 combatant, const TSpellPrototype* spell) {
     case 73: e.Attack(p[2] - att), e.Counter(p[3] - ctr), addEffect = true; break;
     case 74:
       if ((t->Prototype ? t->Prototype->Kind : t->Kind) == ukUndead &&
-          GaussGreater(ScaledFor(s, lv(p[0])), ScaledFor(t, W(i64{te.Level} * p[1] / 100)))) {
+          GaussGreater(ScaledFor(combatant, lv(p[0])), ScaledFor(ti, W(i64{te.Level} * p[1] / 100)))) {
         damage(i64{hp} + p[2]);
         s->AddMana(p[3] - s->Effective.Mana.Current);
       }
@@ -284,8 +279,8 @@ void TFight::ApplySpellEffect(i32 combatant, const TSpellPrototype* spell) {
     case 104:
     case 105:
     case 106: {
-      const i32 strength = ScaledFor(s, W(i64{p[0] / 100} * se.Attack.Current + (se.Morale + 5) / 10 - 5));
-      const i32 guard = ScaledFor(t, W(i64{p[1] / 100} * def * W(100 + i64{t->DefenceBonus}) / 100));
+      const i32 strength = ScaledFor(combatant, W(i64{p[0] / 100} * se.Attack.Current + (se.Morale + 5) / 10 - 5));
+      const i32 guard = ScaledFor(ti, W(i64{p[1] / 100} * def * W(100 + i64{t->DefenceBonus}) / 100));
       const i32 blow = W(i64{GaussRandom(RandomMain, strength)} - guard);
       if (blow < 1) break;
       damage(blow);

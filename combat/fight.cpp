@@ -4,6 +4,7 @@
 
 #include "engine/athread/action_thread.h"
 #include "world/data2/global_data.h"
+#include "world/scenario/player.h"
 #include "world/units/group.h"
 #include "world/units/unit.h"
 
@@ -58,8 +59,17 @@ const TSpellPrototype* FindSpell(i32 number) {
 
 TFight::TFight() { Reset(); }
 
-void TFight::CacheSpells() {
-  for (i32 n = 0; n < CachedSpellCount; ++n) CachedSpells[n] = FindSpell(FirstCachedSpell + n);
+void TFight::CacheRules() {
+  for (i32 side = 0; side < 2; ++side) {
+    const TGroup* group = side == 0 ? Attacker : Defender;
+    const TPlayer* owner = group ? group->GetOwner() : nullptr;
+    SideScales[side] = owner && owner->ScalesForDifficulty(SidePercent[side]);
+  }
+  OwnersCached = true;
+  for (i32 n = 0; n < CachedSpellCount; ++n) {
+    CachedSpells[n] = FindSpell(FirstCachedSpell + n);
+    CachedPassKeys[n] = CastPassKey(CachedSpells[n]);
+  }
   SpellsCached = true;
 }
 
@@ -78,7 +88,7 @@ TAfterEffect* TFight::NewAfterEffect() {
 void TFight::Reset() {
   // A thread left behind would be lost: it is waited for and freed first.
   OrderThread.reset();
-  SpellsCached = false;
+  SpellsCached = OwnersCached = false;
   for (TRestored& r : Restored) r.Unit = nullptr;
   for (const TUnit*& u : SavedUnits) u = nullptr;
   Attacker = Defender = nullptr;
@@ -91,12 +101,14 @@ void TFight::Reset() {
 
 void TFight::SetAttacker(TGroup* group) {
   Attacker = group;
+  OwnersCached = false;
   for (i32 i = 0; i < 3; ++i) Restored[i].Unit = SavedUnits[i] = nullptr;
   for (i32 i = 0; i < 3; ++i) Actions[i].Present = group && i < group->GetUnitCount() ? 1 : 0;
 }
 
 void TFight::SetDefender(TGroup* group) {
   Defender = group;
+  OwnersCached = false;
   for (i32 i = 3; i < CombatantCount; ++i) Restored[i].Unit = SavedUnits[i] = nullptr;
   for (i32 i = 0; i < 3; ++i) Actions[i + 3].Present = group && i < group->GetUnitCount() ? 1 : 0;
 }
@@ -176,8 +188,10 @@ i32 TFight::PaySpellCost(i32 combatant, const TSpellPrototype* spell) {
 }
 
 void TFight::SaveUnitStates() {
+  TUnit* units[CombatantCount];
+  ListCombatants(units);
   for (i32 i = 0; i < CombatantCount; ++i) {
-    if (TUnit* u = UnitOf(i)) {
+    if (TUnit* u = units[i]) {
       if (Unchanged(i, u)) continue;
       SavedRecords[i] = u->Base;
       u->MarkAfterEffects();
@@ -193,29 +207,33 @@ void TFight::SaveUnitStates() {
 }
 
 void TFight::RestoreUnitStates() {
+  TUnit* units[CombatantCount];
+  ListCombatants(units);
   for (i32 i = CombatantCount - 1; i >= 0; --i) {
-    TUnit* u = UnitOf(i);
+    TUnit* u = units[i];
     if (!u || (Unchanged(i, u) && SavedSettled[i])) continue;
     TGroup* group = i < 3 ? Attacker : Defender;
     u->RemoveNewAfterEffects(Scratch ? &SpareEffects : nullptr);
     // A unit made for the battle alone has left its group: the scenario
-    // deleted a registered one, a trial round's is deleted here.
-    if (group->Units[i % 3] == u) {
-      if (!ReuseRestored(i, u)) {
-        u->Base = SavedRecords[i];
-        u->RecalcEffective(true);
-        KeepRestored(i, u);
-      }
-      const TRestored& r = Restored[i];
-      if (r.Unit == u && r.Stable && r.SavedIsFrom && u->TrialCopy && TUnit::UpdateInPlace) {
-        // The unit's record is the saved one again: the next save would
-        // only mark the after-effects, done here.
-        u->MarkAfterEffects();
-        SavedWrites[i] = u->WriteCount();
-        SavedSettled[i] = u->IsSettled();
-      }
-    } else if (Scratch) {
-      delete u;
+    // deleted a registered one, a trial round's is deleted here. The
+    // group's slots may have moved.
+    if (group->Units[i % 3] != u) {
+      if (Scratch) delete u;
+      ListCombatants(units);
+      continue;
+    }
+    if (!ReuseRestored(i, u)) {
+      u->Base = SavedRecords[i];
+      u->RecalcEffective(true);
+      KeepRestored(i, u);
+    }
+    const TRestored& r = Restored[i];
+    if (r.Unit == u && r.Stable && r.SavedIsFrom && u->TrialCopy && TUnit::UpdateInPlace) {
+      // The unit's record is the saved one again: the next save would
+      // only mark the after-effects, done here.
+      u->MarkAfterEffects();
+      SavedWrites[i] = u->WriteCount();
+      SavedSettled[i] = u->IsSettled();
     }
   }
 }

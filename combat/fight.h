@@ -106,15 +106,18 @@ class TFight {
   bool IsDefenderDefeated() const;
   bool IsValidSpellTarget(i32 caster, i32 spell, i32 target) const;
   // The prototype of a spell number, null when there is none; from the
-  // table of CacheSpells when it was made.
+  // table of CacheRules when it was made.
   const TSpellPrototype* Spell(i32 number) const {
     if (SpellsCached && number >= FirstCachedSpell && number < FirstCachedSpell + CachedSpellCount)
       return CachedSpells[number - FirstCachedSpell];
     return FindSpell(number);
   }
-  // Looks the battle spells up once for the many trial rounds of a private
-  // record; the prototypes must not change while it lives.
-  void CacheSpells();
+  // Looks the battle spells and the difficulty scaling of both sides' owners
+  // up once for the many trial rounds of a private record, after its groups
+  // are set; neither may change while it lives.
+  void CacheRules();
+  // A combatant's value scaled for its owner's difficulty (ScaleForDifficulty).
+  i32 ScaledFor(i32 combatant, i32 value) const;
   // Null spell: the spell of the combatant's order.
   i32 PaySpellCost(i32 combatant, const TSpellPrototype* spell);
   void SaveUnitStates();
@@ -212,9 +215,15 @@ class TFight {
   static constexpr i32 FirstCachedSpell = 65, CachedSpellCount = 64;
   bool SpellsCached = false;
   const TSpellPrototype* CachedSpells[CachedSpellCount] = {};
+  // Of each cached spell: its pass and level as CastPassKey gives them.
+  i32 CachedPassKeys[CachedSpellCount] = {};
+  bool OwnersCached = false;
+  bool SideScales[2] = {};
+  i32 SidePercent[2] = {};
 
   // The combatants whose spells are cast, in the order of casting; returns their number.
-  i32 CastOrder(const TSpellPrototype* const* spells, i32* order) const;
+  // Fills in the spells of the casters.
+  i32 CastOrder(const TSpellPrototype** spells, i32* order) const;
   // stopSide 0 or 1: stop once a spell of that side has failed and no later
   // cast is one that leaves a trace (IsSpellTraceless); -1: cast them all.
   void CastSpellsUntil(i32* attackerMana, i32* defenderMana, bool estimate, bool* defenderAllTookEffect,
@@ -238,5 +247,8 @@ bool IsBetterEvaluation(const TFightEvaluation& candidate, const TFightEvaluatio
 // nothing that the undoing of a trial round (RestoreUnitStates) keeps: a
 // trial round that no longer counts may skip it.
 bool IsSpellTraceless(i32 number);
+// The place of a spell's pass (by its class) and level in the casting order;
+// -1 for a spell that fits no pass.
+i32 CastPassKey(const TSpellPrototype* spell);
 
 }  // namespace GameData

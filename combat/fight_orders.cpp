@@ -260,8 +260,8 @@ TScratchBattle::TScratchBattle(const TFight& real) {
     std::copy(std::begin(copies), std::end(copies), std::begin(Groups[k]->Units));
   }
   Fight.Scratch = true;
-  Fight.CacheSpells();
   Fight.SetGroups(Groups[0], Groups[1]);
+  Fight.CacheRules();
 }
 
 TScratchBattle::~TScratchBattle() {

@@ -18,18 +18,20 @@ namespace {
 constexpr i32 ClassOrder[3] = {1, 3, 2};
 constexpr i32 MaxSpellLevel = 8;
 
-i32 ScaledFor(const TUnit* unit, i32 value) {
-  const TPlayer* owner = unit->GetOwner();
-  return owner ? owner->ScaleForDifficulty(value) : value;
-}
-
 i64 PrototypeKind(const TUnit* unit) { return unit->Prototype ? unit->Prototype->Kind : unit->Kind; }
 
 enum TContest { cNone, cFails, cAlways, cDraw };
 
 }  // namespace
 
-i32 TFight::CastOrder(const TSpellPrototype* const* spells, i32* order) const {
+i32 CastPassKey(const TSpellPrototype* spell) {
+  if (!spell || spell->Level < 1 || spell->Level > MaxSpellLevel) return -1;
+  for (i32 pass = 0; pass < 3; ++pass)
+    if (spell->Class == ClassOrder[pass]) return pass * 256 + spell->Level * 8;
+  return -1;
+}
+
+i32 TFight::CastOrder(const TSpellPrototype** spells, i32* order) const {
   // A spell fits one class and one level alone: the classes go 1, 3, 2, in
   // each the attacking side's spells before the defending side's, each side
   // by level, then by slot. One key per caster says all that.
@@ -38,13 +40,18 @@ i32 TFight::CastOrder(const TSpellPrototype* const* spells, i32* order) const {
   i32 n = 0;
   for (i32 side = 0; side < 2; ++side)
     for (i32 i = 3 * side; i < 3 * side + counts[side]; ++i) {
-      const TSpellPrototype* spell = spells[i];
-      if (!spell || spell->Level < 1 || spell->Level > MaxSpellLevel) continue;
-      const i32 pass = spell->Class == ClassOrder[0] ? 0 : spell->Class == ClassOrder[1] ? 1
-                                                        : spell->Class == ClassOrder[2] ? 2
-                                                                                        : -1;
+      if (!Actions[i].Present || Actions[i].Kind != fakSpell) continue;
+      const i32 number = Actions[i].Spell;
+      i32 pass;
+      if (SpellsCached && number >= FirstCachedSpell && number < FirstCachedSpell + CachedSpellCount) {
+        spells[i] = CachedSpells[number - FirstCachedSpell];
+        pass = CachedPassKeys[number - FirstCachedSpell];
+      } else {
+        spells[i] = FindSpell(number);
+        pass = CastPassKey(spells[i]);
+      }
       if (pass < 0) continue;
-      const i32 key = ((pass * 2 + side) * 16 + spell->Level) * 8 + i;
+      const i32 key = pass + side * 128 + i;
       i32 k = n++;
       for (; k > 0 && keys[k - 1] > key; --k) keys[k] = keys[k - 1];
       keys[k] = key;
@@ -94,8 +101,6 @@ void TFight::CastSpellsUntil(i32* attackerMana, i32* defenderMana, bool estimate
   *attackerMana = *defenderMana = 0;
   *defenderAllTookEffect = *attackerAllTookEffect = true;
   const TSpellPrototype* spells[CombatantCount] = {};
-  for (i32 i = 0; i < CombatantCount; ++i)
-    if (Actions[i].Present && Actions[i].Kind == fakSpell) spells[i] = Spell(Actions[i].Spell);
   i32 order[CombatantCount];
   const i32 n = CastOrder(spells, order);
   CastInOrder(spells, order, n, estimate, attackerMana, defenderMana, defenderAllTookEffect, attackerAllTookEffect,
@@ -162,9 +167,16 @@ bool TFight::SpellTakesEffect(i32 combatant, const TSpellPrototype* spell, bool 
   if (t->IsImmuneToSpell(Spell(spell->Number))) return false;
   if (contest == cFails) return false;
   if (contest == cAlways) return true;
-  c = ScaledFor(s, c);
-  v = ScaledFor(t, v);
+  c = ScaledFor(combatant, c);
+  v = ScaledFor(Actions[combatant].Target, v);
   return estimate ? RatioGreater(c, v) : GaussGreater(c, v);
+}
+
+i32 TFight::ScaledFor(i32 combatant, i32 value) const {
+  const i32 side = combatant < 3 ? 0 : 1;
+  if (OwnersCached) return SideScales[side] ? TPlayer::ScaleByPercent(value, SidePercent[side]) : value;
+  const TPlayer* owner = UnitOf(combatant) ? UnitOf(combatant)->GetOwner() : nullptr;
+  return owner ? owner->ScaleForDifficulty(value) : value;
 }
 
 void TFight::ResolveProtectOrders() {
