@@ -212,6 +212,14 @@ void TFight::RestoreUnitStates() {
   for (i32 i = CombatantCount - 1; i >= 0; --i) {
     TUnit* u = units[i];
     if (!u || (Unchanged(i, u) && SavedSettled[i])) continue;
+    TRestored& r = Restored[i];
+    if (Scratch && u->TrialCopy && TUnit::UpdateInPlace && r.Unit == u && r.Prototype == u->Prototype &&
+        r.Stable && r.SavedIsFrom && u->PutTrialBack(r.Effects, r.EffectCount, r.Values, SpareEffects)) {
+      // As below: the saved record is the unit's again and its effects stay marked.
+      SavedWrites[i] = u->WriteCount();
+      SavedSettled[i] = u->IsSettled();
+      continue;
+    }
     TGroup* group = i < 3 ? Attacker : Defender;
     u->RemoveNewAfterEffects(Scratch ? &SpareEffects : nullptr);
     // A unit made for the battle alone has left its group: the scenario
@@ -227,7 +235,6 @@ void TFight::RestoreUnitStates() {
       u->RecalcEffective(true);
       KeepRestored(i, u);
     }
-    const TRestored& r = Restored[i];
     if (r.Unit == u && r.Stable && r.SavedIsFrom && u->TrialCopy && TUnit::UpdateInPlace) {
       // The unit's record is the saved one again: the next save would
       // only mark the after-effects, done here.

@@ -395,6 +395,11 @@ TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide) {
       if (!attackerSide && own && hp >= 1) benefit += 10;
       continue;
     }
+    // Nothing lost: only a defender's own unit counts, in full.
+    if (hp == before.HP[i]) {
+      if (!attackerSide && own) benefit += weight * 100;
+      continue;
+    }
     const double lost = LostShare(u, before.HP[i], hp);
     if (attackerSide) {
       if (own)

@@ -233,6 +233,23 @@ void TUnit::PutRecalculationBack(const TRecalculation& r) {
   std::copy(std::begin(r.EffectParts), std::end(r.EffectParts), EffectParts);
 }
 
+bool TUnit::PutTrialBack(const TAfterEffect* const* kept, i32 keptCount, const TRecalculation& r,
+                         std::vector<TAfterEffect*>& spare) {
+  const i32 count = AfterEffects.Count();
+  if (count < keptCount) return false;
+  for (i32 k = 0; k < keptCount; ++k)
+    if (AfterEffects[k] != kept[k] || !kept[k]->Kept) return false;
+  for (i32 k = keptCount; k < count; ++k)
+    if (AfterEffects[k]->Kept || AfterEffects[k]->EffectID == EffectOneBattleOnly) return false;
+  for (i32 k = count - 1; k >= keptCount; --k) {
+    spare.push_back(AfterEffects[k]);
+    AfterEffects[k] = nullptr;
+    AfterEffects.Delete(k);
+  }
+  PutRecalculationBack(r);
+  return true;
+}
+
 void TUnit::PayFromPools(i32 actionPoints, i32 mana) {
   Base.ActionPoints.Current = static_cast<i16>(Base.ActionPoints.Current - actionPoints);
   Base.Mana.Current = static_cast<i16>(Base.Mana.Current - mana);

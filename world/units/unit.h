@@ -79,6 +79,13 @@ class TUnit : public Data::TDataObject {
   };
   void KeepRecalculation(TRecalculation& r) const;
   void PutRecalculationBack(const TRecalculation& r);
+  // The undoing of a trial round in one step, for a unit whose after-effects
+  // are the kept ones given, marked, followed by unmarked ones added since,
+  // none of which ends the unit: those go to spare and the records become
+  // the given recalculation's, the kept effects staying marked. False, with
+  // nothing done, when the effects are otherwise.
+  bool PutTrialBack(const TAfterEffect* const* kept, i32 keptCount, const TRecalculation& r,
+                    std::vector<TAfterEffect*>& spare);
   // The records of a trial copy were written directly: the next operation
   // recalculates in full.
   void RecordsWritten() {
