@@ -97,6 +97,8 @@ bool IsSpellTraceless(i32 number) {
   }
 }
 
+bool SpellTouchesOrders(i32 number) { return number == 88 || number == 94 || number == 120 || number == 122; }
+
 void TFight::SpellDamage(TUnit* caster, TUnit* target, i32 damage, i32& total) {
   // A negative amount from odd data would heal and cost experience.
   if (damage <= 0) return;
@@ -109,6 +111,7 @@ void TFight::SpellDamage(TUnit* caster, TUnit* target, i32 damage, i32& total) {
 void TFight::ApplySpellEffect(i32 combatant, const TSpellPrototype* spell) {
   TUnit* before[CombatantCount];
   ListCombatants(before);
+  UnitsJoined = false;
   if (static_cast<u32>(combatant) >= static_cast<u32>(CombatantCount) || !before[combatant]) return;
   TFightAction& order = Actions[combatant];
   const i32 ti = order.Target;
@@ -364,9 +367,13 @@ void TFight::ApplySpellEffect(i32 combatant, const TSpellPrototype* spell) {
     s->GainExperienceTwice(spell->CastExperience, W(i64{global->DamageExperience} * total), spell->Level);
   else
     s->GainExperience(spell->CastExperience, spell->Level);
-  // Rewards change no group: the combatants stay those of now.
+  // Only doubles joining a group may move its units (MakeDoubles says so);
+  // rewards change no group, so the combatants stay those of now.
   TUnit* now[CombatantCount];
-  ListCombatants(now);
+  if (UnitsJoined)
+    ListCombatants(now);
+  else
+    std::copy(std::begin(before), std::end(before), now);
   for (i32 i = 0; i < CombatantCount; ++i) {
     TUnit* victim = before[i];
     if (!aliveBefore[i] || now[i] != victim || !victim->IsDead()) continue;
@@ -417,6 +424,7 @@ void TFight::MakeDoubles(TUnit* s, i32 target) {
     e->Properties.HitPoints = TUnitProperty{h.Current, h.Base, h.Delta, static_cast<i16>(h.Every - 1)};
     d->AddAfterEffect(e);
     d->Hero = 0;
+    UnitsJoined = true;
     const i32 slot = group->GetUnitCount();
     if (Scratch) {
       group->AddUnit(d, false, false, false);

@@ -89,6 +89,7 @@ void TFight::Reset() {
   // A thread left behind would be lost: it is waited for and freed first.
   OrderThread.reset();
   SpellsCached = OwnersCached = false;
+  ++RestoreEpoch;
   for (TRestored& r : Restored) r.Unit = nullptr;
   for (const TUnit*& u : SavedUnits) u = nullptr;
   Attacker = Defender = nullptr;
@@ -102,6 +103,7 @@ void TFight::Reset() {
 void TFight::SetAttacker(TGroup* group) {
   Attacker = group;
   OwnersCached = false;
+  ++RestoreEpoch;
   for (i32 i = 0; i < 3; ++i) Restored[i].Unit = SavedUnits[i] = nullptr;
   for (i32 i = 0; i < 3; ++i) Actions[i].Present = group && i < group->GetUnitCount() ? 1 : 0;
 }
@@ -109,6 +111,7 @@ void TFight::SetAttacker(TGroup* group) {
 void TFight::SetDefender(TGroup* group) {
   Defender = group;
   OwnersCached = false;
+  ++RestoreEpoch;
   for (i32 i = 3; i < CombatantCount; ++i) Restored[i].Unit = SavedUnits[i] = nullptr;
   for (i32 i = 0; i < 3; ++i) Actions[i + 3].Present = group && i < group->GetUnitCount() ? 1 : 0;
 }
@@ -228,12 +231,14 @@ void TFight::RestoreUnitStates() {
     if (group->Units[i % 3] != u) {
       if (Scratch) delete u;
       ListCombatants(units);
+      ++RestoreEpoch;
       continue;
     }
     if (!ReuseRestored(i, u)) {
       u->Base = SavedRecords[i];
       u->RecalcEffective(true);
       KeepRestored(i, u);
+      ++RestoreEpoch;
     }
     if (r.Unit == u && r.Stable && r.SavedIsFrom && u->TrialCopy && TUnit::UpdateInPlace) {
       // The unit's record is the saved one again: the next save would

@@ -132,6 +132,9 @@ class TFight {
   // are made only while one of them may still leave a trace.
   void TrySpells(bool attackerSide, i32* attackerMana, i32* defenderMana, bool* defenderAllTookEffect,
                  bool* attackerAllTookEffect);
+  // The combatant of the deciding side whose orders its trial rounds vary
+  // innermost, -1 for none; TrySpells shares the casts before its own.
+  i32 TrialInnermost = -1;
   bool SpellFitsPass(i32 combatant, const TSpellPrototype* spell, i32 level, i32 spellClass) const;
   bool SpellTakesEffect(i32 combatant, const TSpellPrototype* spell, bool estimate);
   void ResolveProtectOrders();
@@ -211,6 +214,8 @@ class TFight {
   TRestored Restored[CombatantCount];
 
   std::vector<TAfterEffect*> SpareEffects;
+  // Set when a battle spell put a unit into a group.
+  bool UnitsJoined = false;
 
   static constexpr i32 FirstCachedSpell = 65, CachedSpellCount = 64;
   bool SpellsCached = false;
@@ -221,15 +226,45 @@ class TFight {
   bool SideScales[2] = {};
   i32 SidePercent[2] = {};
 
-  // The combatants whose spells are cast, in the order of casting; returns their number.
-  // Fills in the spells of the casters.
+  // The combatants whose spells are cast, in the order of casting; returns
+  // their number and fills in the spells of the casters.
   i32 CastOrder(const TSpellPrototype** spells, i32* order) const;
-  // stopSide 0 or 1: stop once a spell of that side has failed and no later
-  // cast is one that leaves a trace (IsSpellTraceless); -1: cast them all.
-  void CastSpellsUntil(i32* attackerMana, i32* defenderMana, bool estimate, bool* defenderAllTookEffect,
-                       bool* attackerAllTookEffect, i32 stopSide);
-  void CastInOrder(const TSpellPrototype* const* spells, const i32* order, i32 n, bool estimate, i32* attackerMana,
-                   i32* defenderMana, bool* defenderAllTookEffect, bool* attackerAllTookEffect, i32 stopSide);
+  // The mana each side paid and whether all its spells took effect.
+  struct TCastTally {
+    i32 Mana[2] = {0, 0};
+    bool AllTookEffect[2] = {true, true};
+  };
+  // Casts order[from..to) of the n casters in order. stopSide 0 or 1: stop
+  // once a spell of that side has failed and no later cast of the n is one
+  // that leaves a trace (IsSpellTraceless), returning false; -1: cast all.
+  bool CastRange(const TSpellPrototype* const* spells, const i32* order, i32 from, i32 to, i32 n, bool estimate,
+                 TCastTally& tally, i32 stopSide);
+
+  // Trial rounds that differ only in the order of the deciding side's
+  // innermost unit (TrialInnermost) share the casts that come before that
+  // unit's: what they leave behind is kept once for each number of them,
+  // when they neither draw from the main stream nor touch orders.
+  struct TPrefix {
+    struct TUnitState {
+      i32 Combatant = 0;
+      TUnit::TRecalculation Values;
+      std::vector<TAfterEffect> Added;
+    };
+    bool Valid = false;
+    TCastTally Tally;
+    std::vector<TUnitState> Units;
+  };
+  TPrefix Prefixes[CombatantCount];
+  TFightAction PrefixOrders[CombatantCount];
+  i32 PrefixInnermost = -1;
+  u32 PrefixEpoch = 0;
+  // Counts the restores of trial units that did not bring back the records
+  // of the restore before: trial rounds start alike while it stays.
+  u32 RestoreEpoch = 1;
+  // The kept prefixes fit the orders now (else they are dropped).
+  void MatchPrefixes(i32 innermost);
+  bool KeepPrefix(TPrefix& prefix, const TCastTally& tally);
+  void PutPrefixBack(const TPrefix& prefix, TCastTally& tally);
   void ExecuteSide(i32 first, i32 count, bool counter, bool simulate);
   void StartOrders(bool attackerSide);
   // Damage of a battle spell: the caster carrying effect 100 takes it itself.
@@ -247,6 +282,8 @@ bool IsBetterEvaluation(const TFightEvaluation& candidate, const TFightEvaluatio
 // nothing that the undoing of a trial round (RestoreUnitStates) keeps: a
 // trial round that no longer counts may skip it.
 bool IsSpellTraceless(i32 number);
+// A battle spell whose effect changes orders or puts units into groups.
+bool SpellTouchesOrders(i32 number);
 // The place of a spell's pass (by its class) and level in the casting order;
 // -1 for a spell that fits no pass.
 i32 CastPassKey(const TSpellPrototype* spell);

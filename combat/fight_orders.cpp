@@ -153,6 +153,7 @@ void Enumerate(TFight* fight, bool attackerSide, Valid valid, Try attempt) {
         if (valid(unit, s, t)) choices[unit].push_back({s, t});
   }
   const bool third = count >= 3 && fight->IsCombatantAlive(first + 2);
+  fight->TrialInnermost = first + (count < 2 ? 0 : third ? 2 : 1);
   i32 o[6];
   for (const auto [s0, t0] : choices[0]) {
     if (count < 2) {
@@ -207,6 +208,7 @@ void ChooseComputerOrders(TFight* fight, bool attackerSide) {
     Enumerate(
         f, false, [f](i32 u, i32 s, i32 t) { return IsDefenderCandidateValid(f, u, s, t); },
         [f, &best](const i32* o) { TryDefenderCandidate(f, o, &best); });
+  f->TrialInnermost = -1;
   const i32 orders[6] = {best.Targets[0], best.Targets[1], best.Targets[2],
                          best.Spells[0],  best.Spells[1],  best.Spells[2]};
   if (attackerSide) {

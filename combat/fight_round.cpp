@@ -60,51 +60,42 @@ i32 TFight::CastOrder(const TSpellPrototype** spells, i32* order) const {
   return n;
 }
 
-void TFight::CastInOrder(const TSpellPrototype* const* spells, const i32* order, i32 n, bool estimate,
-                         i32* attackerMana, i32* defenderMana, bool* defenderAllTookEffect,
-                         bool* attackerAllTookEffect, i32 stopSide) {
-  for (i32 k = 0; k < n; ++k) {
+bool TFight::CastRange(const TSpellPrototype* const* spells, const i32* order, i32 from, i32 to, i32 n,
+                       bool estimate, TCastTally& tally, i32 stopSide) {
+  for (i32 k = from; k < to; ++k) {
     const i32 i = order[k];
     const TSpellPrototype* spell = spells[i];
     TUnit* u = UnitOf(i);
     if (!u || !Actions[i].Present || Actions[i].Kind != fakSpell || u->IsDead()) continue;
     if (!u->CanCastSpell(spell)) continue;
-    const bool attacking = i < 3;
-    *(attacking ? attackerMana : defenderMana) += PaySpellCost(i, spell);
+    const i32 side = i < 3 ? 0 : 1;
+    tally.Mana[side] += PaySpellCost(i, spell);
     if (SpellTakesEffect(i, spell, estimate)) {
       ApplySpellEffect(i, spell);
       continue;
     }
-    *(attacking ? attackerAllTookEffect : defenderAllTookEffect) = false;
-    if (stopSide != (attacking ? 0 : 1)) continue;
+    tally.AllTookEffect[side] = false;
+    if (stopSide != side) continue;
     // The round no longer counts: the rest is cast only while a later cast
     // may draw from the main stream or outlast the undoing of the round.
     bool traced = false;
     for (i32 later = k + 1; later < n && !traced; ++later) traced = !IsSpellTraceless(spells[order[later]]->Number);
-    if (!traced) return;
+    if (!traced) return false;
   }
+  return true;
 }
 
 void TFight::CastSpells(i32* attackerMana, i32* defenderMana, bool estimate, bool* defenderAllTookEffect,
                         bool* attackerAllTookEffect) {
-  CastSpellsUntil(attackerMana, defenderMana, estimate, defenderAllTookEffect, attackerAllTookEffect, -1);
-}
-
-void TFight::TrySpells(bool attackerSide, i32* attackerMana, i32* defenderMana, bool* defenderAllTookEffect,
-                       bool* attackerAllTookEffect) {
-  CastSpellsUntil(attackerMana, defenderMana, true, defenderAllTookEffect, attackerAllTookEffect,
-                  attackerSide ? 0 : 1);
-}
-
-void TFight::CastSpellsUntil(i32* attackerMana, i32* defenderMana, bool estimate, bool* defenderAllTookEffect,
-                             bool* attackerAllTookEffect, i32 stopSide) {
-  *attackerMana = *defenderMana = 0;
-  *defenderAllTookEffect = *attackerAllTookEffect = true;
   const TSpellPrototype* spells[CombatantCount] = {};
   i32 order[CombatantCount];
   const i32 n = CastOrder(spells, order);
-  CastInOrder(spells, order, n, estimate, attackerMana, defenderMana, defenderAllTookEffect, attackerAllTookEffect,
-              stopSide);
+  TCastTally tally;
+  CastRange(spells, order, 0, n, n, estimate, tally, -1);
+  *attackerMana = tally.Mana[0];
+  *defenderMana = tally.Mana[1];
+  *attackerAllTookEffect = tally.AllTookEffect[0];
+  *defenderAllTookEffect = tally.AllTookEffect[1];
 }
 
 bool TFight::SpellFitsPass(i32 combatant, const TSpellPrototype* spell, i32 level, i32 spellClass) const {

@@ -339,60 +339,141 @@ TEST_F(FightOrders, AVoidTrialRoundDrawsAsAFullOne) {
 }
 
 // The trial copies bring the values an operation changes up to date instead
-// of recalculating them, and are saved and restored only when they changed:
-// after every trial round, and after its undoing, the records are those of
-// rounds that recalculate and restore every time.
-TEST_F(FightOrders, TrialCopiesKeepTheValuesOfFullRecalculations) {
+// of recalculating them, are saved and restored only when they changed, and
+// trial rounds that differ in the innermost unit's order alone put back what
+// the casts before its own left: every trial round ends as one without these
+// shortcuts (the same spells failed, the same draws, the same records unless
+// the round was void), and so does its undoing. Transformations, which
+// outlast the undoing, are among the spells.
+TEST_F(FightOrders, TrialRoundsWithShortcutsEndAsWithout) {
   struct TRecords {
     TUnitProperties Base, Effective;
   };
-  i32 rounds = 0;
+  auto order = [](TFight* const* f, i32 unit, std::mt19937& rng) {
+    const i32 target = static_cast<i32>(rng() % 6);
+    const bool blow = rng() % 4 == 0;
+    const i32 spell = 65 + static_cast<i32>(rng() % 61);
+    for (i32 k = 0; k < 2; ++k) blow ? f[k]->SetAttackAction(unit, target) : f[k]->SetSpellAction(unit, target, spell);
+  };
+  i32 rounds = 0, voided = 0;
   for (u32 seed = 300; seed < 306; ++seed) {
     LargeBookBattle(seed, 61, 3, 3);
-    TScratchBattle scratch(Fight);
-    TFight* f = &scratch.Fight;
-    PlanDefenderOrders(f, true);
+    Global->SpellPrototypes[Global->FindSpellPrototype(87)].Params[2] = static_cast<i16>(Skeleton);
+    // Transformations outlast a round: each way has its own copies.
+    TScratchBattle without(Fight), with(Fight);
+    TFight* const f[2] = {&without.Fight, &with.Fight};
+    for (TFight* fight : f) {
+      PlanDefenderOrders(fight, true);
+      fight->TrialInnermost = 2;
+    }
     std::mt19937 rng(seed);
-    for (i32 trial = 0; trial < 300; ++trial) {
-      for (i32 i = 0; i < 3; ++i) {
-        const i32 target = static_cast<i32>(rng() % 6);
-        if (rng() % 4 == 0)
-          f->SetAttackAction(i, target);
-        else
-          f->SetSpellAction(i, target, 65 + static_cast<i32>(rng() % 61));
-      }
-      std::vector<TRecords> after[2], undone[2];
-      for (i32 inPlace = 0; inPlace < 2; ++inPlace) {
-        TUnit::UpdateInPlace = inPlace != 0;
-        f->SaveUnitStates();
-        f->SaveActions();
-        SeedRandom(RandomMain, static_cast<u32>(trial));
-        i32 am, dm;
-        bool dok, aok;
-        f->CastSpells(&am, &dm, true, &dok, &aok);
-        f->SimulateAttackerAttacks();
-        f->SimulateDefenderAttacks();
-        for (i32 i = 0; i < CombatantCount; ++i)
-          if (TUnit* u = f->UnitOf(i)) after[inPlace].push_back({u->Base, u->Effective});
-        f->RestoreUnitStates();
-        f->RestoreActions();
-        for (i32 i = 0; i < CombatantCount; ++i)
-          if (TUnit* u = f->UnitOf(i)) undone[inPlace].push_back({u->Base, u->Effective});
-      }
-      TUnit::UpdateInPlace = true;
-      for (const auto* records : {after, undone}) {
-        ASSERT_EQ(records[0].size(), records[1].size());
-        for (std::size_t k = 0; k < records[0].size(); ++k) {
-          EXPECT_EQ(std::memcmp(&records[0][k].Base, &records[1][k].Base, sizeof(TUnitProperties)), 0) << trial;
-          EXPECT_EQ(std::memcmp(&records[0][k].Effective, &records[1][k].Effective, sizeof(TUnitProperties)), 0)
-              << trial;
+    for (i32 group = 0; group < 30; ++group) {
+      order(f, 0, rng);
+      order(f, 1, rng);
+      for (i32 inner = 0; inner < 10; ++inner, ++rounds) {
+        order(f, 2, rng);
+        std::vector<TRecords> after[2], undone[2];
+        TRandomState drawn[2];
+        bool ok[2];
+        for (i32 k = 0; k < 2; ++k) {
+          TUnit::UpdateInPlace = k != 0;
+          f[k]->SaveUnitStates();
+          f[k]->SaveActions();
+          SeedRandom(RandomMain, static_cast<u32>(rounds));
+          i32 am, dm;
+          bool dok;
+          f[k]->TrySpells(true, &am, &dm, &dok, &ok[k]);
+          if (ok[k]) {
+            f[k]->SimulateAttackerAttacks();
+            f[k]->SimulateDefenderAttacks();
+            for (i32 i = 0; i < CombatantCount; ++i)
+              if (TUnit* u = f[k]->UnitOf(i)) after[k].push_back({u->Base, u->Effective});
+          }
+          drawn[k] = RandomMain;
+          f[k]->RestoreUnitStates();
+          f[k]->RestoreActions();
+          for (i32 i = 0; i < CombatantCount; ++i)
+            if (TUnit* u = f[k]->UnitOf(i)) undone[k].push_back({u->Base, u->Effective});
+        }
+        TUnit::UpdateInPlace = true;
+        ASSERT_EQ(ok[0], ok[1]) << rounds;
+        voided += ok[0] ? 0 : 1;
+        EXPECT_EQ(drawn[0].Low, drawn[1].Low) << rounds;
+        for (const auto* records : {after, undone}) {
+          ASSERT_EQ(records[0].size(), records[1].size());
+          for (std::size_t k = 0; k < records[0].size(); ++k) {
+            EXPECT_EQ(std::memcmp(&records[0][k].Base, &records[1][k].Base, sizeof(TUnitProperties)), 0) << rounds;
+            EXPECT_EQ(std::memcmp(&records[0][k].Effective, &records[1][k].Effective, sizeof(TUnitProperties)), 0)
+                << rounds;
+          }
         }
       }
-      ++rounds;
     }
     Fight.Reset();
   }
   EXPECT_EQ(rounds, 1800);
+  EXPECT_GT(voided, 200);
+}
+
+// A transformation outlasts the undoing of its trial round: the casts before
+// the innermost unit's are cast anew afterwards, as without shortcuts. Unit 0
+// drains a living defender, which fails once unit 2 made it undead.
+TEST_F(FightOrders, ATransformationRenewsTheCastsKeptForLaterRounds) {
+  AddSpell(84, 1, 1, 2, {100});
+  AddSpell(87, 1, 2, 2, {100, 0, static_cast<i16>(Skeleton)});
+  MakeBattle({Soldier, Soldier, Soldier}, {Soldier, Wolf});
+  Teach(U(0), 84);
+  Teach(U(2), 87);
+  bool ok[2][3];
+  for (i32 k = 0; k < 2; ++k) {
+    TUnit::UpdateInPlace = k != 0;
+    TScratchBattle scratch(Fight);
+    TFight* f = &scratch.Fight;
+    f->TrialInnermost = 2;
+    f->SetSpellAction(0, 3, 84);
+    for (i32 round = 0; round < 3; ++round) {
+      round == 1 ? f->SetSpellAction(2, 3, 87) : f->SetAttackAction(2, 4);
+      f->SaveUnitStates();
+      f->SaveActions();
+      i32 am, dm;
+      bool dok;
+      f->TrySpells(true, &am, &dm, &dok, &ok[k][round]);
+      f->RestoreUnitStates();
+      f->RestoreActions();
+    }
+  }
+  TUnit::UpdateInPlace = true;
+  for (i32 round = 0; round < 3; ++round) EXPECT_EQ(ok[0][round], ok[1][round]) << round;
+  EXPECT_FALSE(ok[0][2]);
+}
+
+// With the shortcuts of the trial rounds, both sides' decisions and the
+// draws from the main stream are those of rounds without them.
+TEST_F(FightOrders, TrialShortcutsChangeNoDecisionNorDraw) {
+  struct TCase {
+    u32 Seed;
+    i32 Book;
+    u32 Attackers, Defenders;
+  };
+  const TCase cases[] = {{510, 6, 3, 3}, {512, 6, 3, 3}, {506, 12, 3, 1}, {509, 10, 2, 2}, {513, 10, 1, 2}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Seed);
+    std::string orders[2];
+    TRandomState after[2];
+    for (i32 inPlace = 0; inPlace < 2; ++inPlace) {
+      TUnit::UpdateInPlace = inPlace != 0;
+      LargeBookBattle(c.Seed, c.Book, c.Attackers, c.Defenders);
+      Global->SpellPrototypes[Global->FindSpellPrototype(87)].Params[2] = static_cast<i16>(Skeleton);
+      SeedRandom(RandomMain, c.Seed);
+      orders[inPlace] = BothSidesDecide();
+      after[inPlace] = RandomMain;
+      Fight.Reset();
+    }
+    TUnit::UpdateInPlace = true;
+    EXPECT_EQ(orders[0], orders[1]);
+    EXPECT_EQ(after[0].Low, after[1].Low);
+    EXPECT_EQ(after[0].High, after[1].High);
+  }
 }
 
 // The thorough decider over seeded battles: spells of many formulas, levels

@@ -233,6 +233,34 @@ void TUnit::PutRecalculationBack(const TRecalculation& r) {
   std::copy(std::begin(r.EffectParts), std::end(r.EffectParts), EffectParts);
 }
 
+void TUnit::PutRecalculationBack(const TRecalculation& r, const std::vector<TAfterEffect>& added,
+                                 std::vector<TAfterEffect*>& spare) {
+  for (const TAfterEffect& a : added) {
+    TAfterEffect* e;
+    if (spare.empty()) {
+      e = new TAfterEffect(a);
+    } else {
+      e = spare.back();
+      spare.pop_back();
+      *e = a;
+    }
+    AfterEffects.Add(e);
+  }
+  PutRecalculationBack(r);
+}
+
+bool TUnit::CopyNewAfterEffects(std::vector<TAfterEffect>& added) const {
+  added.clear();
+  const i32 count = AfterEffects.Count();
+  i32 first = 0;
+  while (first < count && AfterEffects[first]->Kept) ++first;
+  for (i32 k = first; k < count; ++k) {
+    if (AfterEffects[k]->Kept) return false;
+    added.push_back(*AfterEffects[k]);
+  }
+  return true;
+}
+
 bool TUnit::PutTrialBack(const TAfterEffect* const* kept, i32 keptCount, const TRecalculation& r,
                          std::vector<TAfterEffect*>& spare) {
   const i32 count = AfterEffects.Count();

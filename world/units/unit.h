@@ -79,6 +79,13 @@ class TUnit : public Data::TDataObject {
   };
   void KeepRecalculation(TRecalculation& r) const;
   void PutRecalculationBack(const TRecalculation& r);
+  // The same after the given after-effects were added to the present ones;
+  // copies of them are added (from spare where it has some).
+  void PutRecalculationBack(const TRecalculation& r, const std::vector<TAfterEffect>& added,
+                            std::vector<TAfterEffect*>& spare);
+  // Copies of the after-effects added since MarkAfterEffects, when they all
+  // follow the marked ones; false when the list is otherwise.
+  bool CopyNewAfterEffects(std::vector<TAfterEffect>& added) const;
   // The undoing of a trial round in one step, for a unit whose after-effects
   // are the kept ones given, marked, followed by unmarked ones added since,
   // none of which ends the unit: those go to spare and the records become
