@@ -129,6 +129,13 @@ TEST_F(MapWindow, TheWalkTheClickOrdersHappens) {
 }
 
 TEST_F(MapWindow, RefusalsAreToldAndPostNothing) {
+  // An own group that has no room for the acting one.
+  Orcs->OwnerIndex = 1;
+  ASSERT_GT(Hero->GetUnitCount() + Orcs->GetUnitCount(), 3);
+  EXPECT_EQ(Classify(At(Orcs->X, Orcs->Y)), TClickOutcome::GroupFull);
+  EXPECT_EQ(Click(At(Orcs->X, Orcs->Y)).Type(), atNone);
+  EXPECT_EQ(Game->Messages.back(), "Vereinigung nicht m\xF6glich. Zu viele Einheiten in der Gruppe");
+  Orcs->OwnerIndex = 2;
   // Two own groups that each bring a hero.
   TUnit* second = Hero->Units[1];
   ASSERT_TRUE(second && Hero->Units[0]);
