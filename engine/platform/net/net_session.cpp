@@ -161,7 +161,9 @@ HRESULT TNetSession::Join(const TGuid& instance) {
     State = TState::Joining;
   }
   std::string error;
-  auto link = Provider->Connect(peer, Settings.ConnectTimeoutMs, error);
+  const TFrameBytes request = Encode(Wire::TJoinRequest{Wire::ProtocolVersion, application, instance});
+  if (Settings.Tap) Settings.Tap(*request);
+  auto link = Provider->Connect(peer, Settings.ConnectTimeoutMs, request, error);
   std::unique_lock lock(Mutex);
   if (!link) {
     State = TState::Idle;
@@ -171,10 +173,8 @@ HRESULT TNetSession::Join(const TGuid& instance) {
   auto ls = std::make_unique<TLinkState>();
   ls->Link = link;
   ls->LastHeard = TClock::now();
-  TLinkState& host = *ls;
   Links.push_back(std::move(ls));
   link->Start();
-  SendTo(host, Encode(Wire::TJoinRequest{Wire::ProtocolVersion, application, instance}));
   Reap();
   bool settled = Changed.wait_for(lock, std::chrono::milliseconds(Settings.ConnectTimeoutMs),
                                   [this] { return State != TState::Joining; });
@@ -397,14 +397,16 @@ void TNetSession::Freeze() {
 // ---- Network events ----
 
 void TNetSession::Accepted(std::shared_ptr<TNetLink> link) {
+  // A connection whose join request has come keeps its place ahead of those
+  // that have sent none, also when this busy host has yet to read it: what
+  // has arrived is read before one of them gives way.
+  for (const std::shared_ptr<TNetLink>& waiting : PendingWhenFull()) waiting->TakeArrived();
   std::lock_guard lock(Mutex);
   if (State != TState::Hosting || Frozen) {
     link->Close();
     return;
   }
-  std::size_t pending = 0;
-  for (const auto& l : Links) pending += !l->Joined;
-  if (Links.size() >= Settings.MaxConnections || pending >= Settings.MaxPendingConnections) {
+  if (DoorFull()) {
     // Players who joined keep their places; a connection still waiting to
     // join gives way to the newest, which may be a player about to join.
     TLinkState* oldest = OldestPending();
@@ -768,6 +770,21 @@ void TNetSession::FlushConnectionLog(TClock::time_point now) {
   if (ConnectionLinesSuppressed)
     Log(std::to_string(ConnectionLinesSuppressed) + " more connections that never joined refused or dropped");
   ConnectionLinesInWindow = ConnectionLinesSuppressed = 0;
+}
+
+bool TNetSession::DoorFull() const {
+  std::size_t pending = 0;
+  for (const auto& l : Links) pending += !l->Joined;
+  return Links.size() >= Settings.MaxConnections || pending >= Settings.MaxPendingConnections;
+}
+
+std::vector<std::shared_ptr<TNetLink>> TNetSession::PendingWhenFull() {
+  std::lock_guard lock(Mutex);
+  std::vector<std::shared_ptr<TNetLink>> pending;
+  if (State != TState::Hosting || Frozen || !DoorFull()) return pending;
+  for (const auto& l : Links)
+    if (!l->Joined && l->DropReason.empty()) pending.push_back(l->Link);
+  return pending;
 }
 
 TNetSession::TLinkState* TNetSession::OldestPending() {

@@ -130,6 +130,11 @@ class TNetSession final : private TNetEndpoint {
   // joined): limited per second, the rest counted.
   void LogConnection(const std::string& line);
   void FlushConnectionLog(TClock::time_point now);
+  // No place for another connection: every one taken, or every one for
+  // connections that have not joined.
+  bool DoorFull() const;
+  // The links that have not joined, when the door is full; locks.
+  std::vector<std::shared_ptr<TNetLink>> PendingWhenFull();
   TLinkState* OldestPending();
 
   const TNetSettings Settings;

@@ -46,6 +46,19 @@ class TRogue {
     std::error_code ec;
     asio::write(Socket, asio::buffer(bytes), ec);
   }
+  // False once the host has closed the connection; what it sent is dropped.
+  bool StillOpen() {
+    Socket.non_blocking(true);
+    std::vector<std::uint8_t> buffer(4096);
+    for (;;) {
+      std::error_code ec;
+      Socket.read_some(asio::buffer(buffer), ec);
+      if (ec == asio::error::would_block || ec == asio::error::try_again) break;
+      if (ec) return false;
+    }
+    Socket.non_blocking(false);
+    return true;
+  }
   void Write(const TFrame& frame) { Write(EncodeFrame(frame)); }
   // Half-closes and reads until the host hangs up, so unread frames do not turn the close into a reset
   // (which the host would rightly log as a reset, not as the fault under test).
@@ -287,6 +300,61 @@ TEST_F(RoguePeerAtTheDoor, AnIdleFloodDoesNotKeepAPlayerOutNorFloodTheLog) {
   // Ten lines a second and a count for the rest, where a line each would be 200.
   EXPECT_LE(LogCount(), 11 * (seconds + 2));
   EXPECT_LT(LogCount(), 100);
+  StillServing();
+}
+
+// The door as a player meets it: the transport's own limits.
+class RoguePeerAtTheWholeDoor : public RoguePeerAtTheDoor {
+ protected:
+  void Configure(Plat::TNetSettings& s) override {
+    s.SilenceTimeoutMs = 30000;
+    s.MaxConnections = Plat::TNetSettings{}.MaxConnections;
+    s.MaxPendingConnections = Plat::TNetSettings{}.MaxPendingConnections;
+    s.JoinDeadlineMs = Plat::TNetSettings{}.JoinDeadlineMs;
+  }
+};
+
+// Thirty-one connections that never join, each sending a ping a byte a
+// second and coming back as soon as it notices it was dropped, while an
+// honest player joins: its join request keeps its place ahead of them, on
+// a busy machine too.
+TEST_F(RoguePeerAtTheWholeDoor, ASlowFloodDoesNotEvictAJoiningPlayer) {
+  TRogue first(Host->DirectPlay->EnumerationPort());
+  std::vector<std::unique_ptr<TRogue>> crowd;
+  for (int i = 0; i < 31; ++i) {
+    crowd.push_back(std::make_unique<TRogue>(first.Session));
+    crowd.back()->Connect();
+  }
+  std::atomic<bool> done{false};
+  std::thread flood;
+  // Also when a join throws.
+  struct TStop {
+    std::atomic<bool>& Done;
+    std::thread& Flood;
+    ~TStop() {
+      Done = true;
+      if (Flood.joinable()) Flood.join();
+    }
+  } stop{done, flood};
+  flood = std::thread([&] {
+    const auto ping = EncodeFrame(TPing{});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (std::size_t second = 0; !done && std::chrono::steady_clock::now() < end; ++second) {
+      for (auto& r : crowd) {
+        if (!r->StillOpen()) {
+          r = std::make_unique<TRogue>(first.Session);
+          r->Connect();
+        }
+        r->Write(std::vector<std::uint8_t>{ping[second % ping.size()]});
+      }
+      for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  // Until the flood has pushed connections out, and then some more.
+  EXPECT_TRUE(WaitLogged("which had not joined, for a newer connection"));
+  for (int i = 0; i < 10; ++i) HonestPlayerJoins();
+  done = true;
+  flood.join();
   StillServing();
 }
 
