@@ -10,6 +10,7 @@ namespace {
 
 constexpr DPID FirstPlayerID = 0x00010001;
 constexpr std::size_t MaxKnownSessions = 256;
+constexpr auto JoinRetryPause = std::chrono::milliseconds(20);
 
 std::vector<std::uint8_t> SystemMessage(std::initializer_list<std::uint32_t> words) {
   std::vector<std::uint8_t> out;
@@ -160,10 +161,32 @@ HRESULT TNetSession::Join(const TGuid& instance) {
     ResetSession();
     State = TState::Joining;
   }
-  std::string error;
   const TFrameBytes request = Encode(Wire::TJoinRequest{Wire::ProtocolVersion, application, instance});
+  const auto deadline = TClock::now() + std::chrono::milliseconds(Settings.ConnectTimeoutMs);
+  for (;;) {
+    bool pushedOut = false;
+    const HRESULT result = JoinAttempt(peer, request, deadline, pushedOut);
+    // A host whose door is full lets a newer connection take the place of
+    // one it has not heard from yet: one pushed out before any answer
+    // tries again while the time lasts.
+    if (!pushedOut || TClock::now() + JoinRetryPause >= deadline) return result;
+    std::this_thread::sleep_for(JoinRetryPause);
+    std::lock_guard lock(Mutex);
+    if (State != TState::Idle) return result;
+    ResetSession();
+    State = TState::Joining;
+  }
+}
+
+HRESULT TNetSession::JoinAttempt(const TNetPeer& peer, const TFrameBytes& request, TClock::time_point deadline,
+                                 bool& pushedOut) {
+  const auto left = [&] {
+    return std::max<std::int64_t>(
+        1, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count());
+  };
+  std::string error;
   if (Settings.Tap) Settings.Tap(*request);
-  auto link = Provider->Connect(peer, Settings.ConnectTimeoutMs, request, error);
+  auto link = Provider->Connect(peer, static_cast<std::uint32_t>(left()), request, error);
   std::unique_lock lock(Mutex);
   if (!link) {
     State = TState::Idle;
@@ -176,13 +199,13 @@ HRESULT TNetSession::Join(const TGuid& instance) {
   Links.push_back(std::move(ls));
   link->Start();
   Reap();
-  bool settled = Changed.wait_for(lock, std::chrono::milliseconds(Settings.ConnectTimeoutMs),
-                                  [this] { return State != TState::Joining; });
+  bool settled = Changed.wait_for(lock, std::chrono::milliseconds(left()), [this] { return State != TState::Joining; });
   if (State == TState::Joined) return DP_OK;
   if (!settled) {
     Log("no answer from " + peer.Host + " to the join request");
     JoinResult = DPERR_TIMEOUT;
   }
+  pushedOut = JoinResult == DPERR_CONNECTIONLOST;
   for (auto& l : Links) l->Link->Close();
   Links.clear();
   State = TState::Idle;

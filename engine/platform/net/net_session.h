@@ -123,6 +123,9 @@ class TNetSession final : private TNetEndpoint {
   // Carries out the drops marked during the current operation.
   void Reap();
   void LoseSession(const std::string& reason);
+  // One connection to the host and its answer; pushedOut when the host
+  // closed it without an answer.
+  HRESULT JoinAttempt(const TNetPeer& peer, const TFrameBytes& request, TClock::time_point deadline, bool& pushedOut);
   void ResetSession();
   TFrameBytes Encode(const Wire::TFrame& frame) const;
   void Log(const std::string& line) const;

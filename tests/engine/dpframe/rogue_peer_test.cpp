@@ -389,6 +389,21 @@ class TRogueHost {
       for (int i = 0; i < 20000 && !Done; ++i) {
         std::error_code ec;
         Acceptor.accept(socket, ec);
+        if (!ec && PushOut > 0) {
+          // Closed unanswered, once its request has come, as a full door does.
+          TFrameReader reader;
+          std::vector<std::uint8_t> buffer(4096);
+          bool request = false;
+          for (int j = 0; j < 20000 && !request && !Done; ++j) {
+            std::size_t n = socket.read_some(asio::buffer(buffer), ec);
+            std::string error;
+            if (!ec) reader.Feed(std::span(buffer).first(n), [&](std::span<const std::uint8_t>) { request = true; }, error);
+          }
+          socket.close(ec);
+          --PushOut;
+          ++PushedOut;
+          continue;
+        }
         if (!ec) break;
         AnswerOne(desc);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -443,8 +458,30 @@ class TRogueHost {
   udp::socket Query{Io};
   tcp::acceptor Acceptor{Io};
   std::atomic<bool> Done{false}, Go{false};
+
+ public:
+  // Connections to close unanswered before one is answered; set before Serve.
+  int PushOut = 0;
+  std::atomic<int> PushedOut{0};
+
+ private:
   std::thread Thread;
 };
+
+// A host whose full door closed the connection before answering: the join
+// tries again and gets in.
+TEST_F(RoguePeer, AJoinPushedOutBeforeAnyAnswerTriesAgain) {
+  TRogueHost rogue;
+  rogue.PushOut = 2;
+  rogue.Serve({});
+  DPFrame::TDPFramework client;
+  std::string spec = "127.0.0.1:" + std::to_string(rogue.EnumPort());
+  client.InitializeConnection(client.CreateTCPIPAddress(spec.c_str()));
+  Join(client);
+  EXPECT_EQ(rogue.PushedOut, 2);
+  DPFrame::DPSESSIONDESC2 desc;
+  EXPECT_NO_THROW(client.GetSessionDesc(&desc));
+}
 
 TEST_F(RoguePeer, AHostAnnouncingMorePlayersThanASessionHoldsIsLeft) {
   std::vector<TFrame> added;
