@@ -85,7 +85,7 @@ void RenderFrame() {
     MenuFrameLogged = true;
     std::fprintf(stderr, "startup: first frame of the menu after %lld ms\n", MillisecondsSinceLaunch());
   }
-  if (LogStartup && game && !GameFrameLogged) {
+  if (LogStartup && Main::GameOnScreen() && !GameFrameLogged) {
     GameFrameLogged = true;
     std::fprintf(stderr, "startup: first frame of the game after %lld ms\n", MillisecondsSinceLaunch());
   }

@@ -5,9 +5,11 @@
 
 #include "engine/dxapp/dxapp.h"
 #include "engine/gfx/font.h"
+#include "frontend/main_menu.h"
 #include "controls/labels.h"
 #include "game/battle/fight_dialog.h"
 #include "game/city/city_window.h"
+#include "game/control/shell.h"
 #include "game/panels/group_panel.h"
 #include "game/map/map_window.h"
 #include "tests/game/game_fixture.h"
@@ -130,6 +132,23 @@ TEST_F(Game_, NetworkGamesSeedEveryStreamWithZero) {
   };
   EXPECT_EQ(start(7, Main::NetworkPlayer), start(8, Main::NetworkPlayer));
   EXPECT_NE(start(7, Main::SinglePlayer).first, start(8, Main::SinglePlayer).first);
+}
+
+// What the start-up log takes for the first frame of a game: the lobby
+// loads its scenario behind the menu, before any game starts.
+TEST_F(Game_, AGameIsOnScreenOnlyWhereTheMenuDoesNotCoverIt) {
+  MainMenu->Open(Main::mpMain);
+  EXPECT_FALSE(Main::GameOnScreen());
+  Game->LoadScenario("net1.scn", 1);
+  EXPECT_FALSE(Main::GameOnScreen()) << "the lobby";
+  MainMenu->Dismiss();
+  Main::TGameParams params;
+  params.SetDefaults();
+  params.GameType = Main::NetworkPlayer;
+  Game->StartGame(params);
+  EXPECT_TRUE(Main::GameOnScreen());
+  Game->ReturnToMainMenu(0);
+  EXPECT_FALSE(Main::GameOnScreen());
 }
 
 }  // namespace

@@ -81,6 +81,31 @@ TEST_F(SaveGame, ASaveLoadsToTheSameGame) {
 }
 
 // A save never holds a group leaving a city: its units are back in the city.
+// A save made in a network game and loaded without a network: the other
+// machine's party is the computer's now, and the game goes on past the
+// turn's end instead of losing its session.
+TEST_F(SaveGame, ANetworkSavePlaysOnWithTheComputerForTheOtherMachines) {
+  Game->LoadScenario("net1.scn", 1);
+  Main::TGameParams params;
+  params.SetDefaults();
+  params.GameType = Main::NetworkPlayer;
+  params.Players[2].Kind = pkRemote;
+  Game->StartGame(params);
+  Game->Activate();
+  Headless->Settle();
+  ASSERT_EQ(S().CurrentPlayerIndex, 1);
+  Game->SaveGame("net.sav", false, false);
+  Headless->Load("net.sav");
+  EXPECT_EQ(Player(2).Kind, pkComputer);
+  EXPECT_EQ(Player(1).Kind, pkHuman);
+  Act({atEndTurn});
+  ASSERT_TRUE(Game->Scenario) << "dropped to the menu";
+  EXPECT_FALSE(S().SessionLost);
+  EXPECT_EQ(S().Round, 2);
+  EXPECT_EQ(S().CurrentPlayerIndex, 1);
+  EXPECT_TRUE(Game->Active);
+}
+
 TEST_F(SaveGame, ADepartureGroupGoesBackIntoTheCity) {
   StartMission(1);
   TCity* city = City();

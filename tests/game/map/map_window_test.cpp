@@ -4,9 +4,12 @@
 
 #include <functional>
 
+#include "controls/text_buttons.h"
+#include "engine/dpframe/dpframe.h"
 #include "engine/dxapp/dxapp.h"
 #include "engine/dxwin/window_system.h"
 #include "frontend/front_end.h"
+#include "frontend/main_menu.h"
 #include "game/map/map_window.h"
 #include "tests/game/game_fixture.h"
 #include "world/data2/global_data.h"
@@ -284,6 +287,26 @@ TEST_F(MapWindow, KeysScrollAndOpenTheMenusPages) {
   W().MapKeyDown(key, 0);
   EXPECT_EQ(MainMenu->Page, 1);
   EXPECT_FALSE(Game->Active);
+}
+
+// In a network game the save and load keys do nothing, and the menu key
+// opens a main page that offers neither.
+TEST_F(MapWindow, TheSaveAndLoadKeysDoNothingInANetworkGame) {
+  DPFramework = new DPFrame::TDPFramework;
+  for (Plat::WPARAM pressed : {Plat::VK_F1 + 5, Plat::VK_F1 + 6}) {
+    Plat::WPARAM key = pressed;
+    W().MapKeyDown(key, 0);
+    EXPECT_EQ(key, 0u) << "consumed";
+    EXPECT_TRUE(Game->Active);
+    EXPECT_FALSE(MainMenu->IsVisible());
+  }
+  Plat::WPARAM key = Plat::VK_ESCAPE;
+  W().MapKeyDown(key, 0);
+  EXPECT_TRUE(MainMenu->IsVisible());
+  EXPECT_EQ(MainMenu->Page, Main::mpMain);
+  for (int b : {Main::mbNewGame, Main::mbLoadGame, Main::mbSaveGame})
+    EXPECT_FALSE(MainMenu->MainButtons[b]->IsEnabled()) << b;
+  MainMenu->CloseNetwork();
 }
 
 TEST_F(MapWindow, TheScreenEdgeScrollsAndShowsItsCursor) {
