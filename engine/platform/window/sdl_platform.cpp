@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/platform/system/modules.h"
 #include "engine/platform/display/present_rows.h"
@@ -26,7 +28,32 @@ struct TSdlWindow {
   int TextureW = 0, TextureH = 0;
   bool Expand = false;  // texture in 32 bits, converted by ExpandRowsRGB565
   bool Fullscreen = false;
+  // The picture on show, packed; showing it again is skipped unless the
+  // window needs drawing anew.
+  std::vector<std::uint16_t> Shown;
+  int ShownW = 0, ShownH = 0;
+  bool Stale = true;
 };
+
+// Whether the packed copy holds the picture, row by row.
+bool SamePicture(const TSdlWindow& s, const std::uint16_t* pixels, int pitchBytes, int width, int height) {
+  if (s.Stale || s.ShownW != width || s.ShownH != height) return false;
+  const auto* row = reinterpret_cast<const std::uint8_t*>(pixels);
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 2;
+  for (int y = 0; y < height; ++y, row += pitchBytes)
+    if (std::memcmp(row, &s.Shown[static_cast<std::size_t>(y) * width], rowBytes) != 0) return false;
+  return true;
+}
+
+void KeepPicture(TSdlWindow& s, const std::uint16_t* pixels, int pitchBytes, int width, int height) {
+  s.Shown.resize(static_cast<std::size_t>(width) * height);
+  const auto* row = reinterpret_cast<const std::uint8_t*>(pixels);
+  for (int y = 0; y < height; ++y, row += pitchBytes)
+    std::memcpy(&s.Shown[static_cast<std::size_t>(y) * width], row, static_cast<std::size_t>(width) * 2);
+  s.ShownW = width;
+  s.ShownH = height;
+  s.Stale = false;
+}
 
 TSdlWindow* Sdl(TWindow& w) { return static_cast<TSdlWindow*>(w.Backend); }
 
@@ -92,6 +119,7 @@ bool TSdlPlatform::BackendWindowCreated(TWindow& w) {
 void TSdlPlatform::BackendWindowChanged(TWindow& w) {
   TSdlWindow* s = Sdl(w);
   if (!s) return;
+  s->Stale = true;
   SDL_SetWindowBordered(s->Window, (w.Style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
   if (!s->Fullscreen && w.Visible && !w.Minimized) {
     TRect client = ClientScreenRect(w);
@@ -133,6 +161,7 @@ void TSdlPlatform::SetVideoMode(HWND hWnd, bool fullscreen, int width, int heigh
   TSdlWindow* s = Sdl(*w);
   PictureWidth = width;
   PictureHeight = height;
+  s->Stale = true;
   s->Fullscreen = fullscreen;
   ApplyFullscreen(s);
   if (!fullscreen) SDL_SetWindowSize(s->Window, width, height);
@@ -143,6 +172,9 @@ void TSdlPlatform::Present(HWND hWnd, const std::uint16_t* pixels, int pitchByte
   TWindow* w = Window(hWnd);
   if (!w || !Sdl(*w) || !Sdl(*w)->Renderer) return;
   TSdlWindow* s = Sdl(*w);
+  // An unchanged picture costs the display nothing: most frames of a screen
+  // that waits for the player are the last one again.
+  if (SamePicture(*s, pixels, pitchBytes, width, height)) return;
   if (!s->Texture || s->TextureW != width || s->TextureH != height) {
     if (s->Texture) SDL_DestroyTexture(s->Texture);
     // A 32-bit window gets a texture of its own layout, filled by our
@@ -168,6 +200,7 @@ void TSdlPlatform::Present(HWND hWnd, const std::uint16_t* pixels, int pitchByte
   SDL_RenderClear(s->Renderer);
   SDL_RenderCopy(s->Renderer, s->Texture, nullptr, nullptr);
   SDL_RenderPresent(s->Renderer);
+  KeepPicture(*s, pixels, pitchBytes, width, height);
 }
 
 void TSdlPlatform::Wake() {
@@ -235,19 +268,20 @@ WPARAM MouseKeyFlags(const bool down[3]) {
 
 }  // namespace
 
-void TSdlPlatform::PumpEvents(bool wait) {
+void TSdlPlatform::PumpEvents(std::int32_t waitMs) {
   if (terminateSignal) {
     terminateSignal = 0;
     RequestTerminate();
   }
   if (Windows.empty()) {
-    if (wait) SDL_Delay(10);
+    if (waitMs != 0) SDL_Delay(waitMs > 0 && waitMs < 10 ? static_cast<Uint32>(waitMs) : 10);
     return;
   }
   HWND hWnd = reinterpret_cast<HWND>(Windows.front().get());
   TWindow& win = *Windows.front();
   SDL_Event e;
-  bool got = wait ? SDL_WaitEventTimeout(&e, 100) != 0 : SDL_PollEvent(&e) != 0;
+  // An unbounded wait still returns now and then to notice a signal.
+  bool got = waitMs == 0 ? SDL_PollEvent(&e) != 0 : SDL_WaitEventTimeout(&e, waitMs > 0 ? waitMs : 100) != 0;
   while (got) {
     switch (e.type) {
       case SDL_KEYDOWN:
@@ -293,6 +327,12 @@ void TSdlPlatform::PumpEvents(bool wait) {
       }
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // The window's contents are gone or scaled anew: the next
+            // picture is shown even if it did not change.
+            if (TSdlWindow* s = Sdl(win)) s->Stale = true;
+            break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             ActiveWindow = hWnd;
             Queue.Post({hWnd, WM_ACTIVATEAPP, 1, 0});
@@ -316,6 +356,7 @@ void TSdlPlatform::PumpEvents(bool wait) {
             break;
           case SDL_WINDOWEVENT_RESTORED: {
             win.Minimized = false;
+            if (TSdlWindow* s = Sdl(win)) s->Stale = true;
             TRect c = GetClientRect(hWnd);
             Queue.Post({hWnd, WM_SIZE, SIZE_RESTORED, MakeLParam(c.Width(), c.Height())});
             break;
