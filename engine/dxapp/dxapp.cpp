@@ -271,10 +271,9 @@ void TDXApplication::DestroyWindow() {
   }
 }
 
-void TDXApplication::DetachWindow() {
-  Clock().Sleep(500);
-  hWnd = nullptr;
-}
+// No pause: the display returns to the desktop as the window goes, and
+// waiting would only hold a black screen before the program ends.
+void TDXApplication::DetachWindow() { hWnd = nullptr; }
 
 void TDXApplication::SetMousePos(int x, int y) {
   TPoint p = Current().ClientToScreen(hWnd, {x, y});
