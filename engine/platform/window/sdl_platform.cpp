@@ -35,21 +35,13 @@ struct TSdlWindow {
   bool Stale = true;
 };
 
-// Whether the packed copy holds the picture, row by row.
-bool SamePicture(const TSdlWindow& s, const std::uint16_t* pixels, int pitchBytes, int width, int height) {
-  if (s.Stale || s.ShownW != width || s.ShownH != height) return false;
-  const auto* row = reinterpret_cast<const std::uint8_t*>(pixels);
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * 2;
-  for (int y = 0; y < height; ++y, row += pitchBytes)
-    if (std::memcmp(row, &s.Shown[static_cast<std::size_t>(y) * width], rowBytes) != 0) return false;
-  return true;
-}
-
-void KeepPicture(TSdlWindow& s, const std::uint16_t* pixels, int pitchBytes, int width, int height) {
-  s.Shown.resize(static_cast<std::size_t>(width) * height);
-  const auto* row = reinterpret_cast<const std::uint8_t*>(pixels);
-  for (int y = 0; y < height; ++y, row += pitchBytes)
-    std::memcpy(&s.Shown[static_cast<std::size_t>(y) * width], row, static_cast<std::size_t>(width) * 2);
+// Keeps the rows of the picture that changed in the packed copy.
+void KeepRows(TSdlWindow& s, const std::uint16_t* pixels, int pitchBytes, int width, int height, TRowBand band) {
+  s.Shown.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  const auto* row = reinterpret_cast<const std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(band.First) * pitchBytes;
+  for (int y = band.First; y <= band.Last; ++y, row += pitchBytes)
+    std::memcpy(&s.Shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)], row,
+                static_cast<std::size_t>(width) * 2);
   s.ShownW = width;
   s.ShownH = height;
   s.Stale = false;
@@ -172,9 +164,7 @@ void TSdlPlatform::Present(HWND hWnd, const std::uint16_t* pixels, int pitchByte
   TWindow* w = Window(hWnd);
   if (!w || !Sdl(*w) || !Sdl(*w)->Renderer) return;
   TSdlWindow* s = Sdl(*w);
-  // An unchanged picture costs the display nothing: most frames of a screen
-  // that waits for the player are the last one again.
-  if (SamePicture(*s, pixels, pitchBytes, width, height)) return;
+  TRowBand band{0, height - 1};
   if (!s->Texture || s->TextureW != width || s->TextureH != height) {
     if (s->Texture) SDL_DestroyTexture(s->Texture);
     // A 32-bit window gets a texture of its own layout, filled by our
@@ -185,22 +175,35 @@ void TSdlPlatform::Present(HWND hWnd, const std::uint16_t* pixels, int pitchByte
                                    SDL_TEXTUREACCESS_STREAMING, width, height);
     s->TextureW = width;
     s->TextureH = height;
+    s->Stale = true;
     if (!s->Texture) return;
+  } else if (s->ShownW == width && s->ShownH == height) {
+    // Most frames of a screen that waits for the player are the last one
+    // again, or change in a few rows: only those go to the texture, and an
+    // unchanged picture is not shown again unless the window lost it.
+    band = ChangedRows(s->Shown.data(), pixels, pitchBytes, width, height);
+    if (band.Empty() && !s->Stale) return;
   }
-  if (s->Expand) {
-    void* texels = nullptr;
-    int texelPitch = 0;
-    if (SDL_LockTexture(s->Texture, nullptr, &texels, &texelPitch) != 0) return;  // this frame is not shown
-    ExpandRowsRGB565(pixels, pitchBytes, static_cast<std::uint32_t*>(texels), texelPitch, width, height);
-    SDL_UnlockTexture(s->Texture);
-  } else {
-    SDL_UpdateTexture(s->Texture, nullptr, pixels, pitchBytes);
+  if (!band.Empty()) {
+    const SDL_Rect rows{0, band.First, width, band.Last - band.First + 1};
+    const std::uint16_t* first = reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const std::uint8_t*>(pixels) +
+                                                                       static_cast<std::ptrdiff_t>(band.First) * pitchBytes);
+    if (s->Expand) {
+      void* texels = nullptr;
+      int texelPitch = 0;
+      if (SDL_LockTexture(s->Texture, &rows, &texels, &texelPitch) != 0) return;  // this frame is not shown
+      ExpandRowsRGB565(first, pitchBytes, static_cast<std::uint32_t*>(texels), texelPitch, width, rows.h);
+      SDL_UnlockTexture(s->Texture);
+    } else {
+      SDL_UpdateTexture(s->Texture, &rows, first, pitchBytes);
+    }
+    KeepRows(*s, pixels, pitchBytes, width, height, band);
   }
+  s->Stale = false;
   SDL_SetRenderDrawColor(s->Renderer, 0, 0, 0, 255);
   SDL_RenderClear(s->Renderer);
   SDL_RenderCopy(s->Renderer, s->Texture, nullptr, nullptr);
   SDL_RenderPresent(s->Renderer);
-  KeepPicture(*s, pixels, pitchBytes, width, height);
 }
 
 void TSdlPlatform::Wake() {
