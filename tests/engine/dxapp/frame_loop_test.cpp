@@ -230,11 +230,17 @@ TEST_F(FrameLoop, WaitsAreCutShortByMessagesAndStalledTicksRetryAStepLater) {
 }
 
 TEST_F(FrameLoop, RunEndsWithTheQuitCode) {
+  // The program's teardown ends by letting go of the window.
+  App->OnDestroy = [] {
+    OnDestroy();
+    DXApplication->DetachWindow();
+  };
   App->Terminate();
   EXPECT_EQ(App->Run(), 0);
   EXPECT_EQ(Log.Destroys, 1);
   EXPECT_EQ(App->hWnd, nullptr);
   EXPECT_FALSE(Os->IsWindow(App->hWnd));
+  EXPECT_EQ(Clock.SleepCalls, 0) << "the end holds no pause";
 }
 
 TEST_F(FrameLoop, InactiveLoopWaitsForMessages) {
