@@ -371,6 +371,11 @@ void TSdlPlatform::PumpEvents(std::int32_t waitMs) {
             break;
         }
         break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        // The texture lost what it held: it is made and filled anew.
+        if (TSdlWindow* s = Sdl(win)) s->TextureW = s->TextureH = 0;
+        break;
       case SDL_QUIT:
         RequestTerminate();
         break;
