@@ -53,7 +53,8 @@ class MenuFrameLoops : public TMenuFixture {
 
   // The menu from its opening for the given number of update steps, with
   // the input of each step posted in that step (so that it is taken before
-  // the next one); the clock moves a millisecond with every read and sleep.
+  // the next one); the clock moves a millisecond with every read and as
+  // long as each sleep or wait.
   TRun Play(bool waitWhenIdle, u32 steps) {
     TRun run;
     Current = this;
