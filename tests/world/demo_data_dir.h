@@ -16,7 +16,7 @@ class TDemoDataDir {
   explicit TDemoDataDir(Builder::TArchiveForm form = Builder::TArchiveForm::Packed) : SavedPath(Data::DataPath) {
     // The films take long to encode and only the program's runs play them.
     if (!CopySharedDemoData(form == Builder::TArchiveForm::Packed ? "packed" : "loose", Dir.Path()))
-      Builder::WriteDemoData(Dir.Path(), form, false);
+      Builder::WriteDemoArchives(Dir.Path(), form);
     Data::DataPath = Dir.Path();
   }
   ~TDemoDataDir() { Data::DataPath = SavedPath; }
