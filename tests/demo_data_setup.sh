@@ -5,11 +5,15 @@
 # needs, so the sets are written once per run instead of once per test.
 set -e
 tool=$1 dir=$2
-rm -rf "$dir"
-mkdir -p "$dir"
-"$tool" build "$dir/packed" >/dev/null &
+# Written aside and moved in at the end, so that the tests of another run in
+# the same build see a whole set, or none, while this one is written.
+new=$(mktemp -d "$dir.XXXXXX")
+trap 'rm -rf "$new"' EXIT
+"$tool" build "$new/packed" >/dev/null &
 packed=$!
-"$tool" build "$dir/loose" --loose --no-films >/dev/null
+"$tool" build "$new/loose" --loose --no-films >/dev/null
 wait "$packed"
 # Tests use the sets only when this is there.
-touch "$dir/complete"
+touch "$new/complete"
+rm -rf "$dir"
+mv "$new" "$dir"
