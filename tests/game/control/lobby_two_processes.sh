@@ -5,6 +5,7 @@
 # two rounds with a move each, and must end in the same state. Every wait is
 # bounded generously: on a busy machine a process may starve for seconds.
 set -u
+. "$(dirname "$0")/../../demo_data.sh"
 peer=$1
 data=$2
 work=$(mktemp -d)
@@ -28,7 +29,7 @@ wait_for() {
   done
 }
 
-"$data" build "$work/data" >/dev/null || fail "data"
+demo_data "$data" "$work/data" || fail "data"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 "$peer" "$work/data" host "$work/done" >"$work/host.out" 2>&1 &
 host=$!
