@@ -95,8 +95,11 @@ void TGame::Init() {
 
 void TGame::Release() {
   TalkDialog = nullptr;
-  // The menu's session search works on the transport until it is stopped.
+  // The menu's session search and a remote player's thread work on the
+  // transport until they are stopped.
   if (MainMenu) MainMenu->StopSessionSearch();
+  if (Scenario)
+    for (GameData::TPlayer* p : Scenario->Players) p->StopThread();
   if (DPFramework) {
     DPFramework->CloseSession();
     delete DPFramework;

@@ -44,6 +44,18 @@ using Clock = std::chrono::steady_clock;
 
 enum class TLink { Loopback, Tcp };
 
+// The game's transport; it notes a player's thread that still runs when it
+// goes, which would read it afterwards.
+class TWatchedTransport : public DPFrame::TDPFramework {
+ public:
+  ~TWatchedTransport() override {
+    if (Game && Game->Scenario)
+      for (const TPlayer* p : Game->Scenario->Players)
+        if (p->ThreadRunning()) ThreadOutlived = true;
+  }
+  static inline bool ThreadOutlived = false;
+};
+
 class NetworkEnd : public TGameFixture {
  protected:
   // The display first: the global data's sprites are made for it.
@@ -66,7 +78,7 @@ class NetworkEnd : public TGameFixture {
   // The game's transport (the global one, as the menu makes it) and the
   // stand-in's, in one session that this program hosts or joins.
   void Connect(bool host) {
-    DPFramework = new DPFrame::TDPFramework;
+    DPFramework = new TWatchedTransport;
     Peer = std::make_unique<DPFrame::TDPFramework>();
     DPFrame::TDPFramework& first = host ? *DPFramework : *Peer;
     DPFrame::TDPFramework& second = host ? *Peer : *DPFramework;
@@ -335,6 +347,40 @@ TEST_P(NetworkEndOnLink, AnEndMetByTheGamesOwnSendLeavesForTheMenu) {
   ExpectNothingKept();
   ASSERT_FALSE(MessageBoxes().empty());
   EXPECT_EQ(MessageBoxes().back().Text, Main::SessionEndMessage(TSessionEnd::ConnectionLost));
+}
+
+// The program ends, or the host leaves through the menu, while the guest's
+// turn is played: the thread that reads the guest's records stops before
+// the transport goes.
+TEST_F(NetworkEnd, TheReaderOfTheGuestsTurnStopsBeforeTheTransportGoes) {
+  // The program's end last: nothing runs after it.
+  const std::function<void()> ends[] = {
+      [&] {
+        Game->ReturnToMainMenu(0);
+        MainMenu->MultiplayerClick();
+      },
+      [&] { Headless.reset(); },
+  };
+  for (const auto& end : ends) {
+    Start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    PlayToOwnTurn(true);
+    ASSERT_FALSE(HasFatalFailure());
+    TActionRecord endTurn;
+    endTurn.Words[0] = atEndTurn;
+    Player(1).PostAction(true, endTurn);
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (!(S().CurrentPlayerIndex == 2 && Player(2).ThreadRunning()) && Clock::now() < until) Headless->Step();
+    ASSERT_TRUE(Player(2).ThreadRunning());
+    TWatchedTransport::ThreadOutlived = false;
+    const std::size_t told = MessageBoxes().size();
+    end();
+    EXPECT_FALSE(TWatchedTransport::ThreadOutlived);
+    if (!Headless) break;
+    EXPECT_EQ(Game->Scenario, nullptr);
+    EXPECT_EQ(DPFramework, nullptr);
+    EXPECT_EQ(MessageBoxes().size(), told) << "the player chose it";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, NetworkEndOnLink, ::testing::Values(TLink::Loopback, TLink::Tcp),
