@@ -86,12 +86,13 @@ int ButtonOfPage(u8 page) {
   }
 }
 
-bool NetworkTransport() { return DPFramework != nullptr; }
 bool ScenarioRunning() { return GameLink && GameLink->ScenarioRunning(); }
 
 bool HaveDevice() { return D3DFramework && D3DFramework->Device3D; }
 
 }  // namespace
+
+bool NetworkOpen() { return DPFramework != nullptr; }
 
 TMainMenu::TMainMenu(DXWin::TDXWindowSystem* windowSystem) : DXWin::TDXWindow(windowSystem, 0, 0) {
   SetBounds({0, 0, 800, 600});
@@ -164,7 +165,7 @@ void TMainMenu::BuildSlotPage(u8 page) {
 void TMainMenu::Open(u8 page) {
   if (WindowSystem) WindowSystem->SetOverrideCursor(nullptr);
   TMenuButton* multiplayer = MainButtons[mbMultiplayer];
-  if (NetworkTransport() && ScenarioRunning()) {
+  if (NetworkOpen() && ScenarioRunning()) {
     multiplayer->Caption = multiplayer->Text = "Verbindung trennen";
     multiplayer->Hint = "Netzwerkverbindung schlie\xDF" "en";
   } else {
@@ -172,6 +173,8 @@ void TMainMenu::Open(u8 page) {
     multiplayer->Caption = multiplayer->Text = MainCaptions[mbMultiplayer].Caption;
     multiplayer->Hint = MainCaptions[mbMultiplayer].Hint;
   }
+  // A network game never reaches the save and load pages.
+  if (NetworkOpen() && (page == mpSave || page == mpLoad)) page = mpMain;
   LoadGraphics();
   OpenedFrom = page;
   ShowMainPage();
@@ -181,8 +184,6 @@ void TMainMenu::Open(u8 page) {
     ShowLoadPage();
   else if (page == mpOptions)
     ShowOptionsPage();
-  else
-    UpdateMainButtons();
   if (!ScenarioRunning()) CloseNetwork();
   Show();
   if (Data2::GlobalData) GameData::PlayMusic(Data2::GlobalData->MenuMusicID, MusicVolume, 0, false);
@@ -204,6 +205,9 @@ void TMainMenu::ShowMainPage() {
   }
   for (DXWin::TDXGroup* g : Groups)
     if (g) g->Hide();
+  // At once, not at the next update step: a click in between would reach a
+  // button the main page does not allow.
+  UpdateMainButtons();
 }
 
 void TMainMenu::DisableMainButtons() {
@@ -226,7 +230,7 @@ void TMainMenu::HighlightPageButton() {
 }
 
 void TMainMenu::UpdateMainButtons() {
-  const bool transport = NetworkTransport(), running = ScenarioRunning();
+  const bool transport = NetworkOpen(), running = ScenarioRunning();
   const bool enabled[MainButtonCount] = {!transport, running, true, !transport, !transport && running,
                                          true,       true,    true};
   for (int i = 0; i < MainButtonCount; ++i) MainButtons[i]->SetEnabled(enabled[i]);

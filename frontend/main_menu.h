@@ -55,6 +55,10 @@ enum TMainButton : int {
 // The page buttons' places on their row.
 enum TPageButton : int { pbConfirm, pbCancel, pbThird, PageButtonCount };
 
+// A network transport exists, from the connection page to the end of a
+// network game: meanwhile no route saves, loads or starts a game of its own.
+bool NetworkOpen();
+
 class TMainMenu : public DXWin::TDXWindow {
  public:
   static constexpr i32 ThumbnailWidth = 130;

@@ -34,8 +34,11 @@ void TMainMenu::ContinueGame() {
   if (GameLink) GameLink->Activate();
 }
 
+// The commands below check the network themselves, whatever the state of
+// their buttons: a network game runs in step on every machine, and a game
+// of this machine's own would leave it.
 void TMainMenu::NewGame() {
-  if (!GameLink || !LoadingScreen || !Data2::GlobalData || Data2::GlobalData->MissionCount < 1) return;
+  if (NetworkOpen() || !GameLink || !LoadingScreen || !Data2::GlobalData || Data2::GlobalData->MissionCount < 1) return;
   Dismiss();
   try {
     const std::string mission = Data2::GlobalData->MissionFiles[0];
@@ -53,7 +56,7 @@ void TMainMenu::NewGame() {
 }
 
 void TMainMenu::SaveSelected() {
-  if (!GameLink || !SaveListBox) return;
+  if (NetworkOpen() || !GameLink || !SaveListBox) return;
   const std::string fileName = SlotFileName(EntryOfRow(SaveListBox->ItemIndex));
   // A failure leaves the menu on its save page.
   GameLink->SaveGame(fileName, false, false);
@@ -61,7 +64,7 @@ void TMainMenu::SaveSelected() {
 }
 
 void TMainMenu::LoadSelected() {
-  if (!GameLink || !LoadingScreen || !LoadListBox) return;
+  if (NetworkOpen() || !GameLink || !LoadingScreen || !LoadListBox) return;
   const i32 row = LoadListBox->ItemIndex;
   const i32 entry = EntryOfRow(row);
   if (entry < 0) return;
@@ -115,8 +118,10 @@ void TMainMenu::MultiplayerClick() {
     ShowConnectionPage();
     return;
   }
-  CloseNetwork();
+  // The game first: a remote player's thread reads the transport until the
+  // scenario stops it.
   if (GameLink) GameLink->CloseScenario();
+  CloseNetwork();
   MainButtons[mbMultiplayer]->Caption = MainButtons[mbMultiplayer]->Text = "Mehrspieler";
   MainButtons[mbMultiplayer]->Hint = "Starte Mehrspieler-Spiel";
 }

@@ -38,6 +38,7 @@ void TMainMenu::AddSaveFile(const std::string& directory, const std::string& fil
 }
 
 void TMainMenu::ShowSavePage() {
+  if (NetworkOpen()) return;
   EnterPage(mpSave);
   RefreshSaveList();
   SaveListBox->ItemCount = SaveList.Count() + (FreeSlot >= 0 ? 1 : 0);
@@ -49,6 +50,7 @@ void TMainMenu::ShowSavePage() {
 }
 
 void TMainMenu::ShowLoadPage() {
+  if (NetworkOpen()) return;
   EnterPage(mpLoad);
   RefreshSaveList();
   LoadListBox->ItemCount = SaveList.Count();

@@ -9,6 +9,7 @@
 // its orders are awaited.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -41,6 +42,18 @@
 #include "world/scenario/sound.h"
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+#else
+constexpr bool SanitizedBuild = false;
+#endif
 
 D3DFrame::TFrameworkDisplayLink displayLink;
 
@@ -85,7 +98,7 @@ void RenderFrame() {
     MenuFrameLogged = true;
     std::fprintf(stderr, "startup: first frame of the menu after %lld ms\n", MillisecondsSinceLaunch());
   }
-  if (LogStartup && game && !GameFrameLogged) {
+  if (LogStartup && Main::GameOnScreen() && !GameFrameLogged) {
     GameFrameLogged = true;
     std::fprintf(stderr, "startup: first frame of the game after %lld ms\n", MillisecondsSinceLaunch());
   }
@@ -207,5 +220,13 @@ int main(int argc, char** argv) {
   Shutdown();
   GameData::ConnectThreadErrorReport(nullptr);
   Plat::Install(nullptr);
+  // Everything of ours is closed and written. What the process end would
+  // add is the teardown of every library loaded, the film decoders' many
+  // among them: a good tenth of a second for nothing. A sanitized build
+  // keeps it, since its leak check runs then.
+  if (!SanitizedBuild) {
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+  }
   return exitCode;
 }

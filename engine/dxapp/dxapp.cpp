@@ -3,6 +3,7 @@
 // and screenshots.
 #include "engine/dxapp/dxapp.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -196,7 +197,7 @@ void TDXApplication::SetActive(bool active) {
   if (active) ResetTiming = 1;
 }
 
-bool TDXApplication::PumpOnce() {
+bool TDXApplication::PumpOnce(const bool* done) {
   TPlatform& os = Current();
   TMsg msg;
   if (os.PeekMessage(msg, PM_REMOVE)) {
@@ -208,6 +209,7 @@ bool TDXApplication::PumpOnce() {
     os.DispatchMessage(msg);
   } else if (Active) {
     FrameTick();
+    if (WaitWhenIdle && !(done && *done)) WaitForNextStep();
   } else {
     os.WaitMessage();
   }
@@ -238,7 +240,7 @@ void TDXApplication::RunModalLoop(bool* done, TCallback onUpdate, TCallback onRe
     return;
   }
   while (!Quit && !*done) {
-    if (!PumpOnce()) {
+    if (!PumpOnce(done)) {
       // Hand the quit message on so the outer loop ends too.
       Current().PostQuitMessage(ExitCode);
       break;
@@ -269,10 +271,9 @@ void TDXApplication::DestroyWindow() {
   }
 }
 
-void TDXApplication::DetachWindow() {
-  Clock().Sleep(500);
-  hWnd = nullptr;
-}
+// No pause: the display returns to the desktop as the window goes, and
+// waiting would only hold a black screen before the program ends.
+void TDXApplication::DetachWindow() { hWnd = nullptr; }
 
 void TDXApplication::SetMousePos(int x, int y) {
   TPoint p = Current().ClientToScreen(hWnd, {x, y});
@@ -281,6 +282,7 @@ void TDXApplication::SetMousePos(int x, int y) {
 
 void TDXApplication::FrameTick() {
   TPlatform& os = Current();
+  TickStalled = true;
   if (Display) {
     TCooperativeStatus status = Display->CooperativeLevelStatus();
     if (status == TCooperativeStatus::HeldByOther) return;
@@ -295,6 +297,7 @@ void TDXApplication::FrameTick() {
     CallRestore();
     ResetTiming = 1;
   }
+  TickStalled = false;
   if (UpdatesPerSecond > 0)
     FixedStepTick();
   else
@@ -336,6 +339,16 @@ void TDXApplication::FixedStepTick() {
     ScreenshotRequested = 0;
   }
   Clock().Sleep(1);
+}
+
+void TDXApplication::WaitForNextStep() {
+  // A restart renders at once; the variable-step mode has no step to wait for.
+  if (UpdatesPerSecond <= 0 || ResetTiming || Quit || !Active) return;
+  i32 wait = StepMs;
+  // Behind, the next pass works the backlog off at once; a stalled tick
+  // tries again a step later.
+  if (!TickStalled) wait = std::min(wait, StepMs - Elapsed(Clock().TimeGetTime(), LastUpdate));
+  if (wait > 0) Current().WaitMessageTimeout(static_cast<u32>(wait));
 }
 
 void TDXApplication::VariableStepTick() {

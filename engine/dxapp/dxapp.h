@@ -99,13 +99,19 @@ class TDXApplication {
   // update step (calling OnUpdate as the frame loop would).
   TCallback OnWindowlessStep = nullptr;
   u32 ScreenshotNumber = 0;
+  // Between update steps the loop waits for the next step or message, since
+  // there is nothing new to draw. Cleared, it spins between the message
+  // queue and the clock instead; kept only so the two can be compared.
+  u8 WaitWhenIdle = 1;
 
   // The display device; set by the start-up once it exists.
   TDisplayLink* Display = nullptr;
 
  private:
   bool Windowed() const;
-  bool PumpOnce();
+  // One pass of the loop; a nested loop's done flag spares the wait after
+  // the step that set it.
+  bool PumpOnce(const bool* done = nullptr);
   void SetActive(bool active);
   void UpdateClientRect();
   Plat::TPoint AdjustWindowSize(int width, int height) const;
@@ -121,8 +127,13 @@ class TDXApplication {
   void SwitchToWindowed();
   void CallRestore();
   void FixedStepTick();
+  void WaitForNextStep();
   void VariableStepTick();
   void CountFrame();
+
+  // The last tick could not go on (display held elsewhere, surfaces not
+  // restored yet) and will try again.
+  bool TickStalled = false;
 };
 
 }  // namespace DXApp

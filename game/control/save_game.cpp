@@ -157,6 +157,11 @@ void TGame::ReadGame(Data::TStream& in) {
   // load's own sight pass queued (areas in view) is not the saved game's.
   // A mission start queues as a new mission does.
   if (!header->MissionStart) scenario->PendingConversations.Clear();
+  // A save of a network game names the other machines' parties remote. A
+  // load never joins a network game, so the computer takes them over, as
+  // the lobby gives it the parties that nobody took.
+  for (GameData::TPlayer* player : scenario->Players)
+    if (player->Kind == GameData::pkRemote) player->Kind = GameData::pkComputer;
   // A stand-alone scenario has no mission file to take texts from (the save
   // names only its title): it keeps its own.
   if (!scenario->NotCampaign) {

@@ -50,6 +50,8 @@ void RenderFrame() {
   D3DFramework->PresentFrame();
 }
 
+bool GameOnScreen() { return Game && Game->Scenario && !(MainMenu && MainMenu->IsVisible()); }
+
 void RestoreSurfaces() {
   Gfx::RestoreDeviceObjects();
   ForEachList([](Gfx::TSpriteList& list) { list.RestoreDeviceObjects(); });

@@ -18,6 +18,11 @@ void AfterModeChange();
 void SetupScene();
 void HandleAppMessage(Plat::UINT msg, Plat::WPARAM wParam, Plat::LPARAM lParam);
 
+// A game is on the screen, its introduction included: a scenario that the
+// menu does not cover (the lobby's is loaded behind the menu before any
+// game starts).
+bool GameOnScreen();
+
 // A screenshot every fourth update step while set.
 extern bool ScreenshotSeries;
 

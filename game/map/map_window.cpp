@@ -8,6 +8,7 @@
 #include "engine/dxapp/dxapp.h"
 #include "engine/dxwin/window_system.h"
 #include "engine/platform/window/platform.h"
+#include "frontend/main_menu.h"
 #include "game/map/button_window.h"
 #include "game/control/game.h"
 #include "game/battle/fight_dialog.h"
@@ -420,8 +421,14 @@ void TMapWindow::MapKeyDown(Plat::WPARAM& key, DXWin::TShiftState shift) {
     case Plat::VK_RIGHT: ScrollTo(Scenario->ViewX + FieldSize, Scenario->ViewY); break;
     case Plat::VK_UP: ScrollTo(Scenario->ViewX, Scenario->ViewY - FieldSize); break;
     case Plat::VK_DOWN: ScrollTo(Scenario->ViewX, Scenario->ViewY + FieldSize); break;
-    case Plat::VK_F1 + 5: Game->ReturnToMainMenu(1); break;
-    case Plat::VK_F1 + 6: Game->ReturnToMainMenu(2); break;
+    // A load would put this machine out of step with the others: a network
+    // game offers neither page.
+    case Plat::VK_F1 + 5:
+      if (!NetworkOpen()) Game->ReturnToMainMenu(1);
+      break;
+    case Plat::VK_F1 + 6:
+      if (!NetworkOpen()) Game->ReturnToMainMenu(2);
+      break;
     default: break;
   }
 }

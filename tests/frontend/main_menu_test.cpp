@@ -262,6 +262,54 @@ TEST_F(MainMenuPages, SavingAndCancellingReturnWhereTheMenuCameFrom) {
   EXPECT_EQ(Link.Calls, (std::vector<std::string>{"save 00.sav 00", "activate"}));
 }
 
+// While a network game runs no route saves, loads or starts a game of its
+// own: the game keys' pages, the buttons (also before the update step after
+// a page left them enabled), a double click and the commands themselves.
+TEST_F(MainMenuPages, NoRouteSavesLoadsOrStartsAGameDuringANetworkGame) {
+  Clock.StepPerRead = 1;
+  WriteSave("00.sav", 1, 2, 5, false, 1);
+  Link.Running = true;
+  // A slot page that was open when the network came: its commands refuse.
+  for (u8 page : {Main::mpSave, Main::mpLoad}) {
+    Menu->Open(page);
+    ASSERT_EQ(Menu->Page, page);
+    DPFramework = new DPFrame::TDPFramework;
+    page == Main::mpSave ? Menu->SaveSelected() : Menu->LoadSelected();
+    Os->DoubleClick(DXWin::mbLeft, 300, 201 + 30);
+    Drain();
+    Step();
+    delete DPFramework;
+    DPFramework = nullptr;
+  }
+  EXPECT_EQ(Link.Calls, std::vector<std::string>{});
+  DPFramework = new DPFrame::TDPFramework;
+  for (u8 page : {Main::mpSave, Main::mpLoad}) {
+    Menu->Open(page);
+    EXPECT_EQ(Menu->Page, Main::mpMain) << int(page);
+    EXPECT_EQ(EnabledButtons(), "01100111") << int(page);
+  }
+  // The options page back to the main page, and at once a click on each
+  // button the main page does not allow.
+  for (int button : {Main::mbNewGame, Main::mbLoadGame, Main::mbSaveGame}) {
+    ClickButton(Menu->MainButtons[Main::mbOptions]);
+    ClickButton(Menu->PageButtons[Main::mpOptions][Main::pbCancel]);
+    ClickButton(Menu->MainButtons[button]);
+    EXPECT_EQ(Menu->Page, Main::mpMain) << button;
+  }
+  Menu->ShowSavePage();
+  Menu->ShowLoadPage();
+  EXPECT_EQ(Menu->Page, Main::mpMain);
+  Menu->NewGame();
+  EXPECT_EQ(Link.Calls, std::vector<std::string>{});
+  EXPECT_TRUE(Menu->IsVisible());
+  // Without the network every route is open again.
+  ClickButton(Menu->MainButtons[Main::mbMultiplayer]);
+  ASSERT_EQ(DPFramework, nullptr);
+  Link.Running = true;
+  Menu->Open(Main::mpLoad);
+  EXPECT_EQ(Menu->Page, Main::mpLoad);
+}
+
 TEST_F(MainMenuPages, QuitEndsTheApplication) {
   Menu->Open(Main::mpMain);
   ClickButton(Menu->MainButtons[Main::mbQuit]);

@@ -1,7 +1,7 @@
 // The demo units' fight sprites: every prototype names a picture for each of
 // the five fight sets in each of the eight directions, and the pictures tell
 // the sets and the directions apart: a strike reaches toward the facing, a
-// dead figure lies low.
+// dead figure lies low. On the map, too, the dead lie down.
 #include "tools/demodata/art/demo_fighters.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ struct TInk {
   std::vector<bool> At;
   i32 Count = 0;
   f32 CentreX = 0;
-  i32 Top = Height, Bottom = -1;
+  i32 Top = Height, Bottom = -1, Left = Width, Right = -1;
   bool operator==(const TInk& o) const { return At == o.At; }
 };
 
@@ -47,6 +47,7 @@ TInk Ink(TestSupport::TGfxDisplay& display, Gfx::TSprite& sprite, i32 frame) {
       ++ink.Count;
       ink.CentreX += static_cast<f32>(x);
       ink.Top = std::min(ink.Top, y), ink.Bottom = std::max(ink.Bottom, y);
+      ink.Left = std::min(ink.Left, x), ink.Right = std::max(ink.Right, x);
     }
   }
   if (ink.Count) ink.CentreX /= static_cast<f32>(ink.Count);
@@ -119,6 +120,23 @@ TEST_F(DemoFighters, StrikesReachTowardTheFacingAndTheDeadLieLow) {
     for (i32 set = FightStand; set <= FightCast; ++set) sets.push_back(Ink(Display, *Sprite(p, set, 0), 3));
     for (std::size_t a = 0; a < sets.size(); ++a)
       for (std::size_t b = a + 1; b < sets.size(); ++b) EXPECT_FALSE(sets[a] == sets[b]) << a << " " << b;
+  }
+}
+
+// A corpse on the map shows the last frame of its unit's dying: every kind,
+// the upright ones too, ends lying on the ground, wider than high and lower
+// than it stood.
+TEST_F(DemoFighters, OnTheMapEveryKindDiesLyingDown) {
+  for (const TUnitPrototype& p : Prototypes) {
+    SCOPED_TRACE("prototype " + std::to_string(p.ID));
+    for (i32 d : {0, 3, 6}) {
+      const TInk stand = Ink(Display, *Sprite(p, MapStand, d), 0);
+      std::unique_ptr<Gfx::TSprite> dying = Sprite(p, MapDie, d);
+      const TInk dead = Ink(Display, *dying, dying->FrameCount() - 1);
+      EXPECT_GT(dead.Right - dead.Left, dead.Bottom - dead.Top) << "direction " << d;
+      EXPECT_GT(dead.Top - stand.Top, 8) << "direction " << d;
+      EXPECT_LE(dead.Bottom, stand.Bottom + 1) << "on the ground, not below it";
+    }
   }
 }
 

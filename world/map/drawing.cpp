@@ -7,6 +7,7 @@
 #include "engine/gfx/sprite.h"
 #include "engine/gfx/sprite_list.h"
 #include "world/data2/global_data.h"
+#include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
 #include "world/units/unit.h"
 
@@ -163,6 +164,11 @@ void TNaturalCorpse::InitForUnit(const TUnit& unit, i32 direction, i32 x, i32 y)
     lifetime = std::max(0, std::rand() % 4 + (Data2::GlobalData ? Data2::GlobalData->CorpseLifetime : 0) - 2);
   Init(spriteID, 0, x, y, CorpseLayer, lifetime);
   Frame = std::max(0, AnimationFrameCount(Sprite) - 1);
+  // Corpses are marked seen by the current player's fog updates, and no
+  // death runs one for that player: a corpse that falls on a field it sees
+  // shows at once, not only after its next update.
+  const TPlayer* current = Scenario ? Scenario->PlayerAt(Scenario->CurrentPlayerIndex) : nullptr;
+  if (current && current->IsFieldVisible(FieldX(), FieldY())) Seen = 1;
 }
 
 void TNaturalCorpse::Clear() {

@@ -76,7 +76,7 @@ class TNaturalCorpse : public TCorpse {
   void Init(u32 spriteID, i32 frame, i32 x, i32 y, u16 layer, i32 lifetime);
   // What a unit that died on the map leaves at (x, y): the last picture of
   // its dying in the direction, lying for a few rounds (for ever when a
-  // script killed it).
+  // script killed it), seen at once on a field the current player sees.
   void InitForUnit(const TUnit& unit, i32 direction, i32 x, i32 y);
 
   i32 Lifetime = -1;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Plat {
 
@@ -25,6 +26,29 @@ inline void ExpandRowsRGB565(const std::uint16_t* from, int fromPitch, std::uint
                                                  static_cast<std::ptrdiff_t>(y) * toPitch);
     for (int x = 0; x < width; ++x) dst[x] = ExpandRGB565(src[x]);
   }
+}
+
+// The rows of a picture (pitch in bytes) that differ from a packed copy of
+// the one on show: the first and the last, or First > Last when none does.
+struct TRowBand {
+  int First = 0, Last = -1;
+  bool Empty() const { return First > Last; }
+};
+
+inline TRowBand ChangedRows(const std::uint16_t* shown, const std::uint16_t* pixels, int pitch, int width,
+                            int height) {
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 2;
+  auto differs = [&](int y) {
+    return std::memcmp(reinterpret_cast<const std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
+                       shown + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), rowBytes) != 0;
+  };
+  TRowBand band;
+  int y = 0;
+  while (y < height && !differs(y)) ++y;
+  if (y == height) return band;
+  band.First = y;
+  for (band.Last = height - 1; band.Last > band.First && !differs(band.Last);) --band.Last;
+  return band;
 }
 
 }  // namespace Plat

@@ -31,6 +31,9 @@ class TNetLink {
   virtual bool Send(const TFrameBytes& frame) = 0;
   // Ends the link once what was queued has gone out; no callback follows.
   virtual void Close() = 0;
+  // Delivers at once the frames that have arrived but wait to be read; on
+  // the loop thread, after Start, outside the endpoint's callbacks.
+  virtual void TakeArrived() {}
   virtual std::string PeerName() const = 0;
 };
 
@@ -62,8 +65,12 @@ class TNetProvider {
   virtual std::uint16_t ListenPort() = 0;
   virtual bool StartQuery(std::span<const std::uint8_t> query, std::string& error) = 0;
   virtual void StopQuery() = 0;
-  // A connected link, not yet started; null with the reason.
-  virtual std::shared_ptr<TNetLink> Connect(const TNetPeer& peer, std::uint32_t timeoutMs, std::string& error) = 0;
+  // A connected link, not yet started; null with the reason. The first
+  // frame goes out as soon as the connection stands, before the caller's
+  // thread hears of it: a busy host lets a connection that has said
+  // nothing give way to newer ones.
+  virtual std::shared_ptr<TNetLink> Connect(const TNetPeer& peer, std::uint32_t timeoutMs, const TFrameBytes& first,
+                                            std::string& error) = 0;
 };
 
 }  // namespace Plat

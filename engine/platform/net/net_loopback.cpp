@@ -198,7 +198,8 @@ class TLoopbackProvider final : public TNetProvider {
     Sink->Open = false;
   }
 
-  std::shared_ptr<TNetLink> Connect(const TNetPeer& peer, std::uint32_t, std::string& error) override {
+  std::shared_ptr<TNetLink> Connect(const TNetPeer& peer, std::uint32_t, const TFrameBytes& first,
+                                    std::string& error) override {
     std::lock_guard lock(SharedHub->Mutex);
     auto it = SharedHub->Ports.find(peer.Port);
     if (it == SharedHub->Ports.end()) {
@@ -214,6 +215,7 @@ class TLoopbackProvider final : public TNetProvider {
     pipe->Side[1].Endpoint = port->Endpoint;
     auto client = TLoopLink::Make(pipe, 0, "loopback:" + std::to_string(port->Number));
     auto host = TLoopLink::Make(pipe, 1, "loopback client");
+    client->Send(first);
     port->Loop->Post([port, host] {
       if (port->Listening)
         port->Endpoint->Accepted(host);

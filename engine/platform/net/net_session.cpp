@@ -10,6 +10,7 @@ namespace {
 
 constexpr DPID FirstPlayerID = 0x00010001;
 constexpr std::size_t MaxKnownSessions = 256;
+constexpr auto JoinRetryPause = std::chrono::milliseconds(20);
 
 std::vector<std::uint8_t> SystemMessage(std::initializer_list<std::uint32_t> words) {
   std::vector<std::uint8_t> out;
@@ -160,8 +161,32 @@ HRESULT TNetSession::Join(const TGuid& instance) {
     ResetSession();
     State = TState::Joining;
   }
+  const TFrameBytes request = Encode(Wire::TJoinRequest{Wire::ProtocolVersion, application, instance});
+  const auto deadline = TClock::now() + std::chrono::milliseconds(Settings.ConnectTimeoutMs);
+  for (;;) {
+    bool pushedOut = false;
+    const HRESULT result = JoinAttempt(peer, request, deadline, pushedOut);
+    // A host whose door is full lets a newer connection take the place of
+    // one it has not heard from yet: one pushed out before any answer
+    // tries again while the time lasts.
+    if (!pushedOut || TClock::now() + JoinRetryPause >= deadline) return result;
+    std::this_thread::sleep_for(JoinRetryPause);
+    std::lock_guard lock(Mutex);
+    if (State != TState::Idle) return result;
+    ResetSession();
+    State = TState::Joining;
+  }
+}
+
+HRESULT TNetSession::JoinAttempt(const TNetPeer& peer, const TFrameBytes& request, TClock::time_point deadline,
+                                 bool& pushedOut) {
+  const auto left = [&] {
+    return std::max<std::int64_t>(
+        1, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count());
+  };
   std::string error;
-  auto link = Provider->Connect(peer, Settings.ConnectTimeoutMs, error);
+  if (Settings.Tap) Settings.Tap(*request);
+  auto link = Provider->Connect(peer, static_cast<std::uint32_t>(left()), request, error);
   std::unique_lock lock(Mutex);
   if (!link) {
     State = TState::Idle;
@@ -171,18 +196,16 @@ HRESULT TNetSession::Join(const TGuid& instance) {
   auto ls = std::make_unique<TLinkState>();
   ls->Link = link;
   ls->LastHeard = TClock::now();
-  TLinkState& host = *ls;
   Links.push_back(std::move(ls));
   link->Start();
-  SendTo(host, Encode(Wire::TJoinRequest{Wire::ProtocolVersion, application, instance}));
   Reap();
-  bool settled = Changed.wait_for(lock, std::chrono::milliseconds(Settings.ConnectTimeoutMs),
-                                  [this] { return State != TState::Joining; });
+  bool settled = Changed.wait_for(lock, std::chrono::milliseconds(left()), [this] { return State != TState::Joining; });
   if (State == TState::Joined) return DP_OK;
   if (!settled) {
     Log("no answer from " + peer.Host + " to the join request");
     JoinResult = DPERR_TIMEOUT;
   }
+  pushedOut = JoinResult == DPERR_CONNECTIONLOST;
   for (auto& l : Links) l->Link->Close();
   Links.clear();
   State = TState::Idle;
@@ -397,14 +420,16 @@ void TNetSession::Freeze() {
 // ---- Network events ----
 
 void TNetSession::Accepted(std::shared_ptr<TNetLink> link) {
+  // A connection whose join request has come keeps its place ahead of those
+  // that have sent none, also when this busy host has yet to read it: what
+  // has arrived is read before one of them gives way.
+  for (const std::shared_ptr<TNetLink>& waiting : PendingWhenFull()) waiting->TakeArrived();
   std::lock_guard lock(Mutex);
   if (State != TState::Hosting || Frozen) {
     link->Close();
     return;
   }
-  std::size_t pending = 0;
-  for (const auto& l : Links) pending += !l->Joined;
-  if (Links.size() >= Settings.MaxConnections || pending >= Settings.MaxPendingConnections) {
+  if (DoorFull()) {
     // Players who joined keep their places; a connection still waiting to
     // join gives way to the newest, which may be a player about to join.
     TLinkState* oldest = OldestPending();
@@ -768,6 +793,21 @@ void TNetSession::FlushConnectionLog(TClock::time_point now) {
   if (ConnectionLinesSuppressed)
     Log(std::to_string(ConnectionLinesSuppressed) + " more connections that never joined refused or dropped");
   ConnectionLinesInWindow = ConnectionLinesSuppressed = 0;
+}
+
+bool TNetSession::DoorFull() const {
+  std::size_t pending = 0;
+  for (const auto& l : Links) pending += !l->Joined;
+  return Links.size() >= Settings.MaxConnections || pending >= Settings.MaxPendingConnections;
+}
+
+std::vector<std::shared_ptr<TNetLink>> TNetSession::PendingWhenFull() {
+  std::lock_guard lock(Mutex);
+  std::vector<std::shared_ptr<TNetLink>> pending;
+  if (State != TState::Hosting || Frozen || !DoorFull()) return pending;
+  for (const auto& l : Links)
+    if (!l->Joined && l->DropReason.empty()) pending.push_back(l->Link);
+  return pending;
 }
 
 TNetSession::TLinkState* TNetSession::OldestPending() {

@@ -123,6 +123,9 @@ class TNetSession final : private TNetEndpoint {
   // Carries out the drops marked during the current operation.
   void Reap();
   void LoseSession(const std::string& reason);
+  // One connection to the host and its answer; pushedOut when the host
+  // closed it without an answer.
+  HRESULT JoinAttempt(const TNetPeer& peer, const TFrameBytes& request, TClock::time_point deadline, bool& pushedOut);
   void ResetSession();
   TFrameBytes Encode(const Wire::TFrame& frame) const;
   void Log(const std::string& line) const;
@@ -130,6 +133,11 @@ class TNetSession final : private TNetEndpoint {
   // joined): limited per second, the rest counted.
   void LogConnection(const std::string& line);
   void FlushConnectionLog(TClock::time_point now);
+  // No place for another connection: every one taken, or every one for
+  // connections that have not joined.
+  bool DoorFull() const;
+  // The links that have not joined, when the door is full; locks.
+  std::vector<std::shared_ptr<TNetLink>> PendingWhenFull();
   TLinkState* OldestPending();
 
   const TNetSettings Settings;

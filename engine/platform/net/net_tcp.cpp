@@ -29,6 +29,8 @@ class TTcpLink final : public TNetLink, public std::enable_shared_from_this<TTcp
       : Socket(std::move(socket)), Endpoint(endpoint), MaxBacklog(maxBacklog), CloseTimer(Socket.get_executor()) {
     std::error_code ec;
     Socket.set_option(tcp::no_delay(true), ec);
+    // Reads never wait: the loop waits for the socket to become readable.
+    Socket.non_blocking(true, ec);
     auto peer = Socket.remote_endpoint(ec);
     Name = ec ? std::string("a peer") : peer.address().to_string() + ":" + std::to_string(peer.port());
   }
@@ -58,21 +60,43 @@ class TTcpLink final : public TNetLink, public std::enable_shared_from_this<TTcp
 
   std::string PeerName() const override { return Name; }
 
- private:
-  void ReadMore() {
-    Socket.async_read_some(asio::buffer(Buffer), [self = shared_from_this()](const std::error_code& ec, std::size_t n) {
-      self->OnRead(ec, n);
-    });
+  void TakeArrived() override {
+    if (!Ended && !IsClosing()) ReadArrived();
   }
 
-  void OnRead(const std::error_code& ec, std::size_t n) {
+ private:
+  // The bytes are taken only here, so that TakeArrived may read between two
+  // waits without reordering them.
+  void ReadMore() {
     if (Ended || IsClosing()) return;
+    switch (ReadArrived()) {
+      case TRead::Ended: return;
+      // More may wait: after the other connections' turn.
+      case TRead::Full: asio::post(Socket.get_executor(), [self = shared_from_this()] { self->ReadMore(); }); return;
+      // Drained: whatever comes next wakes the wait.
+      case TRead::Drained:
+        Socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const std::error_code& ec) {
+          if (self->Ended || self->IsClosing()) return;
+          if (ec) return self->End(ec.message());
+          self->ReadMore();
+        });
+        return;
+    }
+  }
+
+  enum class TRead { Drained, Full, Ended };
+
+  // One read of what has arrived, without waiting; its frames are delivered.
+  TRead ReadArrived() {
+    std::error_code ec;
+    const std::size_t n = Socket.read_some(asio::buffer(Buffer), ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) return TRead::Drained;
     if (ec) {
       if (ec == asio::error::eof)
         End(Reader.InsideFrame() ? "connection closed inside a frame" : "connection closed");
       else
         End(ec.message());
-      return;
+      return TRead::Ended;
     }
     std::string error;
     bool ok = Reader.Feed(std::span<const std::uint8_t>(Buffer.data(), n),
@@ -80,8 +104,9 @@ class TTcpLink final : public TNetLink, public std::enable_shared_from_this<TTcp
                             if (!Ended) Endpoint.Received(*this, payload);
                           },
                           error);
-    if (!ok) return End("bad data: " + error);
-    if (!Ended) ReadMore();
+    if (!ok) End("bad data: " + error);
+    if (Ended) return TRead::Ended;
+    return n == Buffer.size() ? TRead::Full : TRead::Drained;
   }
 
   void WriteNext() {
@@ -236,7 +261,8 @@ class TTcpProvider final : public TNetProvider {
     });
   }
 
-  std::shared_ptr<TNetLink> Connect(const TNetPeer& peer, std::uint32_t timeoutMs, std::string& error) override {
+  std::shared_ptr<TNetLink> Connect(const TNetPeer& peer, std::uint32_t timeoutMs, const TFrameBytes& first,
+                                    std::string& error) override {
     std::error_code ec;
     auto address = asio::ip::make_address(peer.Host, ec);
     if (ec) {
@@ -249,6 +275,7 @@ class TTcpProvider final : public TNetProvider {
       asio::steady_timer Timer;
       std::promise<std::error_code> Result;
       bool Done = false;
+      std::shared_ptr<TTcpLink> Link;
     };
     auto attempt = std::make_shared<TAttempt>(Loop.Context());
     auto result = attempt->Result.get_future();
@@ -261,10 +288,14 @@ class TTcpProvider final : public TNetProvider {
         attempt->Socket.close(ignored);
         attempt->Result.set_value(asio::error::timed_out);
       });
-      attempt->Socket.async_connect(tcp::endpoint(address, peer.Port), [attempt](const std::error_code& e) {
+      attempt->Socket.async_connect(tcp::endpoint(address, peer.Port), [this, attempt, first](const std::error_code& e) {
         if (attempt->Done) return;
         attempt->Done = true;
         attempt->Timer.cancel();
+        if (!e) {
+          attempt->Link = std::make_shared<TTcpLink>(std::move(attempt->Socket), Endpoint, Settings.MaxSendBacklogBytes);
+          attempt->Link->Send(first);
+        }
         attempt->Result.set_value(e);
       });
     });
@@ -274,9 +305,7 @@ class TTcpProvider final : public TNetProvider {
       Loop.Run([&] { attempt->Socket.close(ec); });
       return nullptr;
     }
-    return Loop.Run([&] {
-      return std::make_shared<TTcpLink>(std::move(attempt->Socket), Endpoint, Settings.MaxSendBacklogBytes);
-    });
+    return attempt->Link;
   }
 
  private:

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/platform/system/clock.h"
+
 namespace Plat {
 
 LRESULT THeadlessPlatform::DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -32,8 +34,17 @@ void THeadlessPlatform::Present(HWND, const std::uint16_t* pixels, int pitchByte
                 static_cast<std::size_t>(width) * 2);
 }
 
-void THeadlessPlatform::PumpEvents(bool wait) {
-  if (!wait) return;
+void THeadlessPlatform::PumpEvents(std::int32_t waitMs) {
+  if (waitMs == 0) return;
+  if (waitMs > 0) {
+    ++TimedWaits;
+    TimedWaitMs += static_cast<std::uint32_t>(waitMs);
+    if (OnTimedWait)
+      OnTimedWait(static_cast<std::uint32_t>(waitMs));
+    else
+      Clock().Sleep(static_cast<std::uint32_t>(waitMs));
+    return;
+  }
   if (!OnIdleWait) throw std::logic_error("Headless platform: waiting for a message that never comes.");
   OnIdleWait();
 }

@@ -54,9 +54,15 @@ class THeadlessPlatform final : public TPlatform {
   // Called when the system waits for a message and none is queued; it may
   // post one. Without it such a wait is a test error, not a hang.
   std::function<void()> OnIdleWait;
+  // A wait with a time limit counts here and then calls OnTimedWait with
+  // the limit, or without it sleeps on the installed clock (a fake clock
+  // moves only as its test set it up).
+  int TimedWaits = 0;
+  std::uint64_t TimedWaitMs = 0;
+  std::function<void(std::uint32_t ms)> OnTimedWait;
 
  protected:
-  void PumpEvents(bool wait) override;
+  void PumpEvents(std::int32_t waitMs) override;
   int BackendMessageBox(const std::string& text, const std::string& caption, UINT flags) override;
 
  private:

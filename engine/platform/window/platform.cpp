@@ -136,7 +136,7 @@ bool TPlatform::PeekMessage(TMsg& msg, UINT removeFlag) {
     if (removeFlag & PM_REMOVE) Translated.erase(Translated.begin());
     return true;
   }
-  if (Queue.Empty()) PumpEvents(false);
+  if (Queue.Empty()) PumpEvents(0);
   if (!(removeFlag & PM_REMOVE)) return Queue.Peek(msg);
   if (!Queue.Take(msg)) return false;
   TrackKeyState(msg);
@@ -181,7 +181,7 @@ TPoint TPlatform::ClampToPicture(TPoint p) const {
 }
 
 bool TPlatform::GetMessage(TMsg& msg) {
-  while (!PeekMessage(msg, PM_REMOVE)) PumpEvents(true);
+  while (!PeekMessage(msg, PM_REMOVE)) PumpEvents(-1);
   return msg.Message != WM_QUIT;
 }
 
@@ -199,7 +199,13 @@ LRESULT TPlatform::DispatchMessage(const TMsg& msg) {
 
 void TPlatform::WaitMessage() {
   if (!Translated.empty() || !Queue.Empty()) return;
-  PumpEvents(true);
+  PumpEvents(-1);
+}
+
+bool TPlatform::WaitMessageTimeout(std::uint32_t ms) {
+  if (Translated.empty() && Queue.Empty() && ms > 0)
+    PumpEvents(static_cast<std::int32_t>(std::min<std::uint32_t>(ms, 0x7FFFFFFF)));
+  return !Translated.empty() || !Queue.Empty();
 }
 
 void TPlatform::ShowWindow(HWND hWnd, int cmd) {

@@ -58,6 +58,9 @@ class TPlatform {
   void TranslateMessage(const TMsg& msg);
   LRESULT DispatchMessage(const TMsg& msg);
   void WaitMessage();
+  // Waits until a message is queued or the time has passed, whichever comes
+  // first; true when a message is waiting.
+  bool WaitMessageTimeout(std::uint32_t ms);
 
   // Window state.
   void ShowWindow(HWND hWnd, int cmd);
@@ -107,9 +110,11 @@ class TPlatform {
  protected:
   TWindow* Window(HWND hWnd) const;
   TRect ClientScreenRect(const TWindow& w) const;
-  // The backend turns its events into posted messages; with wait it blocks
-  // until at least one event arrived or a wake-up was requested.
-  virtual void PumpEvents(bool wait) = 0;
+  // The backend turns its events into posted messages. With waitMs 0 it
+  // only looks; otherwise it blocks until at least one event arrived or a
+  // wake-up was requested, at most waitMs when that is positive (with a
+  // negative waitMs it may return early all the same).
+  virtual void PumpEvents(std::int32_t waitMs) = 0;
   virtual void Wake() {}
   // False when the backend could not make the window (LastErrorText says why).
   virtual bool BackendWindowCreated(TWindow&) { return true; }

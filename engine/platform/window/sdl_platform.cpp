@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/platform/system/modules.h"
 #include "engine/platform/display/present_rows.h"
@@ -26,7 +28,24 @@ struct TSdlWindow {
   int TextureW = 0, TextureH = 0;
   bool Expand = false;  // texture in 32 bits, converted by ExpandRowsRGB565
   bool Fullscreen = false;
+  // The picture on show, packed; showing it again is skipped unless the
+  // window needs drawing anew.
+  std::vector<std::uint16_t> Shown;
+  int ShownW = 0, ShownH = 0;
+  bool Stale = true;
 };
+
+// Keeps the rows of the picture that changed in the packed copy.
+void KeepRows(TSdlWindow& s, const std::uint16_t* pixels, int pitchBytes, int width, int height, TRowBand band) {
+  s.Shown.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  const auto* row = reinterpret_cast<const std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(band.First) * pitchBytes;
+  for (int y = band.First; y <= band.Last; ++y, row += pitchBytes)
+    std::memcpy(&s.Shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)], row,
+                static_cast<std::size_t>(width) * 2);
+  s.ShownW = width;
+  s.ShownH = height;
+  s.Stale = false;
+}
 
 TSdlWindow* Sdl(TWindow& w) { return static_cast<TSdlWindow*>(w.Backend); }
 
@@ -92,6 +111,7 @@ bool TSdlPlatform::BackendWindowCreated(TWindow& w) {
 void TSdlPlatform::BackendWindowChanged(TWindow& w) {
   TSdlWindow* s = Sdl(w);
   if (!s) return;
+  s->Stale = true;
   SDL_SetWindowBordered(s->Window, (w.Style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
   if (!s->Fullscreen && w.Visible && !w.Minimized) {
     TRect client = ClientScreenRect(w);
@@ -133,6 +153,7 @@ void TSdlPlatform::SetVideoMode(HWND hWnd, bool fullscreen, int width, int heigh
   TSdlWindow* s = Sdl(*w);
   PictureWidth = width;
   PictureHeight = height;
+  s->Stale = true;
   s->Fullscreen = fullscreen;
   ApplyFullscreen(s);
   if (!fullscreen) SDL_SetWindowSize(s->Window, width, height);
@@ -143,6 +164,7 @@ void TSdlPlatform::Present(HWND hWnd, const std::uint16_t* pixels, int pitchByte
   TWindow* w = Window(hWnd);
   if (!w || !Sdl(*w) || !Sdl(*w)->Renderer) return;
   TSdlWindow* s = Sdl(*w);
+  TRowBand band{0, height - 1};
   if (!s->Texture || s->TextureW != width || s->TextureH != height) {
     if (s->Texture) SDL_DestroyTexture(s->Texture);
     // A 32-bit window gets a texture of its own layout, filled by our
@@ -153,17 +175,31 @@ void TSdlPlatform::Present(HWND hWnd, const std::uint16_t* pixels, int pitchByte
                                    SDL_TEXTUREACCESS_STREAMING, width, height);
     s->TextureW = width;
     s->TextureH = height;
+    s->Stale = true;
     if (!s->Texture) return;
+  } else if (s->ShownW == width && s->ShownH == height) {
+    // Most frames of a screen that waits for the player are the last one
+    // again, or change in a few rows: only those go to the texture, and an
+    // unchanged picture is not shown again unless the window lost it.
+    band = ChangedRows(s->Shown.data(), pixels, pitchBytes, width, height);
+    if (band.Empty() && !s->Stale) return;
   }
-  if (s->Expand) {
-    void* texels = nullptr;
-    int texelPitch = 0;
-    if (SDL_LockTexture(s->Texture, nullptr, &texels, &texelPitch) != 0) return;  // this frame is not shown
-    ExpandRowsRGB565(pixels, pitchBytes, static_cast<std::uint32_t*>(texels), texelPitch, width, height);
-    SDL_UnlockTexture(s->Texture);
-  } else {
-    SDL_UpdateTexture(s->Texture, nullptr, pixels, pitchBytes);
+  if (!band.Empty()) {
+    const SDL_Rect rows{0, band.First, width, band.Last - band.First + 1};
+    const std::uint16_t* first = reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const std::uint8_t*>(pixels) +
+                                                                       static_cast<std::ptrdiff_t>(band.First) * pitchBytes);
+    if (s->Expand) {
+      void* texels = nullptr;
+      int texelPitch = 0;
+      if (SDL_LockTexture(s->Texture, &rows, &texels, &texelPitch) != 0) return;  // this frame is not shown
+      ExpandRowsRGB565(first, pitchBytes, static_cast<std::uint32_t*>(texels), texelPitch, width, rows.h);
+      SDL_UnlockTexture(s->Texture);
+    } else {
+      SDL_UpdateTexture(s->Texture, &rows, first, pitchBytes);
+    }
+    KeepRows(*s, pixels, pitchBytes, width, height, band);
   }
+  s->Stale = false;
   SDL_SetRenderDrawColor(s->Renderer, 0, 0, 0, 255);
   SDL_RenderClear(s->Renderer);
   SDL_RenderCopy(s->Renderer, s->Texture, nullptr, nullptr);
@@ -235,19 +271,20 @@ WPARAM MouseKeyFlags(const bool down[3]) {
 
 }  // namespace
 
-void TSdlPlatform::PumpEvents(bool wait) {
+void TSdlPlatform::PumpEvents(std::int32_t waitMs) {
   if (terminateSignal) {
     terminateSignal = 0;
     RequestTerminate();
   }
   if (Windows.empty()) {
-    if (wait) SDL_Delay(10);
+    if (waitMs != 0) SDL_Delay(waitMs > 0 && waitMs < 10 ? static_cast<Uint32>(waitMs) : 10);
     return;
   }
   HWND hWnd = reinterpret_cast<HWND>(Windows.front().get());
   TWindow& win = *Windows.front();
   SDL_Event e;
-  bool got = wait ? SDL_WaitEventTimeout(&e, 100) != 0 : SDL_PollEvent(&e) != 0;
+  // An unbounded wait still returns now and then to notice a signal.
+  bool got = waitMs == 0 ? SDL_PollEvent(&e) != 0 : SDL_WaitEventTimeout(&e, waitMs > 0 ? waitMs : 100) != 0;
   while (got) {
     switch (e.type) {
       case SDL_KEYDOWN:
@@ -293,6 +330,12 @@ void TSdlPlatform::PumpEvents(bool wait) {
       }
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // The window's contents are gone or scaled anew: the next
+            // picture is shown even if it did not change.
+            if (TSdlWindow* s = Sdl(win)) s->Stale = true;
+            break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             ActiveWindow = hWnd;
             Queue.Post({hWnd, WM_ACTIVATEAPP, 1, 0});
@@ -316,6 +359,7 @@ void TSdlPlatform::PumpEvents(bool wait) {
             break;
           case SDL_WINDOWEVENT_RESTORED: {
             win.Minimized = false;
+            if (TSdlWindow* s = Sdl(win)) s->Stale = true;
             TRect c = GetClientRect(hWnd);
             Queue.Post({hWnd, WM_SIZE, SIZE_RESTORED, MakeLParam(c.Width(), c.Height())});
             break;
@@ -326,6 +370,11 @@ void TSdlPlatform::PumpEvents(bool wait) {
           default:
             break;
         }
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        // The texture lost what it held: it is made and filled anew.
+        if (TSdlWindow* s = Sdl(win)) s->TextureW = s->TextureH = 0;
         break;
       case SDL_QUIT:
         RequestTerminate();

@@ -18,7 +18,7 @@ class TSdlPlatform final : public TPlatform {
   void Present(HWND hWnd, const std::uint16_t* pixels, int pitchBytes, int width, int height) override;
 
  protected:
-  void PumpEvents(bool wait) override;
+  void PumpEvents(std::int32_t waitMs) override;
   void Wake() override;
   bool BackendWindowCreated(TWindow& w) override;
   void BackendWindowChanged(TWindow& w) override;

@@ -46,6 +46,19 @@ class TRogue {
     std::error_code ec;
     asio::write(Socket, asio::buffer(bytes), ec);
   }
+  // False once the host has closed the connection; what it sent is dropped.
+  bool StillOpen() {
+    Socket.non_blocking(true);
+    std::vector<std::uint8_t> buffer(4096);
+    for (;;) {
+      std::error_code ec;
+      Socket.read_some(asio::buffer(buffer), ec);
+      if (ec == asio::error::would_block || ec == asio::error::try_again) break;
+      if (ec) return false;
+    }
+    Socket.non_blocking(false);
+    return true;
+  }
   void Write(const TFrame& frame) { Write(EncodeFrame(frame)); }
   // Half-closes and reads until the host hangs up, so unread frames do not turn the close into a reset
   // (which the host would rightly log as a reset, not as the fault under test).
@@ -290,6 +303,61 @@ TEST_F(RoguePeerAtTheDoor, AnIdleFloodDoesNotKeepAPlayerOutNorFloodTheLog) {
   StillServing();
 }
 
+// The door as a player meets it: the transport's own limits.
+class RoguePeerAtTheWholeDoor : public RoguePeerAtTheDoor {
+ protected:
+  void Configure(Plat::TNetSettings& s) override {
+    s.SilenceTimeoutMs = 30000;
+    s.MaxConnections = Plat::TNetSettings{}.MaxConnections;
+    s.MaxPendingConnections = Plat::TNetSettings{}.MaxPendingConnections;
+    s.JoinDeadlineMs = Plat::TNetSettings{}.JoinDeadlineMs;
+  }
+};
+
+// Thirty-one connections that never join, each sending a ping a byte a
+// second and coming back as soon as it notices it was dropped, while an
+// honest player joins: its join request keeps its place ahead of them, on
+// a busy machine too.
+TEST_F(RoguePeerAtTheWholeDoor, ASlowFloodDoesNotEvictAJoiningPlayer) {
+  TRogue first(Host->DirectPlay->EnumerationPort());
+  std::vector<std::unique_ptr<TRogue>> crowd;
+  for (int i = 0; i < 31; ++i) {
+    crowd.push_back(std::make_unique<TRogue>(first.Session));
+    crowd.back()->Connect();
+  }
+  std::atomic<bool> done{false};
+  std::thread flood;
+  // Also when a join throws.
+  struct TStop {
+    std::atomic<bool>& Done;
+    std::thread& Flood;
+    ~TStop() {
+      Done = true;
+      if (Flood.joinable()) Flood.join();
+    }
+  } stop{done, flood};
+  flood = std::thread([&] {
+    const auto ping = EncodeFrame(TPing{});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (std::size_t second = 0; !done && std::chrono::steady_clock::now() < end; ++second) {
+      for (auto& r : crowd) {
+        if (!r->StillOpen()) {
+          r = std::make_unique<TRogue>(first.Session);
+          r->Connect();
+        }
+        r->Write(std::vector<std::uint8_t>{ping[second % ping.size()]});
+      }
+      for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  // Until the flood has pushed connections out, and then some more.
+  EXPECT_TRUE(WaitLogged("which had not joined, for a newer connection"));
+  for (int i = 0; i < 10; ++i) HonestPlayerJoins();
+  done = true;
+  flood.join();
+  StillServing();
+}
+
 // A host that speaks the wire format by hand: it answers one enumeration,
 // accepts one connection, accepts the join and, once told, announces
 // players (announced with the acceptance they could end the session before
@@ -321,6 +389,21 @@ class TRogueHost {
       for (int i = 0; i < 20000 && !Done; ++i) {
         std::error_code ec;
         Acceptor.accept(socket, ec);
+        if (!ec && PushOut > 0) {
+          // Closed unanswered, once its request has come, as a full door does.
+          TFrameReader reader;
+          std::vector<std::uint8_t> buffer(4096);
+          bool request = false;
+          for (int j = 0; j < 20000 && !request && !Done; ++j) {
+            std::size_t n = socket.read_some(asio::buffer(buffer), ec);
+            std::string error;
+            if (!ec) reader.Feed(std::span(buffer).first(n), [&](std::span<const std::uint8_t>) { request = true; }, error);
+          }
+          socket.close(ec);
+          --PushOut;
+          ++PushedOut;
+          continue;
+        }
         if (!ec) break;
         AnswerOne(desc);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -375,8 +458,30 @@ class TRogueHost {
   udp::socket Query{Io};
   tcp::acceptor Acceptor{Io};
   std::atomic<bool> Done{false}, Go{false};
+
+ public:
+  // Connections to close unanswered before one is answered; set before Serve.
+  int PushOut = 0;
+  std::atomic<int> PushedOut{0};
+
+ private:
   std::thread Thread;
 };
+
+// A host whose full door closed the connection before answering: the join
+// tries again and gets in.
+TEST_F(RoguePeer, AJoinPushedOutBeforeAnyAnswerTriesAgain) {
+  TRogueHost rogue;
+  rogue.PushOut = 2;
+  rogue.Serve({});
+  DPFrame::TDPFramework client;
+  std::string spec = "127.0.0.1:" + std::to_string(rogue.EnumPort());
+  client.InitializeConnection(client.CreateTCPIPAddress(spec.c_str()));
+  Join(client);
+  EXPECT_EQ(rogue.PushedOut, 2);
+  DPFrame::DPSESSIONDESC2 desc;
+  EXPECT_NO_THROW(client.GetSessionDesc(&desc));
+}
 
 TEST_F(RoguePeer, AHostAnnouncingMorePlayersThanASessionHoldsIsLeft) {
   std::vector<TFrame> added;

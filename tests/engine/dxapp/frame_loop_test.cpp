@@ -177,12 +177,70 @@ TEST_F(FrameLoop, ModalLoopRunsUntilDoneAndPutsCallbacksBack) {
   EXPECT_EQ(App->OnUpdate, &OnUpdate);
 }
 
+// The clock moves only while the loop sleeps or waits: a loop that spun
+// between steps would never see one come due.
+TEST_F(FrameLoop, CatchesUpWithoutWaitingThenWaitsForEachStep) {
+  Clock.AdvanceOnSleep = true;
+  Clock.Advance(50);
+  bool done = false;
+  Log.DoneAfterUpdates = &done;
+  Log.DoneAt = 8;
+  Os->OnIdleWait = [] { FAIL() << "an active loop waits no longer than until the next step"; };
+  App->RunModalLoop(&done, nullptr, nullptr);
+  EXPECT_EQ(Log.Updates, 8);
+  EXPECT_EQ(Log.Renders, 4) << "the first four steps worked the backlog off";
+  EXPECT_EQ(App->GameTime, 80u);
+  // After the render of steps 5 to 7 (and its 1-ms sleep) until the next
+  // step; none after the step that ended the loop.
+  EXPECT_EQ(Os->TimedWaits, 3);
+  EXPECT_EQ(Os->TimedWaitMs, 27u);
+}
+
+TEST_F(FrameLoop, WaitsAreCutShortByMessagesAndStalledTicksRetryAStepLater) {
+  std::vector<u32> waits;
+  Os->OnTimedWait = [&](u32 ms) {
+    waits.push_back(ms);
+    if (waits.size() == 1) {
+      Clock.Advance(2);
+      Os->KeyDown(Plat::VK_SPACE);  // a key 2 ms into the wait ends it
+      return;
+    }
+    Clock.Advance(ms);
+    if (waits.size() == 4) Os->PostQuitMessage(0);
+  };
+  Clock.Advance(4);
+  App->Run();
+  // The key is taken at once, and the loop waits again for the same step.
+  EXPECT_EQ(waits, (std::vector<u32>{6, 4, 10, 10}));
+  EXPECT_EQ(App->KeyState[Plat::VK_SPACE], 1);
+  EXPECT_EQ(Log.Updates, 2);
+
+  // Held by another program no step can run, so none is due to wait for:
+  // the loop tries again a step later instead of spinning.
+  waits.clear();
+  Os->OnTimedWait = [&](u32 ms) {
+    waits.push_back(ms);
+    Clock.Advance(ms);
+    if (waits.size() == 3) Os->PostQuitMessage(0);
+  };
+  Display.Status = DXApp::TCooperativeStatus::HeldByOther;
+  App->Run();
+  EXPECT_EQ(waits, (std::vector<u32>{10, 10, 10}));
+  EXPECT_EQ(Log.Updates, 2);
+}
+
 TEST_F(FrameLoop, RunEndsWithTheQuitCode) {
+  // The program's teardown ends by letting go of the window.
+  App->OnDestroy = [] {
+    OnDestroy();
+    DXApplication->DetachWindow();
+  };
   App->Terminate();
   EXPECT_EQ(App->Run(), 0);
   EXPECT_EQ(Log.Destroys, 1);
   EXPECT_EQ(App->hWnd, nullptr);
   EXPECT_FALSE(Os->IsWindow(App->hWnd));
+  EXPECT_EQ(Clock.SleepCalls, 0) << "the end holds no pause";
 }
 
 TEST_F(FrameLoop, InactiveLoopWaitsForMessages) {

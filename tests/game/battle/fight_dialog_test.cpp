@@ -243,6 +243,16 @@ TEST_F(FightDialogTest, ClicksAndKeysPerPhase) {
     EXPECT_EQ(F->Selected, c.SelectedAfter);
     EXPECT_EQ(F->Fight.Actions[0].Kind, c.Kind0);
   }
+  // A unit without the points for a blow is told so and gets no order.
+  F->Fight.ClearActions();
+  TUnit* tired = F->Fight.UnitOf(0);
+  tired->AddActionPoints(Data2::GlobalData->AttackCost - 1 - tired->Effective.ActionPoints.Current);
+  Game->Messages.clear();
+  F->Selected = 0;
+  F->ClickCombatant(3);
+  EXPECT_EQ(F->Fight.Actions[0].Kind, fakNone);
+  ASSERT_FALSE(Game->Messages.empty());
+  EXPECT_EQ(Game->Messages.back(), "Nicht gen\xFCgend Aktionspunkte!");
   // Keys: "2" selects combatant 1, Ctrl+Enter does not accept, BkSpace drops the selection.
   F->Selected = -1;
   Plat::WPARAM key = '2';

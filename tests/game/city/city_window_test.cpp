@@ -4,6 +4,7 @@
 // who do not view the game, sound or damaged.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "controls/sprite_scroll_bar.h"
@@ -262,48 +263,118 @@ TEST_F(CityScreen, PurchaseChecksRefuseInOrder) {
   }
   spell1.Level = spellLevel;
 
-  Win->LeavePressed();
-  Win->EnterBuilding(Main::cbBattleMaster);
-  Settle();
-  ASSERT_EQ(Win->Building, Main::cbBattleMaster);
-  ASSERT_GT(Win->BattleMasterItems[0], 0u);
-  const i32 skill = static_cast<i32>(Win->BattleMasterItems[1]) + 1;
-  const u32 skillPrice = Win->BattleMasterItems[2];
-  TSkillPrototype& proto = g.SkillPrototypes[g.FindSkillPrototype(static_cast<i16>(skill))];
-  const TSkillPrototype saved = proto;
+  // The battle master and the healer refuse a skill alike, each in its own words.
+  enum TGold { NoGold, OneShort, ThePrice };
   struct TSkillCase {
     bool Knows, Allowed, LevelHigh;
-    u32 Gold;
+    TGold Gold;
     i16 AP;
-    const char* Message;
+    const char* Messages[2];  // battle master, healer; null: posted
   };
   const TSkillCase skills[] = {
-      {true, false, false, 0, 0, "Einheit verf\xFCgt bereits \xFC" "ber diese F\xE4higkeit"},
-      {false, false, false, 0, 0, "Einheit kann diese F\xE4higkeit nicht erwerben"},
-      {false, true, false, 0, 0, "Level der Einheit zu niedrig, um diese F\xE4higkeit zu erwerben"},
-      {false, true, true, skillPrice - 1, 0, "Nicht gen\xFCgend Gold, um diese F\xE4higkeit zu verbessern"},
-      {false, true, true, skillPrice, 99, "Nicht gen\xFCgend Aktionspunkte!"},
-      {false, true, true, skillPrice, 0, nullptr},
+      {true, false, false, NoGold, 0,
+       {"Einheit verf\xFCgt bereits \xFC" "ber diese F\xE4higkeit", "Einheit hat diese F\xE4higkeit bereits"}},
+      {false, false, false, NoGold, 0,
+       {"Einheit kann diese F\xE4higkeit nicht erwerben", "Einheit kann diese F\xE4higkeit nicht erwerben"}},
+      {false, true, false, NoGold, 0,
+       {"Level der Einheit zu niedrig, um diese F\xE4higkeit zu erwerben",
+        "Level der Einheit reicht nicht aus, um diese F\xE4higkeit zu erwerben"}},
+      {false, true, true, OneShort, 0,
+       {"Nicht gen\xFCgend Gold, um diese F\xE4higkeit zu verbessern",
+        "Nicht gen\xFCgend Gold, um diese F\xE4higkeit zu erwerben"}},
+      {false, true, true, ThePrice, 99, {"Nicht gen\xFCgend Aktionspunkte!", "Nicht gen\xFCgend Aktionspunkte!"}},
+      {false, true, true, ThePrice, 0, {nullptr, nullptr}},
   };
-  for (const TSkillCase& c : skills) {
-    Game->Messages.clear();
-    u.Effective.KnownSkills = c.Knows ? MaskBit(skill) : 0;
-    u.Effective.AllowedSkills = c.Allowed ? MaskBit(skill) : 0;
-    proto.Level = static_cast<i16>(c.LevelHigh ? 0 : u.Effective.Level + 1);
-    proto.APCost = c.AP;
-    Player(1).Gold = c.Gold;
-    const u32 counter = S().ActionCounter;
-    Win->SecondActionPressed();
-    if (c.Message) {
-      EXPECT_EQ(LastMessage(), c.Message);
-      EXPECT_EQ(S().ActionCounter, counter);
-    } else {
-      Settle();
-      EXPECT_TRUE(u.KnowsSkill(skill));
-      EXPECT_EQ(LastMessage(), "F\xE4higkeit erworben");
+  for (const i32 building : {Main::cbBattleMaster, Main::cbHealer}) {
+    SCOPED_TRACE(building);
+    const bool healer = building == Main::cbHealer;
+    Win->LeavePressed();
+    Win->EnterBuilding(building);
+    Settle();
+    ASSERT_EQ(Win->Building, building);
+    const u32* items = healer ? Win->HerbalistItems : Win->BattleMasterItems;
+    ASSERT_GT(items[0], 0u);
+    const i32 skill = static_cast<i32>(items[1]) + 1;
+    const u32 skillPrice = items[2];
+    TSkillPrototype& proto = g.SkillPrototypes[g.FindSkillPrototype(static_cast<i16>(skill))];
+    const TSkillPrototype saved = proto;
+    for (const TSkillCase& c : skills) {
+      Game->Messages.clear();
+      u.Effective.KnownSkills = c.Knows ? MaskBit(skill) : 0;
+      u.Effective.AllowedSkills = c.Allowed ? MaskBit(skill) : 0;
+      proto.Level = static_cast<i16>(c.LevelHigh ? 0 : u.Effective.Level + 1);
+      proto.APCost = c.AP;
+      Player(1).Gold = c.Gold == NoGold ? 0 : c.Gold == OneShort ? skillPrice - 1 : skillPrice;
+      const u32 counter = S().ActionCounter;
+      Win->SecondActionPressed();
+      if (const char* message = c.Messages[healer ? 1 : 0]) {
+        EXPECT_EQ(LastMessage(), message);
+        EXPECT_EQ(S().ActionCounter, counter);
+      } else {
+        Settle();
+        EXPECT_TRUE(u.KnowsSkill(skill));
+        EXPECT_EQ(LastMessage(), "F\xE4higkeit erworben");
+      }
     }
+    proto = saved;
   }
-  proto = saved;
+}
+
+// The first action of the tavern, the mage and the healer: too little gold
+// is told; a unit with nothing to refill finds the button disabled at the
+// price 0, as one who is not human finds the tavern's.
+TEST_F(CityScreen, FirstActionsRefuseOrStayDisabled) {
+  Enter();
+  TGroup* group = City->DepartureGroup.get();
+  TUnit* caster = nullptr;
+  TUnit* noCaster = nullptr;
+  for (TUnit* u : group->Units)
+    if (u) (u->Effective.Mana.ValueAt(u->Effective.Level) > 0 ? caster : noCaster) = u;
+  ASSERT_TRUE(caster && noCaster) << "the demo's group holds a caster and a unit that casts nothing";
+  auto drain = [](GameData::TUnitProperty& pool, i32 level) { pool.Current = pool.ValueAt(level) / 2; };
+  auto fill = [](GameData::TUnitProperty& pool, i32 level) { pool.Current = pool.ValueAt(level); };
+  struct TCase {
+    const char* Name;
+    i32 Building;
+    TUnit* Unit;
+    std::function<void(TUnit&)> Arrange;
+    const char* Message;  // null: the button is disabled
+  };
+  const TCase cases[] = {
+      {"a drink one gold short", Main::cbTavern, caster, [](TUnit&) {}, "Nicht gen\xFCgend Gold f\xFCr ein Bier"},
+      {"mana one gold short", Main::cbMageShop, caster, [&](TUnit& u) { drain(u.Effective.Mana, u.Effective.Level); },
+       "Nicht gen\xFCgend Gold, um Mana wiederherzustellen"},
+      {"mana for a unit that casts nothing", Main::cbMageShop, noCaster, [](TUnit&) {}, nullptr},
+      {"mana for a full pool", Main::cbMageShop, caster, [&](TUnit& u) { fill(u.Effective.Mana, u.Effective.Level); },
+       nullptr},
+      {"healing one gold short", Main::cbHealer, caster,
+       [&](TUnit& u) { drain(u.Effective.HitPoints, u.Effective.Level); },
+       "Nicht gen\xFCgend Gold, um Einheit zu heilen"},
+      {"healing a healthy unit", Main::cbHealer, caster,
+       [&](TUnit& u) { fill(u.Effective.HitPoints, u.Effective.Level); }, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Win->LeavePressed();
+    c.Arrange(*c.Unit);
+    Win->SelectUnit(c.Unit);
+    Win->EnterBuilding(c.Building);
+    Settle();
+    ASSERT_EQ(Win->Building, c.Building);
+    ASSERT_EQ(Win->SelectedUnit, c.Unit);
+    Game->Messages.clear();
+    const u32 counter = S().ActionCounter;
+    if (c.Message) {
+      ASSERT_TRUE(Win->FirstAction->IsEnabled());
+      Player(1).Gold = static_cast<u32>(std::stoul(Win->PriceDisplay->Caption)) - 1;
+      Win->FirstActionPressed();
+      EXPECT_EQ(LastMessage(), c.Message);
+    } else {
+      EXPECT_FALSE(Win->FirstAction->IsEnabled());
+      EXPECT_EQ(Win->PriceDisplay->Caption, "0");
+    }
+    EXPECT_EQ(S().ActionCounter, counter) << "nothing is posted";
+  }
 }
 
 TEST_F(CityScreen, TavernPricesAndHiringTheLastRecruit) {

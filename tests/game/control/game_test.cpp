@@ -5,14 +5,17 @@
 
 #include "engine/dxapp/dxapp.h"
 #include "engine/gfx/font.h"
+#include "frontend/main_menu.h"
 #include "controls/labels.h"
 #include "game/battle/fight_dialog.h"
 #include "game/city/city_window.h"
+#include "game/control/shell.h"
 #include "game/panels/group_panel.h"
 #include "game/map/map_window.h"
 #include "tests/game/game_fixture.h"
 #include "world/data2/global_data.h"
 #include "world/locations/city.h"
+#include "world/map/fog.h"
 #include "world/scenario/player.h"
 #include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
@@ -42,6 +45,25 @@ TEST_F(Game_, ANewCampaignStartsAtTheFirstMissionWithPlayerOneTheOnlyHuman) {
   // The mission-start save, the turn, and the single-player turn's autosave.
   EXPECT_EQ(Game->Messages, (std::vector<std::string>{"", "Spiel gespeichert.", "Runde 1 beginnt. Spieler 1 ist am Zug.",
                                                       "Spiel gespeichert."}));
+}
+
+// A mission starts on an unexplored fog, whatever its file holds; the
+// second one explores the land the player knows at the first turn: the west
+// of the valley, not its far east.
+TEST_F(Game_, TheSecondMissionOpensOnItsKnownLand) {
+  StartMission(2);
+  ASSERT_EQ(S().CurrentPlayerIndex, 1);
+  const TFog& fog = *Player(1).Fog;
+  i32 unexploredWest = 0, unexploredEast = 0;
+  for (i32 y = 0; y < S().Height; ++y)
+    for (i32 x = 0; x < S().Width; ++x) {
+      const bool unexplored = fog.GetState(x, y, fsUnexplored) == fsUnexplored;
+      (x < 24 ? unexploredWest : unexploredEast) += unexplored;
+    }
+  EXPECT_EQ(unexploredWest, 0);
+  EXPECT_GT(unexploredEast, 0);
+  EXPECT_EQ(fog.GetState(S().Width - 1, S().Height - 1, fsVisible), fsUnexplored);
+  EXPECT_EQ(fog.GetState(4, 4, fsUnexplored), fsVisible) << "the player's town";
 }
 
 TEST_F(Game_, TheGameBindsItsKeysAndAnswersTheCurrentPlayersColour) {
@@ -110,6 +132,23 @@ TEST_F(Game_, NetworkGamesSeedEveryStreamWithZero) {
   };
   EXPECT_EQ(start(7, Main::NetworkPlayer), start(8, Main::NetworkPlayer));
   EXPECT_NE(start(7, Main::SinglePlayer).first, start(8, Main::SinglePlayer).first);
+}
+
+// What the start-up log takes for the first frame of a game: the lobby
+// loads its scenario behind the menu, before any game starts.
+TEST_F(Game_, AGameIsOnScreenOnlyWhereTheMenuDoesNotCoverIt) {
+  MainMenu->Open(Main::mpMain);
+  EXPECT_FALSE(Main::GameOnScreen());
+  Game->LoadScenario("net1.scn", 1);
+  EXPECT_FALSE(Main::GameOnScreen()) << "the lobby";
+  MainMenu->Dismiss();
+  Main::TGameParams params;
+  params.SetDefaults();
+  params.GameType = Main::NetworkPlayer;
+  Game->StartGame(params);
+  EXPECT_TRUE(Main::GameOnScreen());
+  Game->ReturnToMainMenu(0);
+  EXPECT_FALSE(Main::GameOnScreen());
 }
 
 }  // namespace

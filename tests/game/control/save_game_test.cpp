@@ -20,6 +20,8 @@
 #include "tools/databuilder/archive_builder.h"
 #include "world/data2/global_data.h"
 #include "world/locations/city.h"
+#include "world/map/area.h"
+#include "world/map/fog.h"
 #include "world/scenario/conversation.h"
 #include "world/scenario/player.h"
 #include "world/scenario/quest_objective.h"
@@ -79,6 +81,31 @@ TEST_F(SaveGame, ASaveLoadsToTheSameGame) {
 }
 
 // A save never holds a group leaving a city: its units are back in the city.
+// A save made in a network game and loaded without a network: the other
+// machine's party is the computer's now, and the game goes on past the
+// turn's end instead of losing its session.
+TEST_F(SaveGame, ANetworkSavePlaysOnWithTheComputerForTheOtherMachines) {
+  Game->LoadScenario("net1.scn", 1);
+  Main::TGameParams params;
+  params.SetDefaults();
+  params.GameType = Main::NetworkPlayer;
+  params.Players[2].Kind = pkRemote;
+  Game->StartGame(params);
+  Game->Activate();
+  Headless->Settle();
+  ASSERT_EQ(S().CurrentPlayerIndex, 1);
+  Game->SaveGame("net.sav", false, false);
+  Headless->Load("net.sav");
+  EXPECT_EQ(Player(2).Kind, pkComputer);
+  EXPECT_EQ(Player(1).Kind, pkHuman);
+  Act({atEndTurn});
+  ASSERT_TRUE(Game->Scenario) << "dropped to the menu";
+  EXPECT_FALSE(S().SessionLost);
+  EXPECT_EQ(S().Round, 2);
+  EXPECT_EQ(S().CurrentPlayerIndex, 1);
+  EXPECT_TRUE(Game->Active);
+}
+
 TEST_F(SaveGame, ADepartureGroupGoesBackIntoTheCity) {
   StartMission(1);
   TCity* city = City();
@@ -284,6 +311,31 @@ TEST_F(SaveGame, TheListTakesWellNamedSavesWithGoodHeaders) {
   EXPECT_EQ(listed, (std::vector<std::string>{"07.sav", "auto01.sav", "autosave.sav"}));
   EXPECT_EQ(saves[1].MissionStart, 1);
   EXPECT_EQ(saves[1].Slot, 1);
+}
+
+// A game saved while all the player's units stand in its city loads with
+// the city watching its surroundings; what the group saw on its way in is
+// only explored.
+TEST_F(SaveGame, UnitsInACityWatchItsSurroundingsAfterALoad) {
+  StartMission(1);
+  TCity* city = City();
+  Act({atSelect, GroupOf(1)});
+  Act({atEnterCity, city->ID});
+  Act({atLeaveCity});
+  Game->SaveGame("05.sav", false, false);
+  Game->LoadGame("05.sav");
+  ASSERT_EQ(GroupOf(1), 0u) << "no group of the player's on the map";
+  const TArea& watched = City()->SightFields();
+  ASSERT_GT(watched.Count(), 4) << "more than the city's own fields";
+  const TFog& fog = *Player(1).Fog;
+  i32 explored = 0;
+  for (i32 y = 0; y < S().Height; ++y)
+    for (i32 x = 0; x < S().Width; ++x) {
+      const u8 state = fog.GetState(x, y, fsUnexplored);
+      EXPECT_EQ(state == fsVisible, watched.ContainsField(x, y)) << x << "," << y;
+      explored += state == fsExplored;
+    }
+  EXPECT_GT(explored, 0) << "the group's way in";
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The map window's picture on the software display: demo mission 1 with the
 // hero selected, the path arrows to a hovered field far enough away that the
 // costs pass the attack reserve and the action points, the cost number at
-// its end, and the dotted range of an armed spell.
+// its end, and the dotted range of an armed spell; a corpse as it lies.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/d3dframe/d3dframe.h"
 #include "game/map/map_window.h"
@@ -16,6 +17,7 @@
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
+#include "world/units/unit.h"
 
 namespace GameTest {
 namespace {
@@ -59,6 +61,57 @@ TEST_F(MapPicture, PathArrowsWithTheirCostAndTheSpellRange) {
   // The part with the city, the group, the range and the path.
   TestSupport::ExpectGoldenPicture(std::string(ORV_GOLDEN_DIR "/") + "map_path_arrows", back->Bits() + 60 * back->Pitch(),
                                    back->Pitch(), 560, 360, false);
+}
+
+// A skeleton killed on the map lies there as a corpse, seen at once where the
+// player looks, and looks the same after a save and load and after the turn
+// has gone round.
+TEST_F(MapPicture, ADeadSkeletonLiesStillThroughALoadAndTheTurnsEnd) {
+  StartMission(1);
+  TGroup* own = S().FindGroup(GroupOf(1));
+  const u32 packID = GroupOf(2);
+  TGroup* pack = S().FindGroup(packID);
+  ASSERT_TRUE(own && pack);
+  // The pack's skeleton alone, with a strong group of the player's below it,
+  // whose pulsing marker stays out of the picture.
+  for (i32 slot = MaxGroupUnits - 1; slot >= 0; --slot)
+    if (pack->Units[slot] && pack->Units[slot]->Prototype->ID != 4) pack->RemoveUnitAt(slot, true, false);
+  ASSERT_EQ(pack->GetUnitCount(), 1);
+  const i32 fx = pack->FieldX(), fy = pack->FieldY();
+  S().MoveMapObject(S().IndexOfMapObject(own), fx * 40 + 20, (fy + 1) * 40 + 20);
+  S().UpdateOccupancy();
+  S().UpdateFogAll();
+  for (TUnit* u : own->Units)
+    if (u) u->Base.Attack.Current = 120, u->Base.KnownSpells = 0, u->RecalcEffective(true);
+  pack->Units[0]->Base.HitPoints.Current = 5;
+  pack->Units[0]->RecalcEffective(true);
+  Act({atSelect, own->ID});
+  Act({atAttackGroup, packID});
+  ASSERT_EQ(S().FindGroup(packID), nullptr);
+
+  // The corpse's picture on the screen, with the map drawn afresh.
+  const auto corpse = [&] {
+    S().SetViewPosition(fx * 40 - 300, fy * 40 - 300);
+    Game->MapWindow->RedrawAll = 1;
+    Plat::TSurface* back = Display->Back();
+    Display->Framework().Device3D->BeginScene();
+    Game->MapWindow->PaintMap(back, Game->MapWindow->ViewRect);
+    Display->Framework().Device3D->EndScene();
+    const i32 left = fx * 40 - S().ViewX, top = fy * 40 + 20 - 30 - S().ViewY;
+    std::vector<u8> pixels;
+    for (i32 y = top; y < top + 40; ++y)
+      pixels.insert(pixels.end(), back->Bits() + y * back->Pitch() + left * 2, back->Bits() + y * back->Pitch() + (left + 40) * 2);
+    return pixels;
+  };
+  const std::vector<u8> fallen = corpse();
+  TestSupport::ExpectGoldenPicture(std::string(ORV_GOLDEN_DIR "/") + "map_dead_skeleton", fallen.data(), 80, 40, 40,
+                                   false);
+  Game->SaveGame("skeleton.sav", false, false);
+  Game->LoadGame("skeleton.sav");
+  EXPECT_EQ(corpse(), fallen) << "after a load";
+  Act({atEndTurn});
+  ASSERT_EQ(S().CurrentPlayerIndex, 1);
+  EXPECT_EQ(corpse(), fallen) << "after the turn went round";
 }
 
 }  // namespace

@@ -2,17 +2,25 @@
 // records a click posts, the refusals, the keys, edge scrolling and dragging.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "controls/text_buttons.h"
+#include "engine/dpframe/dpframe.h"
 #include "engine/dxapp/dxapp.h"
 #include "engine/dxwin/window_system.h"
 #include "frontend/front_end.h"
+#include "frontend/main_menu.h"
 #include "game/map/map_window.h"
 #include "tests/game/game_fixture.h"
+#include "world/data2/global_data.h"
 #include "world/data2/main_data.h"
 #include "world/locations/city.h"
+#include "world/map/fog.h"
 #include "world/scenario/conversation.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
+#include "world/units/unit.h"
 
 namespace GameTest {
 namespace {
@@ -124,6 +132,13 @@ TEST_F(MapWindow, TheWalkTheClickOrdersHappens) {
 }
 
 TEST_F(MapWindow, RefusalsAreToldAndPostNothing) {
+  // An own group that has no room for the acting one.
+  Orcs->OwnerIndex = 1;
+  ASSERT_GT(Hero->GetUnitCount() + Orcs->GetUnitCount(), 3);
+  EXPECT_EQ(Classify(At(Orcs->X, Orcs->Y)), TClickOutcome::GroupFull);
+  EXPECT_EQ(Click(At(Orcs->X, Orcs->Y)).Type(), atNone);
+  EXPECT_EQ(Game->Messages.back(), "Vereinigung nicht m\xF6glich. Zu viele Einheiten in der Gruppe");
+  Orcs->OwnerIndex = 2;
   // Two own groups that each bring a hero.
   TUnit* second = Hero->Units[1];
   ASSERT_TRUE(second && Hero->Units[0]);
@@ -149,6 +164,95 @@ TEST_F(MapWindow, RefusalsAreToldAndPostNothing) {
   EXPECT_EQ(Classify(AtField(Hero->FieldX() + 4, Hero->FieldY() + 4)), TClickOutcome::Blocked);
   EXPECT_EQ(Click(AtField(Hero->FieldX() + 4, Hero->FieldY() + 4)).Type(), atNone);
   EXPECT_EQ(Game->Messages.back(), "Weg versperrt.");
+}
+
+// Orders that end short of what was clicked are told in the ticker in the
+// step after their result comes, as the player's next frame shows it.
+TEST_F(MapWindow, OrdersThatEndShortAreTold) {
+  const i32 homeX = Hero->FieldX(), homeY = Hero->FieldY();
+  const i32 orcsX = Orcs->FieldX(), orcsY = Orcs->FieldY(), orcsUnits = Orcs->GetUnitCount();
+  auto place = [&](TGroup* g, i32 fx, i32 fy) {
+    S().MoveMapObject(S().IndexOfMapObject(g), fx * 40 + 20, fy * 40 + 20);
+    S().UpdateFogAll();
+  };
+  auto points = [&](i32 ap) {
+    for (TUnit* u : Hero->Units)
+      if (u) u->AddActionPoints(ap - u->Effective.ActionPoints.Current);
+    S().ComputeMoveCosts(Hero->FieldX(), Hero->FieldY(), Hero);
+  };
+  const TArea& citySight = City->SightFields();
+  i32 besideX = -1, besideY = -1;
+  struct TCase {
+    const char* Name;
+    std::function<Plat::TPoint()> Arrange;  // the point clicked
+    std::function<bool()> StoppedWhereExpected;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"the points reach the city's gate but not inside",
+       [&] {
+         i32 fx = 0, fy = 0;
+         EXPECT_TRUE(S().FindFieldInLocation(City, Hero, fx, fy));
+         const i32 walk = S().MoveCosts[static_cast<std::size_t>(S().FieldIndex(fx, fy))];
+         points(walk + GetEntryCost(City) - 1);
+         return AtField(City->AnchorFieldX, City->AnchorFieldY);
+       },
+       [&] { return City->EntranceArea->ContainsField(Hero->FieldX(), Hero->FieldY()) && !S().CityScreenOpen; },
+       "Nicht gen\xFCgend Aktionspunkte!"},
+      {"a foe next to the group, too few points to strike",
+       [&] {
+         place(Orcs, homeX + 1, homeY);
+         points(Data2::GlobalData->AttackCost - 1);
+         return At(Orcs->X, Orcs->Y);
+       },
+       [&] { return Hero->FieldX() == homeX && Hero->FieldY() == homeY && Orcs->GetUnitCount() == orcsUnits; },
+       "Nicht gen\xFCgend Aktionspunkte!"},
+      {"a foe two fields away, points for the walk only",
+       [&] {
+         place(Orcs, homeX + 2, homeY);
+         points(99);
+         EXPECT_TRUE(S().FindFieldNextToGroup(Orcs, Hero, besideX, besideY));
+         const i32 walk = S().MoveCosts[static_cast<std::size_t>(S().FieldIndex(besideX, besideY))];
+         points(walk + Data2::GlobalData->AttackCost - 1);
+         return At(Orcs->X, Orcs->Y);
+       },
+       [&] { return Hero->FieldX() == besideX && Hero->FieldY() == besideY && Orcs->GetUnitCount() == orcsUnits; },
+       "Nicht gen\xFCgend Aktionspunkte!"},
+      {"a foe comes into view on the way",
+       [&] {
+         Orcs->Sighted = 0;
+         place(Orcs, homeX + 8, homeY + 1);
+         EXPECT_FALSE(Player(1).IsFieldVisible(Orcs->FieldX(), Orcs->FieldY()));
+         return AtField(homeX + 6, homeY);
+       },
+       [&] { return Hero->FieldX() < homeX + 6 && Orcs->Sighted; }, "Einheit gesichtet!"},
+      {"the city comes into view on the way",
+       [&] {
+         // Another's city: its own would give the player sight.
+         City->Owner = 2;
+         place(Hero, homeX + 4, homeY);
+         points(99);
+         Player(1).Fog->HideArea(citySight);
+         EXPECT_FALSE(Player(1).Fog->IsAnyFieldVisible(citySight));
+         return AtField(homeX - 2, homeY);
+       },
+       [&] { return Hero->FieldX() > homeX - 2 && Player(1).Fog->IsAreaExplored(citySight); }, "Standort gesichtet!"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    place(Orcs, orcsX, orcsY);
+    Orcs->Sighted = 1;
+    place(Hero, homeX, homeY);
+    points(99);
+    Game->Messages.clear();
+    const Plat::TPoint p = c.Arrange();
+    W().MapMouseDown(DXWin::mbLeft, 0, p.X, p.Y);
+    Headless->Settle();
+    EXPECT_TRUE(c.StoppedWhereExpected()) << "at " << Hero->FieldX() << "," << Hero->FieldY();
+    Headless->Step();
+    ASSERT_FALSE(Game->Messages.empty());
+    EXPECT_EQ(Game->Messages.back(), c.Message);
+  }
 }
 
 TEST_F(MapWindow, TheSelectedOwnCityIsEntered) {
@@ -183,6 +287,26 @@ TEST_F(MapWindow, KeysScrollAndOpenTheMenusPages) {
   W().MapKeyDown(key, 0);
   EXPECT_EQ(MainMenu->Page, 1);
   EXPECT_FALSE(Game->Active);
+}
+
+// In a network game the save and load keys do nothing, and the menu key
+// opens a main page that offers neither.
+TEST_F(MapWindow, TheSaveAndLoadKeysDoNothingInANetworkGame) {
+  DPFramework = new DPFrame::TDPFramework;
+  for (Plat::WPARAM pressed : {Plat::VK_F1 + 5, Plat::VK_F1 + 6}) {
+    Plat::WPARAM key = pressed;
+    W().MapKeyDown(key, 0);
+    EXPECT_EQ(key, 0u) << "consumed";
+    EXPECT_TRUE(Game->Active);
+    EXPECT_FALSE(MainMenu->IsVisible());
+  }
+  Plat::WPARAM key = Plat::VK_ESCAPE;
+  W().MapKeyDown(key, 0);
+  EXPECT_TRUE(MainMenu->IsVisible());
+  EXPECT_EQ(MainMenu->Page, Main::mpMain);
+  for (int b : {Main::mbNewGame, Main::mbLoadGame, Main::mbSaveGame})
+    EXPECT_FALSE(MainMenu->MainButtons[b]->IsEnabled()) << b;
+  MainMenu->CloseNetwork();
 }
 
 TEST_F(MapWindow, TheScreenEdgeScrollsAndShowsItsCursor) {

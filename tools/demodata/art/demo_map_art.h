@@ -19,8 +19,9 @@ u16 Colour565(u32 rgb);
 // pieces, icons and the panels without a picture of their own.
 TPixelFunction PanelPixels(u32 rgb);
 
-// A person or beast 40 x 40, feet at row 38; frames move the legs, and the
-// dying set sinks to the ground.
+// A person or beast 40 x 40, feet at row 38; frames move the legs. In the
+// dying set a beast sinks to the ground and a person falls over: its last
+// frame, the corpse's, lies flat.
 TPixelFunction Figure(u32 rgb, bool beast, bool dying);
 // Decorations of the doodle prototypes.
 TPixelFunction Tree(i32 w, i32 h);

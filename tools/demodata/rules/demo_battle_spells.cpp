@@ -76,7 +76,7 @@ const TBattleSpellDef Spells[DemoBattleSpellCount] = {
     {115, "B\xF6ser Blick", 1, 3, 5, 2, 2, {0, 0, 3, 2, 3}},
     {116, "Tr\xE4gheit", 2, 3, 7, 3, 2, {100, 100, 150, 2}},
     {117, "Treibsand", 3, 2, 9, 4, 2, {100, 100, 50, 4, 200}},
-    {118, "Grabeshauch", 2, 1, 6, 3, 1, {800}},
+    {118, "Lebenshauch", 2, 1, 6, 3, 1, {800}},
     {119, "Seuche", 4, 2, 14, 5, 2, {100, 100, 100, 100, 100}},
     {120, "Spiegelbilder", 5, 1, 20, 6, 1, {}},
     {121, "Gewittersturm", 4, 2, 14, 5, 2, {100, 100, 5, 200, 300, 100, 100}},

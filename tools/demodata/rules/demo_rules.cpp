@@ -36,9 +36,10 @@ u64 Spells(std::initializer_list<i32> numbers) {
 }
 
 // The sorceress knows spells of three schools: more druid spells than one
-// spread of the spell book holds, some of the mage's and some others. She
-// starts at the level of the strongest of them.
-const u64 SorceressSpells = Spells({1, 2, 3, 4, 5, 8, 10, 11, 12, 13, 17, 21, 24, 40, 44, 58});
+// spread of the spell book holds, some of the mage's and some others, among
+// them the far sight that explores the map. She starts at the level of the
+// strongest of them.
+const u64 SorceressSpells = Spells({1, 2, 3, 4, 5, 8, 10, 11, 12, 13, 17, 21, 24, 33, 40, 44, 58});
 
 // Our demo creatures and heroes; names are Windows-1252.
 const TUnitDef Units[DemoUnitPrototypeCount] = {

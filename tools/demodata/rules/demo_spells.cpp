@@ -24,14 +24,16 @@ struct TMapSpell {
   i16 Params[10];
 };
 
-// Names are Windows-1252; the first four keep their earlier names and costs.
+// Names are Windows-1252; each names what its number does (spell 3 lights up
+// friends and burns the undead, 33 is the far sight) and its targets are
+// those the effect can act on.
 const TMapSpell MapSpells[] = {
     {1, "Heilung", 1, 5, 3, 1, 1, SpellImpactSpriteID, {10, 100}},
-    {2, "Feuerpfeil", 1, 6, 4, 2, 1, SpellImpactSpriteID, {2, 50, 1, 50}},
-    {3, "Weitsicht", 2, 4, 2, 8, 2, SpellImpactSpriteID, {5, 100}},
-    {13, "Frosthauch", 3, 10, 5, 2, 2, SpellImpactSpriteID, {100, 100, 50, 70, 70}},
+    {2, "Wehrsegen", 1, 6, 4, 1, 1, SpellImpactSpriteID, {2, 50, 1, 50}},
+    {3, "Heiliges Licht", 2, 4, 2, 3, 2, SpellImpactSpriteID, {5, 100}},
+    {13, "Blendung", 3, 10, 5, 2, 2, SpellImpactSpriteID, {100, 100, 50, 70, 70}},
     {4, "Eile", 1, 4, 2, 1, 1, SpellImpactSpriteID, {2, 50}},
-    {5, "Furcht", 2, 8, 4, 2, 2, SpellImpactSpriteID, {100, 100, 5, 100, 5}},
+    {5, "Seelenpein", 2, 8, 4, 2, 2, SpellImpactSpriteID, {100, 100, 5, 100, 5}},
     {8, "Erdbeben", 4, 20, 8, 8, 3, SpellAreaSpriteID, {50, 70, 90, 100, 60, 30}},
     {10, "Bannfluch", 3, 12, 5, 2, 2, SpellImpactSpriteID, {100, 100, 1, 10}},
     {11, "Magieschild", 2, 8, 3, 1, 1, SpellImpactSpriteID, {}},
@@ -41,17 +43,17 @@ const TMapSpell MapSpells[] = {
     {19, "Sternenregen", 5, 28, 10, 8, 3, SpellAreaSpriteID, {6, 3, 1, 4, 2, 80, 60, 50, 70, 40}},
     {21, "Sprung", 2, 10, 2, 32, 1, SpellImpactSpriteID, {}},
     {23, "Beschw\xF6rung", 3, 15, 6, 32, 1, SpellImpactSpriteID, {3, 4}},
-    {24, "L\xE4hmung", 2, 9, 4, 2, 2, SpellImpactSpriteID, {30, 70}},
+    {24, "Entkr\xE4" "ftung", 2, 9, 4, 2, 2, SpellImpactSpriteID, {30, 70}},
     {26, "Bollwerk", 3, 12, 4, 1, 1, SpellImpactSpriteID, {100, 1, 2, 3, 1, 1, 2}},
     {29, "Glutball", 3, 12, 5, 2, 3, SpellImpactSpriteID, {2, 1, 100, 200, 50}},
     {31, "Pfeilhagel", 4, 18, 6, 2, 3, SpellImpactSpriteID, {100, 100, 100, 20}},
-    {33, "Sp\xE4herregen", 1, 6, 2, 8, 1, SpellRainSpriteID, {10, 100, 0, 0, 0, 0, 0, 0, 0, 2}},
+    {33, "Weitsicht", 1, 6, 2, 8, 1, SpellRainSpriteID, {10, 100, 0, 0, 0, 0, 0, 0, 0, 2}},
     {34, "Manaraub", 2, 4, 3, 2, 2, SpellImpactSpriteID, {100, 100, 50}},
     {36, "Verf\xFChrung", 5, 30, 8, 2, 2, SpellImpactSpriteID, {100, 100}},
     {40, "Flammenpfeil", 1, 5, 3, 2, 3, SpellImpactSpriteID, {200, 100, 100}},
     {44, "Steinhaut", 2, 8, 3, 1, 1, SpellImpactSpriteID, {10, 2, 25}},
     {48, "Wirbelwind", 3, 14, 5, 2, 3, SpellImpactSpriteID, {50}},
-    {54, "Totenruhe", 2, 8, 3, 1, 1, SpellImpactSpriteID, {100}},
+    {54, "Knochenbalsam", 2, 8, 3, 1, 1, SpellImpactSpriteID, {100}},
     {56, "Spiegelbild", 4, 20, 6, 16, 1, SpellImpactSpriteID, {}},
     {57, "Sto\xDF" "welle", 3, 14, 5, 2, 3, SpellBeamSpriteID, {100, 100, 3, 100, 200, 50, 50, 2, 100, 100}},
     {58, "Nebel", 2, 7, 3, 1, 1, SpellImpactSpriteID, {2, 3, 100}},

@@ -153,6 +153,13 @@ class TScenarioMaker {
       for (i32 x = fx; x < fx + 2; ++x) city->OccupiedArea->AddField(x, y);
     city->EntranceArea->AddField(fx, fy + 2);
     city->EntranceArea->AddField(fx + 1, fy + 2);
+    // The city watches two fields out from its walls, corners cut, for its
+    // owner and whoever has units inside.
+    for (i32 y = fy - 2; y < fy + 4; ++y)
+      for (i32 x = fx - 2; x < fx + 4; ++x) {
+        const bool corner = (x == fx - 2 || x == fx + 3) && (y == fy - 2 || y == fy + 3);
+        if (!corner && S().IsFieldOnMap(x, y)) city->SightArea->AddField(x, y);
+      }
     city->Owner = owner;
     city->PictureID = CityPictureID;
     city->MusicID = 1;
@@ -393,15 +400,31 @@ constexpr i32 RiverColumn = 9, FordRow = 13;
 
 // Player 1 sees around its groups and its city, knows a wider belt and the
 // land up to the hill's east side, and nothing of the far east.
+i32 Demo2Nearness(i32 x, i32 y) {
+  const TField eyes[] = {Field(5, 14), Field(7, 21), Field(20, 12), Field(3, 3), Field(4, 4)};
+  i32 near = 1000;
+  for (const TField& e : eyes) near = std::min(near, std::max(std::abs(x - e.x), std::abs(y - e.y)));
+  return near;
+}
+bool Demo2Known(i32 x, i32 y) { return Demo2Nearness(x, y) <= 9 || x < 24; }
+
 void Demo2Fog(TScenario& s) {
   TFog& fog = *s.Players[1]->Fog;
-  const TField eyes[] = {Field(5, 14), Field(7, 21), Field(20, 12), Field(3, 3), Field(4, 4)};
   for (i32 y = 0; y < s.Height; ++y)
-    for (i32 x = 0; x < s.Width; ++x) {
-      i32 near = 1000;
-      for (const TField& e : eyes) near = std::min(near, std::max(std::abs(x - e.x), std::abs(y - e.y)));
-      fog.SetState(x, y, near <= 4 ? fsVisible : (near <= 9 || x < 24) ? fsExplored : fsUnexplored);
-    }
+    for (i32 x = 0; x < s.Width; ++x)
+      fog.SetState(x, y, Demo2Nearness(x, y) <= 4 ? fsVisible : Demo2Known(x, y) ? fsExplored : fsUnexplored);
+}
+
+// A mission starts on a fog that nobody has explored, whatever its file
+// holds: the player's first turn explores the known land, without a page.
+void Demo2KnownLand(TScenarioMaker& m) {
+  TScenario& s = m.S();
+  TArea* known = m.AddArea({});
+  for (i32 y = 0; y < s.Height; ++y)
+    for (i32 x = 0; x < s.Width; ++x)
+      if (Demo2Known(x, y)) known->AddField(x, y);
+  TConversation* c = m.AddConversation("Das Tal", coTurnStart, 0, 1 << 1, {});
+  c->Texts.push_back("<SETFOGAREA(" + std::to_string(known->ID) + ",1,1)><SETACTIVE(" + std::to_string(c->ID) + ",0)>");
 }
 
 // Player 2's authored plan: tasks of the types only files hold and an army
@@ -518,6 +541,7 @@ void Demo2(TScenarioMaker& m) {
   // Made last, so that the IDs of everything before it stay as they were.
   if (auto* computer = dynamic_cast<TDemoOpponent*>(s.Players[2]->AIHandler.get()))
     AddBridgeEvent(s, *furtheim, *computer, *camp->Units[0]);
+  Demo2KnownLand(m);
 }
 
 // The short way home: the survivors of the ford, a spearman who must come

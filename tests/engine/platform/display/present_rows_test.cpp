@@ -1,8 +1,9 @@
-// What a window shows of the 16-bit picture.
+// What a window shows of the 16-bit picture, and which rows of it changed.
 #include "engine/platform/display/present_rows.h"
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,6 +25,25 @@ TEST(PresentRows, ColoursKeepTheirEndsAndRowsTheirPitch) {
   const std::vector<std::uint32_t> want = {0xFFFFFF, 0x000000, 0xFF0000, 0xDEADBEEF, 0xDEADBEEF,
                                            0x0000FF, 0x00FF00, 0xFFFFFF, 0xDEADBEEF, 0xDEADBEEF};
   EXPECT_EQ(to, want);
+}
+
+TEST(PresentRows, ChangedRowsBoundTheDifferencesOnly) {
+  // Four rows of two pixels on show; the picture has a pitch of three.
+  const std::vector<std::uint16_t> shown = {1, 2, 3, 4, 5, 6, 7, 8};
+  const struct {
+    std::vector<std::pair<int, int>> Changes;  // row, column
+    int First, Last;
+  } cases[] = {
+      {{}, 0, -1}, {{{0, 0}}, 0, 0}, {{{3, 1}}, 3, 3}, {{{1, 1}, {2, 0}}, 1, 2}, {{{0, 1}, {3, 0}}, 0, 3},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint16_t> picture = {1, 2, 0xEEEE, 3, 4, 0xEEEE, 5, 6, 0xEEEE, 7, 8, 0xEEEE};
+    for (auto [row, column] : c.Changes) picture[static_cast<std::size_t>(row * 3 + column)] ^= 0x8000;
+    const Plat::TRowBand band = Plat::ChangedRows(shown.data(), picture.data(), 3 * 2, 2, 4);
+    EXPECT_EQ(band.First, c.First) << c.Changes.size();
+    EXPECT_EQ(band.Last, c.Last) << c.Changes.size();
+    EXPECT_EQ(band.Empty(), c.Changes.empty());
+  }
 }
 
 }  // namespace
