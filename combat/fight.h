@@ -264,7 +264,7 @@ class TFight {
   // The kept prefixes fit the orders now (else they are dropped).
   void MatchPrefixes(i32 innermost);
   bool KeepPrefix(TPrefix& prefix, const TCastTally& tally);
-  void PutPrefixBack(const TPrefix& prefix, TCastTally& tally);
+  void PutPrefixBack(const TPrefix& prefix);
   void ExecuteSide(i32 first, i32 count, bool counter, bool simulate);
   void StartOrders(bool attackerSide);
   // Damage of a battle spell: the caster carrying effect 100 takes it itself.

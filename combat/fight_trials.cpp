@@ -25,12 +25,17 @@ void TFight::TrySpells(bool attackerSide, i32* attackerMana, i32* defenderMana, 
   }
   if (shared) MatchPrefixes(innermost);
   if (shared && Prefixes[before].Valid) {
-    PutPrefixBack(Prefixes[before], tally);
     // A round already void goes on only for a later cast that leaves a trace,
-    // as it would have at the spell that failed.
-    bool goOn = tally.AllTookEffect[stopSide];
+    // as it would have at the spell that failed; else the units need not
+    // even be put as the casts left them.
+    const TPrefix& prefix = Prefixes[before];
+    bool goOn = prefix.Tally.AllTookEffect[stopSide];
     for (i32 k = before; k < n && !goOn; ++k) goOn = !IsSpellTraceless(spells[order[k]]->Number);
-    if (goOn) CastRange(spells, order, before, n, n, true, tally, stopSide);
+    tally = prefix.Tally;
+    if (goOn) {
+      PutPrefixBack(prefix);
+      CastRange(spells, order, before, n, n, true, tally, stopSide);
+    }
   } else if (CastRange(spells, order, 0, before, n, true, tally, stopSide)) {
     if (shared) Prefixes[before].Valid = KeepPrefix(Prefixes[before], tally);
     CastRange(spells, order, before, n, n, true, tally, stopSide);
@@ -69,8 +74,7 @@ bool TFight::KeepPrefix(TPrefix& prefix, const TCastTally& tally) {
   return true;
 }
 
-void TFight::PutPrefixBack(const TPrefix& prefix, TCastTally& tally) {
-  tally = prefix.Tally;
+void TFight::PutPrefixBack(const TPrefix& prefix) {
   for (const TPrefix::TUnitState& state : prefix.Units)
     UnitOf(state.Combatant)->PutRecalculationBack(state.Values, state.Added, SpareEffects);
 }
