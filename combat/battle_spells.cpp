@@ -22,11 +22,6 @@ i32 Div(i64 a, i64 b) { return b == 0 ? 0 : W(a / b); }
 
 i32 Rand(i32 n) { return n > 0 ? NextRandom(RandomMain) % n : 0; }
 
-i32 ScaledFor(const TUnit* unit, i32 value) {
-  const TPlayer* owner = unit->GetOwner();
-  return owner ? owner->ScaleForDifficulty(value) : value;
-}
-
 i32 MaxOf(const TUnitProperty& p, i32 level) { return p.ValueAt(level); }
 
 // An after-effect that holds only the named changes.
@@ -34,10 +29,11 @@ class TEffect {
  public:
   // Built for every spell that takes effect, used by some: the record is
   // made when first touched.
-  explicit TEffect(i32 spell) : Spell(spell) {}
+  // A private record's trial rounds take the record from the fight's spares.
+  TEffect(i32 spell, TFight* fight) : Spell(spell), Fight(fight) {}
   TAfterEffect& R() {
     if (!E) {
-      E = std::make_unique<TAfterEffect>();
+      E.reset(Fight->NewAfterEffect());
       E->EffectID = Spell;
     }
     return *E;
@@ -57,6 +53,7 @@ class TEffect {
 
  private:
   i32 Spell;
+  TFight* Fight;
   std::unique_ptr<TAfterEffect> E;
 };
 
@@ -79,6 +76,29 @@ void PropertyDifference(TUnitProperties* out, const TUnitProperties* to, const T
   o.Every = static_cast<i16>(t.Every - f.Every);
 }
 
+bool IsSpellTraceless(i32 number) {
+  switch (number) {
+    // Draws from the main stream.
+    case 74:
+    case 77:
+    case 78:
+    case 81:
+    case 83:
+    case 104:
+    case 105:
+    case 106:
+    case 120:
+    case 121:
+    case 122:
+    case 124:
+    // The transformed unit keeps its new prototype and name.
+    case 87: return false;
+    default: return true;
+  }
+}
+
+bool SpellTouchesOrders(i32 number) { return number == 88 || number == 94 || number == 120 || number == 122; }
+
 void TFight::SpellDamage(TUnit* caster, TUnit* target, i32 damage, i32& total) {
   // A negative amount from odd data would heal and cost experience.
   if (damage <= 0) return;
@@ -89,20 +109,19 @@ void TFight::SpellDamage(TUnit* caster, TUnit* target, i32 damage, i32& total) {
 }
 
 void TFight::ApplySpellEffect(i32 combatant, const TSpellPrototype* spell) {
-  if (!IsCombatant(combatant)) return;
+  TUnit* before[CombatantCount];
+  ListCombatants(before);
+  UnitsJoined = false;
+  if (static_cast<u32>(combatant) >= static_cast<u32>(CombatantCount) || !before[combatant]) return;
   TFightAction& order = Actions[combatant];
-  if (!IsCombatantAlive(order.Target) || order.Spell < 0) return;
+  const i32 ti = order.Target;
+  TUnit* t = static_cast<u32>(ti) < static_cast<u32>(CombatantCount) ? before[ti] : nullptr;
+  if (!t || t->IsDead() || order.Spell < 0) return;
   if (!spell) spell = Spell(order.Spell);
   if (!spell || spell->Usage != 2) return;
-  TUnit* s = UnitOf(combatant);
-  const i32 ti = order.Target;
-  TUnit* t = UnitOf(ti);
+  TUnit* s = before[combatant];
   bool aliveBefore[CombatantCount];
-  TUnit* before[CombatantCount];
-  for (i32 i = 0; i < CombatantCount; ++i) {
-    aliveBefore[i] = IsCombatantAlive(i);
-    before[i] = UnitOf(i);
-  }
+  for (i32 i = 0; i < CombatantCount; ++i) aliveBefore[i] = before[i] && !before[i]->IsDead();
   const i16* p = spell->Params;
   const i32 L = s->Effective.Level;
   auto lv = [L](i32 param) { return W(i64{L} * param / 100); };
@@ -112,7 +131,7 @@ void TFight::ApplySpellEffect(i32 combatant, const TSpellPrototype* spell) {
             ctr = te.CounterAttack.Current, def = te.Defence.Current, mor = te.Morale;
   i32 total = 0;
   auto damage = [&](i64 d) { SpellDamage(s, t, W(d), total); };
-  TEffect e(spell->Number);
+  TEffect e(spell->Number, this);
   bool addEffect = false;
   switch (spell->Number) {
     case 65: t->AddHitPoints(lv(p[1]) + p[0]); break;
@@ -137,7 +156,7 @@ void TFight::ApplySpellEffect(i32 combatant, const TSpellPrototype* spell) {
     case 73: e.Attack(p[2] - att), e.Counter(p[3] - ctr), addEffect = true; break;
     case 74:
       if ((t->Prototype ? t->Prototype->Kind : t->Kind) == ukUndead &&
-          GaussGreater(ScaledFor(s, lv(p[0])), ScaledFor(t, W(i64{te.Level} * p[1] / 100)))) {
+          GaussGreater(ScaledFor(combatant, lv(p[0])), ScaledFor(ti, W(i64{te.Level} * p[1] / 100)))) {
         damage(i64{hp} + p[2]);
         s->AddMana(p[3] - s->Effective.Mana.Current);
       }
@@ -263,8 +282,8 @@ void TFight::ApplySpellEffect(i32 combatant, const TSpellPrototype* spell) {
     case 104:
     case 105:
     case 106: {
-      const i32 strength = ScaledFor(s, W(i64{p[0] / 100} * se.Attack.Current + (se.Morale + 5) / 10 - 5));
-      const i32 guard = ScaledFor(t, W(i64{p[1] / 100} * def * W(100 + i64{t->DefenceBonus}) / 100));
+      const i32 strength = ScaledFor(combatant, W(i64{p[0] / 100} * se.Attack.Current + (se.Morale + 5) / 10 - 5));
+      const i32 guard = ScaledFor(ti, W(i64{p[1] / 100} * def * W(100 + i64{t->DefenceBonus}) / 100));
       const i32 blow = W(i64{GaussRandom(RandomMain, strength)} - guard);
       if (blow < 1) break;
       damage(blow);
@@ -348,9 +367,16 @@ void TFight::ApplySpellEffect(i32 combatant, const TSpellPrototype* spell) {
     s->GainExperienceTwice(spell->CastExperience, W(i64{global->DamageExperience} * total), spell->Level);
   else
     s->GainExperience(spell->CastExperience, spell->Level);
+  // Only doubles joining a group may move its units (MakeDoubles says so);
+  // rewards change no group, so the combatants stay those of now.
+  TUnit* now[CombatantCount];
+  if (UnitsJoined)
+    ListCombatants(now);
+  else
+    std::copy(std::begin(before), std::end(before), now);
   for (i32 i = 0; i < CombatantCount; ++i) {
     TUnit* victim = before[i];
-    if (!aliveBefore[i] || IsCombatantAlive(i) || UnitOf(i) != victim) continue;
+    if (!aliveBefore[i] || now[i] != victim || !victim->IsDead()) continue;
     const TUnitProperties& v = victim->Effective;
     s->GainExperience(W(i64{v.Reserved[0]} + (i64{v.Level} - 1) * v.Reserved[1]), v.Level);
     s->GainKillMorale(victim);
@@ -366,7 +392,7 @@ void TFight::Transform(TUnit* t, i32 prototypeID) {
   if (!t->SavedPrototype) t->SavedPrototype = t->Prototype;
   t->Prototype = next;
   t->Name = next->Name;
-  TEffect e(EffectTransformation);
+  TEffect e(EffectTransformation, this);
   for (i32 k = 0; k < TUnitProperties::PropertyCount; ++k)
     PropertyDifference(&e.P(), &next->Properties, &t->Effective, k);
   e.ApplyTo(t);
@@ -398,6 +424,7 @@ void TFight::MakeDoubles(TUnit* s, i32 target) {
     e->Properties.HitPoints = TUnitProperty{h.Current, h.Base, h.Delta, static_cast<i16>(h.Every - 1)};
     d->AddAfterEffect(e);
     d->Hero = 0;
+    UnitsJoined = true;
     const i32 slot = group->GetUnitCount();
     if (Scratch) {
       group->AddUnit(d, false, false, false);

@@ -4,6 +4,7 @@
 
 #include "engine/athread/action_thread.h"
 #include "world/data2/global_data.h"
+#include "world/scenario/player.h"
 #include "world/units/group.h"
 #include "world/units/unit.h"
 
@@ -58,18 +59,39 @@ const TSpellPrototype* FindSpell(i32 number) {
 
 TFight::TFight() { Reset(); }
 
-void TFight::CacheSpells() {
-  for (i32 n = 0; n < CachedSpellCount; ++n) CachedSpells[n] = FindSpell(FirstCachedSpell + n);
+void TFight::CacheRules() {
+  for (i32 side = 0; side < 2; ++side) {
+    const TGroup* group = side == 0 ? Attacker : Defender;
+    const TPlayer* owner = group ? group->GetOwner() : nullptr;
+    SideScales[side] = owner && owner->ScalesForDifficulty(SidePercent[side]);
+  }
+  OwnersCached = true;
+  for (i32 n = 0; n < CachedSpellCount; ++n) {
+    CachedSpells[n] = FindSpell(FirstCachedSpell + n);
+    CachedPassKeys[n] = CastPassKey(CachedSpells[n]);
+  }
   SpellsCached = true;
 }
 
-TFight::~TFight() = default;
+TFight::~TFight() {
+  for (TAfterEffect* e : SpareEffects) delete e;
+}
+
+TAfterEffect* TFight::NewAfterEffect() {
+  if (SpareEffects.empty()) return new TAfterEffect{};
+  TAfterEffect* e = SpareEffects.back();
+  SpareEffects.pop_back();
+  *e = TAfterEffect{};
+  return e;
+}
 
 void TFight::Reset() {
   // A thread left behind would be lost: it is waited for and freed first.
   OrderThread.reset();
-  SpellsCached = false;
+  SpellsCached = OwnersCached = false;
+  ++RestoreEpoch;
   for (TRestored& r : Restored) r.Unit = nullptr;
+  for (const TUnit*& u : SavedUnits) u = nullptr;
   Attacker = Defender = nullptr;
   for (TFightAction& a : Actions) {
     a.Present = 0;
@@ -80,13 +102,17 @@ void TFight::Reset() {
 
 void TFight::SetAttacker(TGroup* group) {
   Attacker = group;
-  for (i32 i = 0; i < 3; ++i) Restored[i].Unit = nullptr;
+  OwnersCached = false;
+  ++RestoreEpoch;
+  for (i32 i = 0; i < 3; ++i) Restored[i].Unit = SavedUnits[i] = nullptr;
   for (i32 i = 0; i < 3; ++i) Actions[i].Present = group && i < group->GetUnitCount() ? 1 : 0;
 }
 
 void TFight::SetDefender(TGroup* group) {
   Defender = group;
-  for (i32 i = 3; i < CombatantCount; ++i) Restored[i].Unit = nullptr;
+  OwnersCached = false;
+  ++RestoreEpoch;
+  for (i32 i = 3; i < CombatantCount; ++i) Restored[i].Unit = SavedUnits[i] = nullptr;
   for (i32 i = 0; i < 3; ++i) Actions[i + 3].Present = group && i < group->GetUnitCount() ? 1 : 0;
 }
 
@@ -131,8 +157,6 @@ void TFight::SetProtectAction(i32 combatant, i32 ward) {
 void TFight::SaveActions() { std::memcpy(SavedActions, Actions, sizeof Actions); }
 void TFight::RestoreActions() { std::memcpy(Actions, SavedActions, sizeof Actions); }
 
-i32 TFight::AttackerCount() const { return Attacker ? Attacker->GetUnitCount() : 0; }
-i32 TFight::DefenderCount() const { return Defender ? Defender->GetUnitCount() : 0; }
 
 bool TFight::IsCombatant(i32 index) const { return UnitOf(index) != nullptr; }
 
@@ -162,52 +186,79 @@ i32 TFight::PaySpellCost(i32 combatant, const TSpellPrototype* spell) {
   if (!spell) spell = Spell(Actions[combatant].Spell);
   TUnit* u = UnitOf(combatant);
   if (!spell || !u) return 0;
-  u->Base.ActionPoints.Current = static_cast<i16>(u->Base.ActionPoints.Current - spell->APCost);
-  u->Base.Mana.Current = static_cast<i16>(u->Base.Mana.Current - spell->ManaCost);
-  u->RecalcEffective(true);
+  u->PayFromPools(spell->APCost, spell->ManaCost);
   return spell->ManaCost;
 }
 
 void TFight::SaveUnitStates() {
+  TUnit* units[CombatantCount];
+  ListCombatants(units);
   for (i32 i = 0; i < CombatantCount; ++i) {
-    if (TUnit* u = UnitOf(i)) {
+    if (TUnit* u = units[i]) {
+      if (Unchanged(i, u)) continue;
       SavedRecords[i] = u->Base;
       u->MarkAfterEffects();
+      SavedUnits[i] = u;
+      SavedWrites[i] = u->WriteCount();
+      SavedSettled[i] = u->IsSettled();
     } else {
       SavedRecords[i] = TUnitProperties{};
+      SavedUnits[i] = nullptr;
     }
+    Restored[i].SavedIsFrom = false;
   }
 }
 
 void TFight::RestoreUnitStates() {
+  TUnit* units[CombatantCount];
+  ListCombatants(units);
   for (i32 i = CombatantCount - 1; i >= 0; --i) {
-    TUnit* u = UnitOf(i);
-    if (!u) continue;
-    u->Base = SavedRecords[i];
+    TUnit* u = units[i];
+    if (!u || (Unchanged(i, u) && SavedSettled[i])) continue;
+    TRestored& r = Restored[i];
+    if (Scratch && u->TrialCopy && TUnit::UpdateInPlace && r.Unit == u && r.Prototype == u->Prototype &&
+        r.Stable && r.SavedIsFrom && u->PutTrialBack(r.Effects, r.EffectCount, r.Values, SpareEffects)) {
+      // As below: the saved record is the unit's again and its effects stay marked.
+      SavedWrites[i] = u->WriteCount();
+      SavedSettled[i] = u->IsSettled();
+      continue;
+    }
     TGroup* group = i < 3 ? Attacker : Defender;
-    u->RemoveNewAfterEffects();
+    u->RemoveNewAfterEffects(Scratch ? &SpareEffects : nullptr);
     // A unit made for the battle alone has left its group: the scenario
-    // deleted a registered one, a trial round's is deleted here.
-    if (group->Units[i % 3] == u) {
-      if (!ReuseRestored(i, u)) {
-        u->RecalcEffective(true);
-        KeepRestored(i, u);
-      }
-    } else if (Scratch) {
-      delete u;
+    // deleted a registered one, a trial round's is deleted here. The
+    // group's slots may have moved.
+    if (group->Units[i % 3] != u) {
+      if (Scratch) delete u;
+      ListCombatants(units);
+      ++RestoreEpoch;
+      continue;
+    }
+    if (!ReuseRestored(i, u)) {
+      u->Base = SavedRecords[i];
+      u->RecalcEffective(true);
+      KeepRestored(i, u);
+      ++RestoreEpoch;
+    }
+    if (r.Unit == u && r.Stable && r.SavedIsFrom && u->TrialCopy && TUnit::UpdateInPlace) {
+      // The unit's record is the saved one again: the next save would
+      // only mark the after-effects, done here.
+      u->MarkAfterEffects();
+      SavedWrites[i] = u->WriteCount();
+      SavedSettled[i] = u->IsSettled();
     }
   }
 }
 
-bool TFight::ReuseRestored(i32 combatant, TUnit* unit) const {
-  const TRestored& r = Restored[combatant];
+bool TFight::ReuseRestored(i32 combatant, TUnit* unit) {
+  TRestored& r = Restored[combatant];
   const i32 n = unit->AfterEffects.Count();
   if (!Scratch || r.Unit != unit || r.Prototype != unit->Prototype || r.EffectCount != n) return false;
   for (i32 k = 0; k < n; ++k)
     if (r.Effects[k] != unit->AfterEffects[k]) return false;
-  if (std::memcmp(&r.From, &SavedRecords[combatant], sizeof r.From) != 0) return false;
-  unit->Base = r.Base;
-  unit->Effective = r.Effective;
+  if (!r.SavedIsFrom && std::memcmp(&r.From, &SavedRecords[combatant], sizeof r.From) != 0) return false;
+  r.SavedIsFrom = true;
+  unit->PutRecalculationBack(r.Values);
   return true;
 }
 
@@ -223,8 +274,9 @@ void TFight::KeepRestored(i32 combatant, const TUnit* unit) {
   r.EffectCount = n;
   for (i32 k = 0; k < n; ++k) r.Effects[k] = unit->AfterEffects[k];
   r.From = SavedRecords[combatant];
-  r.Base = unit->Base;
-  r.Effective = unit->Effective;
+  unit->KeepRecalculation(r.Values);
+  r.Stable = std::memcmp(&r.From, &r.Values.Base, sizeof r.From) == 0;
+  r.SavedIsFrom = true;
 }
 
 void TFight::ReloadUnitSprites() {

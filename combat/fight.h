@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/base/types.h"
 #include "engine/data/stream.h"
@@ -77,14 +78,23 @@ class TFight {
 
   // Inline: a trial round of the automatic orders asks these most.
   TUnit* UnitOf(i32 index) const {
-    if (index < 0 || index >= CombatantCount) return nullptr;
-    const TGroup* group = index < 3 ? Attacker : Defender;
-    const i32 slot = index % 3;
-    if (!group || slot >= group->GetUnitCount()) return nullptr;
-    return group->Units[slot];
+    if (static_cast<u32>(index) >= static_cast<u32>(CombatantCount)) return nullptr;
+    const bool attacking = index < 3;
+    const TGroup* group = attacking ? Attacker : Defender;
+    return group ? SlotOf(group, attacking ? index : index - 3) : nullptr;
   }
-  i32 AttackerCount() const;
-  i32 DefenderCount() const;
+  // UnitOf of every index.
+  void ListCombatants(TUnit* units[CombatantCount]) const {
+    for (i32 side = 0; side < 2; ++side) {
+      const TGroup* group = side == 0 ? Attacker : Defender;
+      TUnit** u = units + 3 * side;
+      u[0] = group ? group->Units[0] : nullptr;
+      u[1] = u[0] ? group->Units[1] : nullptr;
+      u[2] = u[1] ? group->Units[2] : nullptr;
+    }
+  }
+  i32 AttackerCount() const { return Attacker ? Attacker->GetUnitCount() : 0; }
+  i32 DefenderCount() const { return Defender ? Defender->GetUnitCount() : 0; }
   bool IsCombatant(i32 index) const;
   bool IsCombatantAlive(i32 index) const {
     const TUnit* u = UnitOf(index);
@@ -96,15 +106,18 @@ class TFight {
   bool IsDefenderDefeated() const;
   bool IsValidSpellTarget(i32 caster, i32 spell, i32 target) const;
   // The prototype of a spell number, null when there is none; from the
-  // table of CacheSpells when it was made.
+  // table of CacheRules when it was made.
   const TSpellPrototype* Spell(i32 number) const {
     if (SpellsCached && number >= FirstCachedSpell && number < FirstCachedSpell + CachedSpellCount)
       return CachedSpells[number - FirstCachedSpell];
     return FindSpell(number);
   }
-  // Looks the battle spells up once for the many trial rounds of a private
-  // record; the prototypes must not change while it lives.
-  void CacheSpells();
+  // Looks the battle spells and the difficulty scaling of both sides' owners
+  // up once for the many trial rounds of a private record, after its groups
+  // are set; neither may change while it lives.
+  void CacheRules();
+  // A combatant's value scaled for its owner's difficulty (ScaleForDifficulty).
+  i32 ScaledFor(i32 combatant, i32 value) const;
   // Null spell: the spell of the combatant's order.
   i32 PaySpellCost(i32 combatant, const TSpellPrototype* spell);
   void SaveUnitStates();
@@ -114,6 +127,14 @@ class TFight {
   // One round.
   void CastSpells(i32* attackerMana, i32* defenderMana, bool estimate, bool* defenderAllTookEffect,
                   bool* attackerAllTookEffect);
+  // CastSpells in estimating form for a trial round of the automatic orders
+  // that is void once a spell of one side has failed: the casts after that
+  // are made only while one of them may still leave a trace.
+  void TrySpells(bool attackerSide, i32* attackerMana, i32* defenderMana, bool* defenderAllTookEffect,
+                 bool* attackerAllTookEffect);
+  // The combatant of the deciding side whose orders its trial rounds vary
+  // innermost, -1 for none; TrySpells shares the casts before its own.
+  i32 TrialInnermost = -1;
   bool SpellFitsPass(i32 combatant, const TSpellPrototype* spell, i32 level, i32 spellClass) const;
   bool SpellTakesEffect(i32 combatant, const TSpellPrototype* spell, bool estimate);
   void ResolveProtectOrders();
@@ -125,6 +146,9 @@ class TFight {
 
   // The battle spells.
   void ApplySpellEffect(i32 combatant, const TSpellPrototype* spell);
+  // A fresh after-effect (all zero); a private record reuses those its trial
+  // rounds removed.
+  TAfterEffect* NewAfterEffect();
 
   // Automatic orders on a worker.
   void StartAttackerOrders();
@@ -161,18 +185,86 @@ class TFight {
     const TUnitPrototype* Prototype = nullptr;
     i32 EffectCount = 0;
     const TAfterEffect* Effects[MaxEffects] = {};
-    TUnitProperties From{}, Base{}, Effective{};
+    TUnitProperties From{};
+    TUnit::TRecalculation Values;
+    // The recalculation took nothing off From; the saved record is known to
+    // be From (no save has written it since).
+    bool Stable = false, SavedIsFrom = false;
   };
-  bool ReuseRestored(i32 combatant, TUnit* unit) const;
+  // A group's unit in a slot below its count: slots count from the first
+  // up to the first empty one.
+  static TUnit* SlotOf(const TGroup* group, i32 slot) {
+    static_assert(MaxGroupUnits == 3);
+    TUnit* const* u = group->Units;
+    if (!u[0] || slot == 0) return u[0];
+    if (!u[1] || slot == 1) return u[1];
+    return u[2];
+  }
+  // A trial copy unchanged since SaveUnitStates (its write count) needs no
+  // saving again, and no restoring when its values were settled.
+  bool Unchanged(i32 combatant, const TUnit* unit) const {
+    return Scratch && unit->TrialCopy && TUnit::UpdateInPlace && SavedUnits[combatant] == unit &&
+           SavedWrites[combatant] == unit->WriteCount();
+  }
+  const TUnit* SavedUnits[CombatantCount] = {};
+  u32 SavedWrites[CombatantCount] = {};
+  bool SavedSettled[CombatantCount] = {};
+  bool ReuseRestored(i32 combatant, TUnit* unit);
   void KeepRestored(i32 combatant, const TUnit* unit);
   TRestored Restored[CombatantCount];
+
+  std::vector<TAfterEffect*> SpareEffects;
+  // Set when a battle spell put a unit into a group.
+  bool UnitsJoined = false;
 
   static constexpr i32 FirstCachedSpell = 65, CachedSpellCount = 64;
   bool SpellsCached = false;
   const TSpellPrototype* CachedSpells[CachedSpellCount] = {};
+  // Of each cached spell: its pass and level as CastPassKey gives them.
+  i32 CachedPassKeys[CachedSpellCount] = {};
+  bool OwnersCached = false;
+  bool SideScales[2] = {};
+  i32 SidePercent[2] = {};
 
-  void CastPass(i32 first, i32 count, i32 spellClass, const TSpellPrototype* const* spells, bool estimate,
-                i32* mana, bool* allTookEffect);
+  // The combatants whose spells are cast, in the order of casting; returns
+  // their number and fills in the spells of the casters.
+  i32 CastOrder(const TSpellPrototype** spells, i32* order) const;
+  // The mana each side paid and whether all its spells took effect.
+  struct TCastTally {
+    i32 Mana[2] = {0, 0};
+    bool AllTookEffect[2] = {true, true};
+  };
+  // Casts order[from..to) of the n casters in order. stopSide 0 or 1: stop
+  // once a spell of that side has failed and no later cast of the n is one
+  // that leaves a trace (IsSpellTraceless), returning false; -1: cast all.
+  bool CastRange(const TSpellPrototype* const* spells, const i32* order, i32 from, i32 to, i32 n, bool estimate,
+                 TCastTally& tally, i32 stopSide);
+
+  // Trial rounds that differ only in the order of the deciding side's
+  // innermost unit (TrialInnermost) share the casts that come before that
+  // unit's: what they leave behind is kept once for each number of them,
+  // when they neither draw from the main stream nor touch orders.
+  struct TPrefix {
+    struct TUnitState {
+      i32 Combatant = 0;
+      TUnit::TRecalculation Values;
+      std::vector<TAfterEffect> Added;
+    };
+    bool Valid = false;
+    TCastTally Tally;
+    std::vector<TUnitState> Units;
+  };
+  TPrefix Prefixes[CombatantCount];
+  TFightAction PrefixOrders[CombatantCount];
+  i32 PrefixInnermost = -1;
+  u32 PrefixEpoch = 0;
+  // Counts the restores of trial units that did not bring back the records
+  // of the restore before: trial rounds start alike while it stays.
+  u32 RestoreEpoch = 1;
+  // The kept prefixes fit the orders now (else they are dropped).
+  void MatchPrefixes(i32 innermost);
+  bool KeepPrefix(TPrefix& prefix, const TCastTally& tally);
+  void PutPrefixBack(const TPrefix& prefix);
   void ExecuteSide(i32 first, i32 count, bool counter, bool simulate);
   void StartOrders(bool attackerSide);
   // Damage of a battle spell: the caster carrying effect 100 takes it itself.
@@ -186,5 +278,14 @@ class TFight {
 void PropertyDifference(TUnitProperties* out, const TUnitProperties* to, const TUnitProperties* from,
                         i32 property);
 bool IsBetterEvaluation(const TFightEvaluation& candidate, const TFightEvaluation& best);
+// A battle spell whose effect draws nothing from the main stream and leaves
+// nothing that the undoing of a trial round (RestoreUnitStates) keeps: a
+// trial round that no longer counts may skip it.
+bool IsSpellTraceless(i32 number);
+// A battle spell whose effect changes orders or puts units into groups.
+bool SpellTouchesOrders(i32 number);
+// The place of a spell's pass (by its class) and level in the casting order;
+// -1 for a spell that fits no pass.
+i32 CastPassKey(const TSpellPrototype* spell);
 
 }  // namespace GameData

@@ -119,10 +119,8 @@ struct TBefore {
   TUnit* Unit[CombatantCount];
   i32 HP[CombatantCount];
   explicit TBefore(const TFight& f) {
-    for (i32 i = 0; i < CombatantCount; ++i) {
-      Unit[i] = f.UnitOf(i);
-      HP[i] = Unit[i] ? Unit[i]->Effective.HitPoints.Current : 0;
-    }
+    f.ListCombatants(Unit);
+    for (i32 i = 0; i < CombatantCount; ++i) HP[i] = Unit[i] ? Unit[i]->Effective.HitPoints.Current : 0;
   }
 };
 
@@ -155,6 +153,7 @@ void Enumerate(TFight* fight, bool attackerSide, Valid valid, Try attempt) {
         if (valid(unit, s, t)) choices[unit].push_back({s, t});
   }
   const bool third = count >= 3 && fight->IsCombatantAlive(first + 2);
+  fight->TrialInnermost = first + (count < 2 ? 0 : third ? 2 : 1);
   i32 o[6];
   for (const auto [s0, t0] : choices[0]) {
     if (count < 2) {
@@ -209,6 +208,7 @@ void ChooseComputerOrders(TFight* fight, bool attackerSide) {
     Enumerate(
         f, false, [f](i32 u, i32 s, i32 t) { return IsDefenderCandidateValid(f, u, s, t); },
         [f, &best](const i32* o) { TryDefenderCandidate(f, o, &best); });
+  f->TrialInnermost = -1;
   const i32 orders[6] = {best.Targets[0], best.Targets[1], best.Targets[2],
                          best.Spells[0],  best.Spells[1],  best.Spells[2]};
   if (attackerSide) {
@@ -252,6 +252,7 @@ TScratchBattle::TScratchBattle(const TFight& real) {
       auto* copy = new TUnit;
       copy->CopyFrom(sides[k]->Units[i]);
       copy->RecordWounds = 0;
+      copy->TrialCopy = true;
       Groups[k]->AddUnit(copy, false, false, false);
       copies[i] = copy;
     }
@@ -261,8 +262,8 @@ TScratchBattle::TScratchBattle(const TFight& real) {
     std::copy(std::begin(copies), std::end(copies), std::begin(Groups[k]->Units));
   }
   Fight.Scratch = true;
-  Fight.CacheSpells();
   Fight.SetGroups(Groups[0], Groups[1]);
+  Fight.CacheRules();
 }
 
 TScratchBattle::~TScratchBattle() {
@@ -381,7 +382,7 @@ TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide) {
   const TBefore before(*fight);
   i32 attackerMana, defenderMana;
   bool defenderOk, attackerOk;
-  fight->CastSpells(&attackerMana, &defenderMana, true, &defenderOk, &attackerOk);
+  fight->TrySpells(attackerSide, &attackerMana, &defenderMana, &defenderOk, &attackerOk);
   if (!(attackerSide ? attackerOk : defenderOk)) return r;
   fight->SimulateAttackerAttacks();
   fight->SimulateDefenderAttacks();
@@ -394,6 +395,11 @@ TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide) {
     const i32 hp = std::max<i32>(u->Effective.HitPoints.Current, 0);
     if (before.HP[i] < 1) {
       if (!attackerSide && own && hp >= 1) benefit += 10;
+      continue;
+    }
+    // Nothing lost: only a defender's own unit counts, in full.
+    if (hp == before.HP[i]) {
+      if (!attackerSide && own) benefit += weight * 100;
       continue;
     }
     const double lost = LostShare(u, before.HP[i], hp);

@@ -18,53 +18,84 @@ namespace {
 constexpr i32 ClassOrder[3] = {1, 3, 2};
 constexpr i32 MaxSpellLevel = 8;
 
-i32 ScaledFor(const TUnit* unit, i32 value) {
-  const TPlayer* owner = unit->GetOwner();
-  return owner ? owner->ScaleForDifficulty(value) : value;
-}
-
 i64 PrototypeKind(const TUnit* unit) { return unit->Prototype ? unit->Prototype->Kind : unit->Kind; }
 
 enum TContest { cNone, cFails, cAlways, cDraw };
 
 }  // namespace
 
-void TFight::CastPass(i32 first, i32 count, i32 spellClass, const TSpellPrototype* const* spells, bool estimate,
-                      i32* mana, bool* allTookEffect) {
-  // A spell fits one class and one level alone: the pass casts its spells
-  // by level, then by slot, each caster checked when its turn comes.
-  i32 order[3], n = 0;
-  for (i32 i = first; i < first + count; ++i) {
-    const TSpellPrototype* spell = spells[i];
-    if (!spell || spell->Class != spellClass || spell->Level < 1 || spell->Level > MaxSpellLevel) continue;
-    i32 k = n++;
-    for (; k > 0 && spells[order[k - 1]]->Level > spell->Level; --k) order[k] = order[k - 1];
-    order[k] = i;
-  }
-  for (i32 k = 0; k < n; ++k) {
+i32 CastPassKey(const TSpellPrototype* spell) {
+  if (!spell || spell->Level < 1 || spell->Level > MaxSpellLevel) return -1;
+  for (i32 pass = 0; pass < 3; ++pass)
+    if (spell->Class == ClassOrder[pass]) return pass * 256 + spell->Level * 8;
+  return -1;
+}
+
+i32 TFight::CastOrder(const TSpellPrototype** spells, i32* order) const {
+  // A spell fits one class and one level alone: the classes go 1, 3, 2, in
+  // each the attacking side's spells before the defending side's, each side
+  // by level, then by slot. One key per caster says all that.
+  const i32 counts[2] = {std::min(AttackerCount(), 3), std::min(DefenderCount(), 3)};
+  i32 keys[CombatantCount];
+  i32 n = 0;
+  for (i32 side = 0; side < 2; ++side)
+    for (i32 i = 3 * side; i < 3 * side + counts[side]; ++i) {
+      if (!Actions[i].Present || Actions[i].Kind != fakSpell) continue;
+      const i32 number = Actions[i].Spell;
+      i32 pass;
+      if (SpellsCached && number >= FirstCachedSpell && number < FirstCachedSpell + CachedSpellCount) {
+        spells[i] = CachedSpells[number - FirstCachedSpell];
+        pass = CachedPassKeys[number - FirstCachedSpell];
+      } else {
+        spells[i] = FindSpell(number);
+        pass = CastPassKey(spells[i]);
+      }
+      if (pass < 0) continue;
+      const i32 key = pass + side * 128 + i;
+      i32 k = n++;
+      for (; k > 0 && keys[k - 1] > key; --k) keys[k] = keys[k - 1];
+      keys[k] = key;
+    }
+  for (i32 k = 0; k < n; ++k) order[k] = keys[k] % 8;
+  return n;
+}
+
+bool TFight::CastRange(const TSpellPrototype* const* spells, const i32* order, i32 from, i32 to, i32 n,
+                       bool estimate, TCastTally& tally, i32 stopSide) {
+  for (i32 k = from; k < to; ++k) {
     const i32 i = order[k];
     const TSpellPrototype* spell = spells[i];
-    if (!Actions[i].Present || Actions[i].Kind != fakSpell || !IsCombatantAlive(i)) continue;
-    if (!UnitOf(i)->CanCastSpell(spell)) continue;
-    *mana += PaySpellCost(i, spell);
-    if (SpellTakesEffect(i, spell, estimate))
+    TUnit* u = UnitOf(i);
+    if (!u || !Actions[i].Present || Actions[i].Kind != fakSpell || u->IsDead()) continue;
+    if (!u->CanCastSpell(spell)) continue;
+    const i32 side = i < 3 ? 0 : 1;
+    tally.Mana[side] += PaySpellCost(i, spell);
+    if (SpellTakesEffect(i, spell, estimate)) {
       ApplySpellEffect(i, spell);
-    else
-      *allTookEffect = false;
+      continue;
+    }
+    tally.AllTookEffect[side] = false;
+    if (stopSide != side) continue;
+    // The round no longer counts: the rest is cast only while a later cast
+    // may draw from the main stream or outlast the undoing of the round.
+    bool traced = false;
+    for (i32 later = k + 1; later < n && !traced; ++later) traced = !IsSpellTraceless(spells[order[later]]->Number);
+    if (!traced) return false;
   }
+  return true;
 }
 
 void TFight::CastSpells(i32* attackerMana, i32* defenderMana, bool estimate, bool* defenderAllTookEffect,
                         bool* attackerAllTookEffect) {
-  *attackerMana = *defenderMana = 0;
-  *defenderAllTookEffect = *attackerAllTookEffect = true;
   const TSpellPrototype* spells[CombatantCount] = {};
-  for (i32 i = 0; i < CombatantCount; ++i)
-    if (Actions[i].Present && Actions[i].Kind == fakSpell) spells[i] = Spell(Actions[i].Spell);
-  for (i32 spellClass : ClassOrder) {
-    CastPass(0, std::min(AttackerCount(), 3), spellClass, spells, estimate, attackerMana, attackerAllTookEffect);
-    CastPass(3, std::min(DefenderCount(), 3), spellClass, spells, estimate, defenderMana, defenderAllTookEffect);
-  }
+  i32 order[CombatantCount];
+  const i32 n = CastOrder(spells, order);
+  TCastTally tally;
+  CastRange(spells, order, 0, n, n, estimate, tally, -1);
+  *attackerMana = tally.Mana[0];
+  *defenderMana = tally.Mana[1];
+  *attackerAllTookEffect = tally.AllTookEffect[0];
+  *defenderAllTookEffect = tally.AllTookEffect[1];
 }
 
 bool TFight::SpellFitsPass(i32 combatant, const TSpellPrototype* spell, i32 level, i32 spellClass) const {
@@ -77,8 +108,8 @@ bool TFight::SpellFitsPass(i32 combatant, const TSpellPrototype* spell, i32 leve
 bool TFight::SpellTakesEffect(i32 combatant, const TSpellPrototype* spell, bool estimate) {
   if (!spell) spell = Spell(Actions[combatant].Spell);
   TUnit* s = UnitOf(combatant);
-  if (!spell || !s || !IsCombatantAlive(Actions[combatant].Target)) return false;
   TUnit* t = UnitOf(Actions[combatant].Target);
+  if (!spell || !s || !t || t->IsDead()) return false;
   const i16* p = spell->Params;
   const TUnitProperties& se = s->Effective;
   const TUnitProperties& te = t->Effective;
@@ -90,6 +121,7 @@ bool TFight::SpellTakesEffect(i32 combatant, const TSpellPrototype* spell, bool 
     case 69:
       // The caster's courage is spent before the contest, in the estimate too.
       s->Effective.Morale = static_cast<i16>(std::max(0, se.Morale - p[4]));
+      s->RecordsWritten();
       contest = cDraw, c = se.Morale * p[0] / 100, v = te.Defence.Current * p[1] / 100;
       break;
     case 71: contest = cDraw, c = se.Morale, v = te.Morale - 1; break;
@@ -126,9 +158,16 @@ bool TFight::SpellTakesEffect(i32 combatant, const TSpellPrototype* spell, bool 
   if (t->IsImmuneToSpell(Spell(spell->Number))) return false;
   if (contest == cFails) return false;
   if (contest == cAlways) return true;
-  c = ScaledFor(s, c);
-  v = ScaledFor(t, v);
+  c = ScaledFor(combatant, c);
+  v = ScaledFor(Actions[combatant].Target, v);
   return estimate ? RatioGreater(c, v) : GaussGreater(c, v);
+}
+
+i32 TFight::ScaledFor(i32 combatant, i32 value) const {
+  const i32 side = combatant < 3 ? 0 : 1;
+  if (OwnersCached) return SideScales[side] ? TPlayer::ScaleByPercent(value, SidePercent[side]) : value;
+  const TPlayer* owner = UnitOf(combatant) ? UnitOf(combatant)->GetOwner() : nullptr;
+  return owner ? owner->ScaleForDifficulty(value) : value;
 }
 
 void TFight::ResolveProtectOrders() {
@@ -164,10 +203,10 @@ void TFight::ResolveProtectOrders() {
 void TFight::ExecuteSide(i32 first, i32 count, bool counter, bool simulate) {
   for (i32 i = first; i < first + std::min(count, 3); ++i) {
     const TFightAction& order = Actions[i];
-    if (!IsCombatantAlive(i) || order.Kind != fakAttack || !IsCombatantAlive(order.Target)) continue;
+    if (order.Kind != fakAttack) continue;
     TUnit* u = UnitOf(i);
-    if (!u->CanAttack()) continue;
     TUnit* target = UnitOf(order.Target);
+    if (!u || u->IsDead() || !target || target->IsDead() || !u->CanAttack()) continue;
     if (simulate)
       counter ? u->SimulateCounterAttack(target) : u->SimulateAttack(target);
     else

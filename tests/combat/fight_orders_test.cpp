@@ -2,9 +2,11 @@
 // decider, the worker and the main stream it keeps.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "combat/fight_orders.h"
 #include "engine/athread/action_thread.h"
@@ -254,6 +256,224 @@ TEST_F(FightOrders, TheWorkerLeavesTheMainStreamAsItFoundIt) {
   EXPECT_EQ(Fight.OrdersDone, 1);
   EXPECT_NE(Fight.Actions[3].Kind, fakNone);
   EXPECT_EQ(RandomMain.Low, before.Low);
+}
+
+// A trial round that no longer counts skips the casts of traceless spells:
+// none of them may draw from the main stream or leave a change behind the
+// undoing of the round. Each spell is cast on a living and an undead target
+// of a group with a free slot, its amounts large enough to draw (the
+// transformation's parameter 2 names a prototype).
+TEST_F(FightOrders, TracelessSpellsDrawNothingAndLeaveNothingBehind) {
+  for (i16 n = 65; n <= 125; ++n) {
+    SCOPED_TRACE(n);
+    const i16 p2 = n == 87 ? static_cast<i16>(Wolf) : 50;
+    AddSpell(n, 1, 1, 3, {50, 50, p2, 50, 50, 50, 50});
+    for (u32 kind : {Soldier, Skeleton}) {
+      MakeBattle({Soldier, Soldier}, {kind, Wolf});
+      Fight.Scratch = true;
+      SetLevelOf(U(0), 5);
+      SetMorale(U(0), 90);
+      SetMorale(U(3), 20);
+      Fight.SaveUnitStates();
+      Fight.SaveActions();
+      const TRandomState before = RandomMain;
+      const TUnitPrototype* prototypes[CombatantCount];
+      for (i32 i = 0; i < CombatantCount; ++i) prototypes[i] = U(i) ? U(i)->Prototype : nullptr;
+      Fight.SetSpellAction(0, 3, n);
+      Fight.ApplySpellEffect(0, nullptr);
+      Fight.RestoreUnitStates();
+      Fight.RestoreActions();
+      bool traced = RandomMain.Low != before.Low || RandomMain.High != before.High;
+      for (i32 i = 0; i < CombatantCount; ++i) traced = traced || (U(i) ? U(i)->Prototype : nullptr) != prototypes[i];
+      EXPECT_FALSE(traced && IsSpellTraceless(n)) << "kind " << kind;
+      Fight.Reset();
+    }
+  }
+}
+
+// A trial round of the thorough decider stops casting once a spell of its
+// side has failed, but draws from the main stream as a full round would.
+TEST_F(FightOrders, AVoidTrialRoundDrawsAsAFullOne) {
+  i32 voided = 0, drawn = 0;
+  for (u32 seed = 200; seed < 210; ++seed) {
+    LargeBookBattle(seed, 61, 3, 3);
+    TScratchBattle scratch(Fight);
+    TFight* f = &scratch.Fight;
+    for (bool attackerSide : {true, false}) {
+      attackerSide ? PlanDefenderOrders(f, true) : PlanAttackerOrders(f, true);
+      const i32 own = attackerSide ? 0 : 3, enemy = attackerSide ? 3 : 0;
+      std::mt19937 rng(seed);
+      for (i32 trial = 0; trial < 200; ++trial) {
+        for (i32 i = own; i < own + 3; ++i)
+          f->SetSpellAction(i, enemy + static_cast<i32>(rng() % 3), 65 + static_cast<i32>(rng() % 61));
+        TRandomState after[2];
+        bool ok[2];
+        for (i32 full = 0; full < 2; ++full) {
+          f->SaveUnitStates();
+          f->SaveActions();
+          SeedRandom(RandomMain, static_cast<u32>(trial));
+          i32 am, dm;
+          bool dok, aok;
+          if (full)
+            f->CastSpells(&am, &dm, true, &dok, &aok);
+          else
+            f->TrySpells(attackerSide, &am, &dm, &dok, &aok);
+          after[full] = RandomMain;
+          ok[full] = attackerSide ? aok : dok;
+          f->RestoreUnitStates();
+          f->RestoreActions();
+        }
+        EXPECT_EQ(after[0].Low, after[1].Low);
+        EXPECT_EQ(after[0].High, after[1].High);
+        EXPECT_EQ(ok[0], ok[1]);
+        TRandomState seeded;
+        SeedRandom(seeded, static_cast<u32>(trial));
+        voided += ok[0] ? 0 : 1;
+        drawn += !ok[0] && (after[0].Low != seeded.Low || after[0].High != seeded.High) ? 1 : 0;
+      }
+    }
+    Fight.Reset();
+  }
+  EXPECT_GT(voided, 100);
+  EXPECT_GT(drawn, 10);
+}
+
+// The trial copies bring the values an operation changes up to date instead
+// of recalculating them, are saved and restored only when they changed, and
+// trial rounds that differ in the innermost unit's order alone put back what
+// the casts before its own left: every trial round ends as one without these
+// shortcuts (the same spells failed, the same draws, the same records unless
+// the round was void), and so does its undoing. Transformations, which
+// outlast the undoing, are among the spells.
+TEST_F(FightOrders, TrialRoundsWithShortcutsEndAsWithout) {
+  struct TRecords {
+    TUnitProperties Base, Effective;
+  };
+  auto order = [](TFight* const* f, i32 unit, std::mt19937& rng) {
+    const i32 target = static_cast<i32>(rng() % 6);
+    const bool blow = rng() % 4 == 0;
+    const i32 spell = 65 + static_cast<i32>(rng() % 61);
+    for (i32 k = 0; k < 2; ++k) blow ? f[k]->SetAttackAction(unit, target) : f[k]->SetSpellAction(unit, target, spell);
+  };
+  i32 rounds = 0, voided = 0;
+  for (u32 seed = 300; seed < 306; ++seed) {
+    LargeBookBattle(seed, 61, 3, 3);
+    Global->SpellPrototypes[Global->FindSpellPrototype(87)].Params[2] = static_cast<i16>(Skeleton);
+    // Transformations outlast a round: each way has its own copies.
+    TScratchBattle without(Fight), with(Fight);
+    TFight* const f[2] = {&without.Fight, &with.Fight};
+    for (TFight* fight : f) {
+      PlanDefenderOrders(fight, true);
+      fight->TrialInnermost = 2;
+    }
+    std::mt19937 rng(seed);
+    for (i32 group = 0; group < 30; ++group) {
+      order(f, 0, rng);
+      order(f, 1, rng);
+      for (i32 inner = 0; inner < 10; ++inner, ++rounds) {
+        order(f, 2, rng);
+        std::vector<TRecords> after[2], undone[2];
+        TRandomState drawn[2];
+        bool ok[2];
+        for (i32 k = 0; k < 2; ++k) {
+          TUnit::UpdateInPlace = k != 0;
+          f[k]->SaveUnitStates();
+          f[k]->SaveActions();
+          SeedRandom(RandomMain, static_cast<u32>(rounds));
+          i32 am, dm;
+          bool dok;
+          f[k]->TrySpells(true, &am, &dm, &dok, &ok[k]);
+          if (ok[k]) {
+            f[k]->SimulateAttackerAttacks();
+            f[k]->SimulateDefenderAttacks();
+            for (i32 i = 0; i < CombatantCount; ++i)
+              if (TUnit* u = f[k]->UnitOf(i)) after[k].push_back({u->Base, u->Effective});
+          }
+          drawn[k] = RandomMain;
+          f[k]->RestoreUnitStates();
+          f[k]->RestoreActions();
+          for (i32 i = 0; i < CombatantCount; ++i)
+            if (TUnit* u = f[k]->UnitOf(i)) undone[k].push_back({u->Base, u->Effective});
+        }
+        TUnit::UpdateInPlace = true;
+        ASSERT_EQ(ok[0], ok[1]) << rounds;
+        voided += ok[0] ? 0 : 1;
+        EXPECT_EQ(drawn[0].Low, drawn[1].Low) << rounds;
+        for (const auto* records : {after, undone}) {
+          ASSERT_EQ(records[0].size(), records[1].size());
+          for (std::size_t k = 0; k < records[0].size(); ++k) {
+            EXPECT_EQ(std::memcmp(&records[0][k].Base, &records[1][k].Base, sizeof(TUnitProperties)), 0) << rounds;
+            EXPECT_EQ(std::memcmp(&records[0][k].Effective, &records[1][k].Effective, sizeof(TUnitProperties)), 0)
+                << rounds;
+          }
+        }
+      }
+    }
+    Fight.Reset();
+  }
+  EXPECT_EQ(rounds, 1800);
+  EXPECT_GT(voided, 200);
+}
+
+// A transformation outlasts the undoing of its trial round: the casts before
+// the innermost unit's are cast anew afterwards, as without shortcuts. Unit 0
+// drains a living defender, which fails once unit 2 made it undead.
+TEST_F(FightOrders, ATransformationRenewsTheCastsKeptForLaterRounds) {
+  AddSpell(84, 1, 1, 2, {100});
+  AddSpell(87, 1, 2, 2, {100, 0, static_cast<i16>(Skeleton)});
+  MakeBattle({Soldier, Soldier, Soldier}, {Soldier, Wolf});
+  Teach(U(0), 84);
+  Teach(U(2), 87);
+  bool ok[2][3];
+  for (i32 k = 0; k < 2; ++k) {
+    TUnit::UpdateInPlace = k != 0;
+    TScratchBattle scratch(Fight);
+    TFight* f = &scratch.Fight;
+    f->TrialInnermost = 2;
+    f->SetSpellAction(0, 3, 84);
+    for (i32 round = 0; round < 3; ++round) {
+      round == 1 ? f->SetSpellAction(2, 3, 87) : f->SetAttackAction(2, 4);
+      f->SaveUnitStates();
+      f->SaveActions();
+      i32 am, dm;
+      bool dok;
+      f->TrySpells(true, &am, &dm, &dok, &ok[k][round]);
+      f->RestoreUnitStates();
+      f->RestoreActions();
+    }
+  }
+  TUnit::UpdateInPlace = true;
+  for (i32 round = 0; round < 3; ++round) EXPECT_EQ(ok[0][round], ok[1][round]) << round;
+  EXPECT_FALSE(ok[0][2]);
+}
+
+// With the shortcuts of the trial rounds, both sides' decisions and the
+// draws from the main stream are those of rounds without them.
+TEST_F(FightOrders, TrialShortcutsChangeNoDecisionNorDraw) {
+  struct TCase {
+    u32 Seed;
+    i32 Book;
+    u32 Attackers, Defenders;
+  };
+  const TCase cases[] = {{510, 6, 3, 3}, {512, 6, 3, 3}, {506, 12, 3, 1}, {509, 10, 2, 2}, {513, 10, 1, 2}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Seed);
+    std::string orders[2];
+    TRandomState after[2];
+    for (i32 inPlace = 0; inPlace < 2; ++inPlace) {
+      TUnit::UpdateInPlace = inPlace != 0;
+      LargeBookBattle(c.Seed, c.Book, c.Attackers, c.Defenders);
+      Global->SpellPrototypes[Global->FindSpellPrototype(87)].Params[2] = static_cast<i16>(Skeleton);
+      SeedRandom(RandomMain, c.Seed);
+      orders[inPlace] = BothSidesDecide();
+      after[inPlace] = RandomMain;
+      Fight.Reset();
+    }
+    TUnit::UpdateInPlace = true;
+    EXPECT_EQ(orders[0], orders[1]);
+    EXPECT_EQ(after[0].Low, after[1].Low);
+    EXPECT_EQ(after[0].High, after[1].High);
+  }
 }
 
 // The thorough decider over seeded battles: spells of many formulas, levels

@@ -170,11 +170,20 @@ Gfx::TSprite* TPlayer::GetPortrait() const {
   return Scenario && Scenario->FaceSprites ? Scenario->FaceSprites->FindLoadedSprite(PortraitID) : nullptr;
 }
 
+bool TPlayer::ScalesForDifficulty(i32& percent) const {
+  if (!Scenario || Scenario->NotCampaign || Kind != pkComputer || !Data2::GlobalData) return false;
+  if (GetRelation(Scenario->PlayerAt(1)) != rHostile) return false;
+  percent = Data2::GlobalData->DifficultyPercent[std::clamp(Main::Difficulty, 0, 2)];
+  return true;
+}
+
 i32 TPlayer::ScaleForDifficulty(i32 value) const {
-  if (!Scenario || Scenario->NotCampaign || Kind != pkComputer || !Data2::GlobalData) return value;
-  if (GetRelation(Scenario->PlayerAt(1)) != rHostile) return value;
-  i32 difficulty = std::clamp(Main::Difficulty, 0, 2);
-  return static_cast<i32>(std::floor(value * Data2::GlobalData->DifficultyPercent[difficulty] * 0.01 + 0.5));
+  i32 percent;
+  return ScalesForDifficulty(percent) ? ScaleByPercent(value, percent) : value;
+}
+
+i32 TPlayer::ScaleByPercent(i32 value, i32 percent) {
+  return static_cast<i32>(std::floor(value * percent * 0.01 + 0.5));
 }
 
 // Turns.

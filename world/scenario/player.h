@@ -70,6 +70,9 @@ class TPlayer : public Data::TDataObject {
   bool HasSightOfCity(const TCity* city) const;
   Gfx::TSprite* GetPortrait() const;
   i32 ScaleForDifficulty(i32 value) const;
+  // Whether ScaleForDifficulty scales now, and by which percent.
+  bool ScalesForDifficulty(i32& percent) const;
+  static i32 ScaleByPercent(i32 value, i32 percent);
 
   // The automatic battle orders of this player's side, by the battle engine
   // (world/scenario/battle_rules.h): the quick decider and the thorough one.

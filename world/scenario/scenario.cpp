@@ -66,10 +66,6 @@ void TScenario::ReleaseObjects() {
 
 i32 TScenario::IndexOfPlayer(const TPlayer* player) const { return player ? Players.IndexOf(player) : -1; }
 
-TPlayer* TScenario::PlayerAt(i32 index) const {
-  return index >= 0 && index < Players.Count() ? Players[index] : nullptr;
-}
-
 // Field maps.
 
 void TScenario::SetSize(i32 width, i32 height) {

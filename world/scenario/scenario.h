@@ -136,7 +136,7 @@ class TScenario : public Data::TDataObject {
 
   u32 NewID() { return NextID++; }
   i32 IndexOfPlayer(const TPlayer* player) const;
-  TPlayer* PlayerAt(i32 index) const;
+  TPlayer* PlayerAt(i32 index) const { return index >= 0 && index < Players.Count() ? Players[index] : nullptr; }
   i32 PlayerCount() const { return Players.Count(); }
 
   // Map size and field arrays, indexed y x Width + x.

@@ -25,7 +25,20 @@ constexpr TUnitProperty TUnitProperties::* NotNegative[] = {
 
 i16 Max(const TUnitProperties& p, TUnitProperty TUnitProperties::* property) { return (p.*property).ValueAt(p.Level); }
 
+// The values EffectParts follow, in its order.
+i16& Part(TUnitProperties& p, i32 k) {
+  switch (k) {
+    case 0: return p.Experiences;
+    case 1: return p.Morale;
+    case 2: return p.HitPoints.Current;
+    case 3: return p.Mana.Current;
+    default: return p.ActionPoints.Current;
+  }
+}
+
 }  // namespace
+
+bool TUnit::UpdateInPlace = true;
 
 const TUnitPrototype* FindUnitPrototype(u32 id) {
   if (!Data2::GlobalData) return nullptr;
@@ -71,6 +84,8 @@ void TUnit::Clear() {
   TransferRequired = TransferNew = 0;
   LevelledUp = 0;
   KilledByScript = 0;
+  Settled = false;
+  ++Writes;
 }
 
 void TUnit::SetPrototype(const TUnitPrototype* prototype) {
@@ -110,6 +125,8 @@ void TUnit::Assign(const Data::TDataObject* source) {
   AfterEffects.Clear();
   for (TAfterEffect* e : src->AfterEffects) AfterEffects.Add(new TAfterEffect(*e));
   Effective = src->Effective;
+  Settled = false;
+  ++Writes;
 }
 
 void TUnit::CopyCombatState(const TUnit* source) {
@@ -119,6 +136,8 @@ void TUnit::CopyCombatState(const TUnit* source) {
   for (TAfterEffect* e : source->AfterEffects) AfterEffects.Add(new TAfterEffect(*e));
   Effective = source->Effective;
   DefenceBonus = source->DefenceBonus;
+  Settled = false;
+  ++Writes;
 }
 
 void TUnit::Load(Data::TStream& s) {
@@ -157,17 +176,21 @@ void TUnit::Save(Data::TStream& s) const {
 void TUnit::RecalcEffective(bool clamp) {
   Effective = Base;
   // Newest first: of several spell effects with one ID only the newest counts.
-  u64 seen[2] = {0, 0};
-  for (i32 i = AfterEffects.Count() - 1; i >= 0; --i) {
-    const TAfterEffect* e = AfterEffects[i];
-    if (e->EffectID >= 1 && e->EffectID <= 128) {
-      u64& word = seen[(e->EffectID - 1) / 64];
-      u64 bit = 1ull << ((e->EffectID - 1) % 64);
-      if (word & bit) continue;
-      word |= bit;
+  const i32 count = AfterEffects.Count();
+  if (count > 0) {
+    u64 seen[2] = {0, 0};
+    for (i32 i = count - 1; i >= 0; --i) {
+      const TAfterEffect* e = AfterEffects[i];
+      if (e->EffectID >= 1 && e->EffectID <= 128) {
+        u64& word = seen[(e->EffectID - 1) / 64];
+        u64 bit = 1ull << ((e->EffectID - 1) % 64);
+        if (word & bit) continue;
+        word |= bit;
+      }
+      Effective.Add(e->Properties);
     }
-    Effective.Add(e->Properties);
   }
+  for (i32 k = 0; k < 5; ++k) EffectParts[k] = static_cast<i16>(Part(Effective, k) - Part(Base, k));
   PoolsCut = false;
   if (clamp) {
     for (TUnitProperty TUnitProperties::* p : NotNegative)
@@ -183,6 +206,82 @@ void TUnit::RecalcEffective(bool clamp) {
   }
   if (Prototype && Prototype->Kind == ukUndead && Data2::GlobalData)
     Effective.Morale = static_cast<i16>(Global().NormalMorale);
+  Settled = clamp && !PoolsCut;
+  ++Writes;
+}
+
+void TUnit::SettledMorale() {
+  Effective.Morale = static_cast<i16>(std::clamp<i32>(static_cast<i16>(Base.Morale + EffectParts[1]), 0, 100));
+  if (Prototype && Prototype->Kind == ukUndead && Data2::GlobalData)
+    Effective.Morale = static_cast<i16>(Global().NormalMorale);
+}
+
+void TUnit::KeepRecalculation(TRecalculation& r) const {
+  r.Base = Base;
+  r.Effective = Effective;
+  r.PoolsCut = PoolsCut;
+  r.Settled = Settled;
+  std::copy(std::begin(EffectParts), std::end(EffectParts), r.EffectParts);
+}
+
+void TUnit::PutRecalculationBack(const TRecalculation& r) {
+  Base = r.Base;
+  Effective = r.Effective;
+  PoolsCut = r.PoolsCut;
+  Settled = r.Settled;
+  ++Writes;
+  std::copy(std::begin(r.EffectParts), std::end(r.EffectParts), EffectParts);
+}
+
+void TUnit::PutRecalculationBack(const TRecalculation& r, const std::vector<TAfterEffect>& added,
+                                 std::vector<TAfterEffect*>& spare) {
+  for (const TAfterEffect& a : added) {
+    TAfterEffect* e;
+    if (spare.empty()) {
+      e = new TAfterEffect(a);
+    } else {
+      e = spare.back();
+      spare.pop_back();
+      *e = a;
+    }
+    AfterEffects.Add(e);
+  }
+  PutRecalculationBack(r);
+}
+
+bool TUnit::CopyNewAfterEffects(std::vector<TAfterEffect>& added) const {
+  added.clear();
+  const i32 count = AfterEffects.Count();
+  i32 first = 0;
+  while (first < count && AfterEffects[first]->Kept) ++first;
+  for (i32 k = first; k < count; ++k) {
+    if (AfterEffects[k]->Kept) return false;
+    added.push_back(*AfterEffects[k]);
+  }
+  return true;
+}
+
+bool TUnit::PutTrialBack(const TAfterEffect* const* kept, i32 keptCount, const TRecalculation& r,
+                         std::vector<TAfterEffect*>& spare) {
+  const i32 count = AfterEffects.Count();
+  if (count < keptCount) return false;
+  for (i32 k = 0; k < keptCount; ++k)
+    if (AfterEffects[k] != kept[k] || !kept[k]->Kept) return false;
+  for (i32 k = keptCount; k < count; ++k)
+    if (AfterEffects[k]->Kept || AfterEffects[k]->EffectID == EffectOneBattleOnly) return false;
+  for (i32 k = count - 1; k >= keptCount; --k) {
+    spare.push_back(AfterEffects[k]);
+    AfterEffects[k] = nullptr;
+    AfterEffects.Delete(k);
+  }
+  PutRecalculationBack(r);
+  return true;
+}
+
+void TUnit::PayFromPools(i32 actionPoints, i32 mana) {
+  Base.ActionPoints.Current = static_cast<i16>(Base.ActionPoints.Current - actionPoints);
+  Base.Mana.Current = static_cast<i16>(Base.Mana.Current - mana);
+  RecalcChanged(chMana | chActionPoints);
 }
 
 void TUnit::AddAfterEffect(TAfterEffect* effect) {
@@ -202,6 +301,8 @@ void TUnit::ClearAfterEffects() {
 }
 
 void TUnit::AgeAfterEffects() {
+  Settled = false;
+  ++Writes;
   for (i32 i = AfterEffects.Count() - 1; i >= 0; --i) {
     TAfterEffect* e = AfterEffects[i];
     if (--e->TurnsLeft < 1) AfterEffects.Delete(i);
@@ -218,7 +319,9 @@ void TUnit::MarkAfterEffects() {
   for (TAfterEffect* e : AfterEffects) e->Kept = 1;
 }
 
-void TUnit::RemoveNewAfterEffects() {
+void TUnit::RemoveNewAfterEffects(std::vector<TAfterEffect*>* spare) {
+  Settled = false;
+  ++Writes;
   for (i32 i = AfterEffects.Count() - 1; i >= 0; --i) {
     TAfterEffect* e = AfterEffects[i];
     if (e->Kept) {
@@ -227,6 +330,10 @@ void TUnit::RemoveNewAfterEffects() {
     }
     // A unit that vanished is gone; one in no group stays and the walk goes on.
     if (e->EffectID == EffectOneBattleOnly && Vanish()) return;
+    if (spare) {
+      spare->push_back(e);
+      AfterEffects[i] = nullptr;
+    }
     AfterEffects.Delete(i);
   }
 }
@@ -250,27 +357,27 @@ void TUnit::AddHitPoints(i32 n) {
   i32 room = Max(Effective, &TUnitProperties::HitPoints) - Effective.HitPoints.Current;
   if (n > room) n = room;
   Base.HitPoints.Current = static_cast<i16>(Base.HitPoints.Current + n);
-  RecalcEffective(true);
+  RecalcChanged(chHitPoints);
 }
 
 void TUnit::AddActionPoints(i32 n) {
   i32 room = Max(Effective, &TUnitProperties::ActionPoints) - Effective.ActionPoints.Current;
   if (n > room) n = room;
   Base.ActionPoints.Current = static_cast<i16>(Base.ActionPoints.Current + n);
-  RecalcEffective(true);
+  RecalcChanged(chActionPoints);
 }
 
 void TUnit::AddMana(i32 n) {
   i32 room = Max(Effective, &TUnitProperties::Mana) - Effective.Mana.Current;
   if (n > room) n = room;
   Base.Mana.Current = static_cast<i16>(Base.Mana.Current + n);
-  RecalcEffective(true);
+  RecalcChanged(chMana);
 }
 
 void TUnit::AddMorale(i32 n) {
   n = static_cast<i32>(std::clamp<i64>(i64{Effective.Morale} + n, 0, 100)) - Effective.Morale;
   Base.Morale = static_cast<i16>(Base.Morale + n);
-  RecalcEffective(true);
+  RecalcChanged(chMorale);
 }
 
 bool TUnit::SpellLevelReached(i32 id) const {
@@ -317,8 +424,10 @@ bool TUnit::IsImmuneToSpell(const TSpellPrototype* spell) const {
   // The callers pass existing spells; an unknown one finds no immunity.
   if (!spell) return false;
   i32 level = spell->Level;
-  if ((KnowsSkill(45) && level < 3) || (KnowsSkill(46) && level < 5) || (KnowsSkill(47) && level < 7) ||
-      KnowsSkill(48))
+  constexpr u64 wards = MaskBit(45) | MaskBit(46) | MaskBit(47) | MaskBit(48);
+  if ((Effective.KnownSkills & wards) &&
+      ((KnowsSkill(45) && level < 3) || (KnowsSkill(46) && level < 5) || (KnowsSkill(47) && level < 7) ||
+       KnowsSkill(48)))
     return true;
   // One walk over the effects: a battle's trial rounds ask this for every spell.
   bool classTwo = false;

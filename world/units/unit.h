@@ -70,6 +70,41 @@ class TUnit : public Data::TDataObject {
   void CopyCombatState(const TUnit* source);
 
   void RecalcEffective(bool clamp);
+  // What a recalculation left behind, to be put back when the same records
+  // are recalculated again.
+  struct TRecalculation {
+    TUnitProperties Base{}, Effective{};
+    bool PoolsCut = false, Settled = false;
+    i16 EffectParts[5] = {};
+  };
+  void KeepRecalculation(TRecalculation& r) const;
+  void PutRecalculationBack(const TRecalculation& r);
+  // The same after the given after-effects were added to the present ones;
+  // copies of them are added (from spare where it has some).
+  void PutRecalculationBack(const TRecalculation& r, const std::vector<TAfterEffect>& added,
+                            std::vector<TAfterEffect*>& spare);
+  // Copies of the after-effects added since MarkAfterEffects, when they all
+  // follow the marked ones; false when the list is otherwise.
+  bool CopyNewAfterEffects(std::vector<TAfterEffect>& added) const;
+  // The undoing of a trial round in one step, for a unit whose after-effects
+  // are the kept ones given, marked, followed by unmarked ones added since,
+  // none of which ends the unit: those go to spare and the records become
+  // the given recalculation's, the kept effects staying marked. False, with
+  // nothing done, when the effects are otherwise.
+  bool PutTrialBack(const TAfterEffect* const* kept, i32 keptCount, const TRecalculation& r,
+                    std::vector<TAfterEffect*>& spare);
+  // The records of a trial copy were written directly: the next operation
+  // recalculates in full.
+  void RecordsWritten() {
+    Settled = false;
+    ++Writes;
+  }
+  // Counts the changes of the records, after-effects included: a trial
+  // copy whose count stayed the same is as it was.
+  u32 WriteCount() const { return Writes; }
+  bool IsSettled() const { return Settled; }
+  // Pays from the base pools (a spell's cost) and recalculates.
+  void PayFromPools(i32 actionPoints, i32 mana);
   // Takes ownership of the effect.
   void AddAfterEffect(TAfterEffect* effect);
   void RemoveAfterEffectsByID(i32 id);
@@ -78,7 +113,8 @@ class TUnit : public Data::TDataObject {
   bool HasAfterEffect(i32 id) const;
   bool HasSpellEffect(i32 id) const { return HasAfterEffect(id); }
   void MarkAfterEffects();
-  void RemoveNewAfterEffects();
+  // Effects removed go to spare when given, else are deleted.
+  void RemoveNewAfterEffects(std::vector<TAfterEffect*>* spare = nullptr);
   void RemoveFightSpellEffects();
 
   void AddHitPoints(i32 n);
@@ -188,11 +224,56 @@ class TUnit : public Data::TDataObject {
   TUnitProperties Effective{};
   u8 LevelledUp = 0;
   u8 KilledByScript = 0;
+  // A copy for the trial rounds of the automatic battle orders: only its own
+  // operations and the battle record's change its records, so an operation
+  // may bring the values it changes up to date instead of recalculating all.
+  bool TrialCopy = false;
+  // Tests: false recalculates every time (and the battle record saves and
+  // restores trial copies in full).
+  static bool UpdateInPlace;
 
  private:
   // The last RecalcEffective took an excess off a base pool: its effective
   // values are not yet those of the base record now.
   bool PoolsCut = false;
+  // The effective values are those a recalculation with clamping gives now,
+  // and it takes nothing off the pools; EffectParts then hold what the
+  // after-effects add to experience, morale, hit points, mana and action
+  // points (before the clamp).
+  bool Settled = false;
+  i16 EffectParts[5] = {};
+  u32 Writes = 0;
+  enum TChanged : u32 { chExperiences = 1, chMorale = 2, chHitPoints = 4, chMana = 8, chActionPoints = 16 };
+  // RecalcEffective(true) after a change of the named base values alone;
+  // inline, so that a call site keeps only the values it names.
+  void RecalcChanged(u32 changed) {
+    if (!Settled || !TrialCopy || !UpdateInPlace) {
+      RecalcEffective(true);
+      return;
+    }
+    ++Writes;
+    if (changed & chExperiences) Effective.Experiences = static_cast<i16>(Base.Experiences + EffectParts[0]);
+    if (changed & chMorale) SettledMorale();
+    // The pools in the order of the recalculation.
+    if (changed & chHitPoints) SettledPool(Base.HitPoints, Effective.HitPoints, EffectParts[2]);
+    if (changed & chMana) SettledPool(Base.Mana, Effective.Mana, EffectParts[3]);
+    if (changed & chActionPoints) SettledPool(Base.ActionPoints, Effective.ActionPoints, EffectParts[4]);
+  }
+  // As RecalcEffective(true) treats them: held at 0 or above, the excess
+  // over the maximum taken off the base pool.
+  void SettledPool(TUnitProperty& base, TUnitProperty& effective, i16 part) {
+    i16 v = static_cast<i16>(base.Current + part);
+    if (v < 0) v = 0;
+    effective.Current = v;
+    const i32 excess = v - effective.ValueAt(Effective.Level);
+    if (excess > 0) {
+      base.Current = static_cast<i16>(base.Current - excess);
+      PoolsCut = true;
+      Settled = false;
+    }
+  }
+  // Held in 0..100, the normal morale for the undead.
+  void SettledMorale();
   // Base experience only, capped at the scenario's highest level.
   void AddExperience(i32 points, i32 factor);
   // The damage of a blow before the draw: scaled strength and defence.

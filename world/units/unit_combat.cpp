@@ -87,6 +87,8 @@ void TUnit::SimulateStrike(TUnit* target, i32 damage) {
     target->TakeDamage(damage);
   Effective.ActionPoints.Current =
       static_cast<i16>(Effective.ActionPoints.Current - static_cast<i16>(Global().AttackCost));
+  Settled = false;
+  ++Writes;
 }
 
 void TUnit::SimulateAttack(TUnit* target) { SimulateStrike(target, EstimateAttackDamage(target)); }
@@ -108,23 +110,28 @@ i32 TUnit::TakeDamage(i32 damage) {
     Base.Morale = static_cast<i16>(Base.Morale + n);
   }
   Base.HitPoints.Current = static_cast<i16>(Base.HitPoints.Current - damage);
-  RecalcEffective(true);
+  RecalcChanged(chMorale | chHitPoints);
   return dealt;
 }
 
 void TUnit::AddExperience(i32 points, i32 factor) {
-  const TPlayer* owner = GetOwner();
-  bool cap = owner && owner->Scenario && owner->Scenario->MaxLevel > 0;
-  i32 limit = cap ? std::max<i32>(Base.ExperienceForLevel(owner->Scenario->MaxLevel), Base.Experiences) : 0;
   // Units in play have a level of at least 1.
-  i32 level = std::max<i32>(Effective.Level, 1);
-  Base.Experiences = static_cast<i16>(Base.Experiences + Wrap32(i64{points} * factor) / level);
-  if (cap && Base.Experiences > limit) Base.Experiences = static_cast<i16>(limit);
+  const i32 gain = Wrap32(i64{points} * factor);
+  if (gain == 0) return;
+  const i32 level = std::max<i32>(Effective.Level, 1);
+  const i16 before = Base.Experiences;
+  Base.Experiences = static_cast<i16>(before + gain / level);
+  // The cap is at least the points the unit had: only a gain can pass it.
+  if (Base.Experiences <= before) return;
+  const TPlayer* owner = GetOwner();
+  if (!owner || !owner->Scenario || owner->Scenario->MaxLevel <= 0) return;
+  const i32 limit = std::max<i32>(Base.ExperienceForLevel(owner->Scenario->MaxLevel), before);
+  if (Base.Experiences > limit) Base.Experiences = static_cast<i16>(limit);
 }
 
 void TUnit::GainExperience(i32 points, i32 factor) {
   AddExperience(points, factor);
-  RecalcEffective(true);
+  RecalcChanged(chExperiences);
   LevelUp();
 }
 
@@ -134,10 +141,12 @@ void TUnit::GainExperienceTwice(i32 points, i32 morePoints, i32 factor) {
   // off the pools, another would change the experience alone.
   const i16 before = Base.Experiences;
   AddExperience(morePoints, factor);
-  if (PoolsCut)
+  if (PoolsCut) {
     RecalcEffective(true);
-  else
+  } else {
     Effective.Experiences = static_cast<i16>(Effective.Experiences + (Base.Experiences - before));
+    ++Writes;
+  }
   LevelUp();
 }
 

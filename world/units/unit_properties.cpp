@@ -100,26 +100,13 @@ void TUnitProperties::Recalc() {
   for (i32 p = 0; p < PropertyCount; ++p) Property(p).Current = Property(p).ValueAt(Level);
 }
 
-i32 TUnitProperties::ExperienceForLevel(i32 level) const {
-  if (level < 1) return 0;
-  // Levels far beyond the last come from scripts; their points saturate
-  // instead of wrapping.
-  const i64 l = std::min<i64>(level, 0x7FFF);
-  const i64 points = (l - 1) * ExperienceBase + ExperienceDelta * l * (l - 1) / 2;
-  return static_cast<i32>(std::clamp<i64>(points, std::numeric_limits<i32>::min(), std::numeric_limits<i32>::max()));
-}
-
 i32 TUnitProperties::LevelForExperience(i32 points) const {
   for (i32 level = MaxLevel; level >= 1; --level)
     if (points >= ExperienceForLevel(level)) return level;
   return 1;
 }
 
-bool TUnitProperties::ReachesLevelAbove(i32 points, i32 level) const {
-  if (level < 1) return true;
-  if (level >= MaxLevel) return false;
-  // Growing thresholds: the next level alone decides.
-  if (ExperienceBase >= 0 && ExperienceDelta >= 0) return points >= ExperienceForLevel(level + 1);
+bool TUnitProperties::ReachesSomeLevelAbove(i32 points, i32 level) const {
   for (i32 l = MaxLevel; l > level; --l)
     if (points >= ExperienceForLevel(l)) return true;
   return false;

@@ -3,6 +3,8 @@
 // skills. Its layout is a file format.
 #pragma once
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -24,13 +26,15 @@ struct TUnitProperty {
   i16 ValueAt(i32 level) const {
     if (Every == 0) return Base;
     if (Every == 1) return static_cast<i16>(Base + (level - 1) * Delta);
+    // Before the first step the quotient is 0: no division.
+    if (level >= 1 && level - 1 < Every) return Base;
     return static_cast<i16>(Base + ((level - 1) / Every) * Delta);
   }
 };
 
 // The bit of a skill or spell ID in a mask: ID 1 is the top bit, 64 the
 // lowest; battle spells 65..128 share the bit of ID - 64.
-inline u64 MaskBit(i32 id) {
+constexpr u64 MaskBit(i32 id) {
   if (id > 64) id -= 64;
   if (id < 1 || id > 64) return 0;
   return 1ull << (64 - id);
@@ -74,10 +78,26 @@ struct TUnitProperties {
   void Write(Data::TStream& s) const;
 
   void Recalc();
-  i32 ExperienceForLevel(i32 level) const;
+  // Inline, as the next one: every gain of experience in a battle asks them.
+  i32 ExperienceForLevel(i32 level) const {
+    if (level < 1) return 0;
+    // Levels far beyond the last come from scripts; their points saturate
+    // instead of wrapping.
+    const i64 l = std::min<i64>(level, 0x7FFF);
+    const i64 points = (l - 1) * ExperienceBase + ExperienceDelta * l * (l - 1) / 2;
+    return static_cast<i32>(
+        std::clamp<i64>(points, std::numeric_limits<i32>::min(), std::numeric_limits<i32>::max()));
+  }
   i32 LevelForExperience(i32 points) const;
   // LevelForExperience(points) > level, asked after every gain of experience.
-  bool ReachesLevelAbove(i32 points, i32 level) const;
+  bool ReachesLevelAbove(i32 points, i32 level) const {
+    if (level < 1) return true;
+    if (level >= MaxLevel) return false;
+    // Growing thresholds: the next level alone decides.
+    if (ExperienceBase >= 0 && ExperienceDelta >= 0) return points >= ExperienceForLevel(level + 1);
+    return ReachesSomeLevelAbove(points, level);
+  }
+  bool ReachesSomeLevelAbove(i32 points, i32 level) const;
   void ResetExperience();
   void ResetMorale();
   void LearnAllowedSpells();
