@@ -213,6 +213,8 @@ TEST_F(Replay_, BadLinesAreNamed) {
       {"jump\n", "line 1: unknown command \"jump\""},
       {"mission 1\nload none.sav\n", "line 2: Cannot open file"},
       {"answer 0\n", "line 1: \"answer\" needs a number from 1"},
+      {"fight 2\n", "line 1: no game is running"},
+      {"mission 1\nfight 0\n", "line 2: \"fight\" needs a number from 1"},
       {"answer 3\nmission 1\n", "line 2: The conversation page offers 2 answers, not answer 3."},
   };
   for (const auto& c : cases) {
