@@ -44,17 +44,19 @@ using namespace GameData;
 // Unit prototypes of the demo rules.
 constexpr u32 Knight = 1, Sorceress = 2, Wolf = 3, Skeleton = 4, Spearman = 5;
 
-// While a scenario is made, the world sees the demo's own prototypes and
-// unit sprites, players get the demo's opponent (whatever is connected, so
-// that the files are the same in every program), and the game's random stream (new
-// groups draw their camp style from it) starts from the seed, so that equal
-// seeds make equal files.
+// While a scenario is made, the world sees the demo's own prototypes, unit
+// sprites and normal morale (new units start with it: below the rules'
+// minimum a defender leaves its city's slot), players get the demo's
+// opponent (whatever is connected, so that the files are the same in every
+// program), and the game's random stream (new groups draw their camp style
+// from it) starts from the seed, so that equal seeds make equal files.
 class TBuildWorld {
  public:
   explicit TBuildWorld(u32 seed) : Saved(Data2::GlobalData), SavedRandom(RandomMain) {
     SeedRandom(RandomMain, seed);
     Data::TMemoryStream units(UnitPrototypeFile());
     ReadUnitPrototypes(units, Global.UnitPrototypes, [](u32) { return nullptr; });
+    Global.NormalMorale = DemoNormalMorale;
     Global.UnitSpriteList.OpenIndex(new Data::TMemoryStream(UnitSprites()));
     Data2::GlobalData = &Global;
   }
@@ -450,7 +452,11 @@ void Demo2Plan(TScenarioMaker& m, TOpponent* opponent) {
   plan->AddTask(4, TTarget{0, 3, 16, 16, 3}, 60, {lone->Units[0]->ID});
   plan->AddTask(5, TTarget{camp->Units[0]->ID, 1, 24, 9}, 55, {camp->Units[1]->ID});
   plan->AddTask(8, TTarget{knight->Units[0]->ID, 1, 20, 12}, 50, {});
-  plan->AddTask(6, TTarget{den->ID, 4, den->AnchorFieldX, den->AnchorFieldY}, 40, {den->DefenderSlots[0]->ID});
+  // Every defender holds the city task, or the planner sends it off with another.
+  std::vector<u32> garrison;
+  for (const TUnit* u : den->DefenderSlots)
+    if (u) garrison.push_back(u->ID);
+  plan->AddTask(6, TTarget{den->ID, 4, den->AnchorFieldX, den->AnchorFieldY}, 40, garrison);
   plan->AddArmy("Rudel", {ford->Units[0]->ID, ford->Units[1]->ID});
 }
 
@@ -485,7 +491,9 @@ void Demo2(TScenarioMaker& m) {
   s.Weather = wsRain;
   m.AddPlayers(3);
   TCity* furtheim = m.AddCity("Furtheim", 1, 3, 3);
-  m.AddCity("Wolfsbau", 2, 30, 5);
+  TCity* den = m.AddCity("Wolfsbau", 2, 30, 5);
+  // Its walls are held: a skeleton stands beside the spearman.
+  den->AddToSlot(0, m.NewUnit(Skeleton, NoOwner), true, false, true);
   m.AddGroup(1, 5, 14, {Knight, Spearman});
   TGroup* wolves = m.AddGroup(2, 15, 12, {Wolf, Skeleton});
   m.AddGroup(2, 16, 16, {Wolf});
