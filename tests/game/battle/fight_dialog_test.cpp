@@ -70,6 +70,7 @@ class FightDialogTest : public TGameFixture {
   void SetUp() override {
     TGameFixture::SetUp();
     StartMission(1);
+    KeepMissionGoing(S());
     Own = S().FindGroup(GroupOf(1));
     Foe = S().FindGroup(GroupOf(2));
     ASSERT_TRUE(Own && Foe);
