@@ -492,7 +492,8 @@ void GiveComputerCasters(TScenarioMaker& m, u8 owner, std::initializer_list<TGro
 
 void Demo2(TScenarioMaker& m) {
   TScenario& s = m.S();
-  s.IntroText = "Der Fluss teilt das Tal. Nur eine Furt f\xFChrt hin\xFC" "ber.";
+  s.IntroText = "Der Fluss teilt das Tal. Nur eine Furt f\xFChrt hin\xFC" "ber, und jenseits, im Osten, halten die "
+                "W\xF6lfe die Stadt Wolfsbau. <I>Nimm sie ein!<N>";
   for (i32 y = 0; y < s.Height; ++y)
     for (i32 x = 0; x < s.Width; ++x) {
       i32 i = s.FieldIndex(x, y);
