@@ -62,7 +62,8 @@ if [ "$1" = "--inside" ]; then
   check "a click on the city orders the group in" "^action 5 0 0 0 256 0 [1-9][0-9]* 1"
   check "the group entered the city" "^action 10 [1-9]"
   # The city screen: the first portrait of the departure group dragged to
-  # the other units and back, a drink bought in the tavern, out of the
+  # the other units, the defender's into the departure group (a hero could
+  # not join the other hero there), a drink bought in the tavern, out of the
   # tavern and the city with Esc, then the creature book opened and closed.
   sleep 1
   drag() {
@@ -79,8 +80,8 @@ if [ "$1" = "--inside" ]; then
   }
   drag 49 521 723 521
   check "a portrait dragged out of the departure group" "^action 14 0 [1-9][0-9]* 2 "
-  drag 723 521 49 521
-  check "a portrait dragged into the departure group" "^action 14 2 [1-9][0-9]* 0 "
+  drag 425 521 49 521
+  check "a portrait dragged into the departure group" "^action 14 1 [1-9][0-9]* 0 "
   click_until "^action 16 0" 122 102
   check "the tavern button opened the tavern" "^action 16 0"
   click_until "^action 17 6 " 309 141

@@ -2,6 +2,7 @@
 
 #include "engine/base/base.h"
 #include "world/scenario/player.h"
+#include "world/scenario/quest_objective.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
 #include "world/units/unit.h"
@@ -37,6 +38,10 @@ void TGameFixture::Act(std::initializer_list<u32> words) {
 }
 
 u32 TGameFixture::GroupOf(u8 owner) const { return FirstGroupOf(S(), owner); }
+
+void KeepMissionGoing(GameData::TScenario& s) {
+  for (GameData::TQuestObjective* q : s.QuestObjectives->Items) q->State = GameData::qsNotGiven;
+}
 
 u32 FirstGroupOf(const GameData::TScenario& s, u8 owner) {
   for (const GameData::TMapObject* o : s.MapObjects)

@@ -27,6 +27,9 @@ class TVideoRecorder : public Main::TVideoWindow {
 
 // The ID of the owner's first group in the scenario, 0 without one.
 u32 FirstGroupOf(const GameData::TScenario& s, u8 owner);
+// The mission's goals are no longer checked: a test's battle that beats the
+// last foe, or loses the last unit, leaves the mission running.
+void KeepMissionGoing(GameData::TScenario& s);
 // The units of players 1's and 2's first groups know battle spells at level
 // 5, so that a battle draws for contests, spell amounts and doubles.
 void TeachBattleSpells(GameData::TScenario& s);

@@ -1,6 +1,6 @@
 // The scout's welcome of the first demo mission, run through the real
-// mark-up from the built data: its portrait and two answers; the second ends
-// the mission, the first pays the troops and writes the diary.
+// mark-up from the built data: its portrait and two answers; the first pays
+// the troops and writes the diary, and neither ends the mission.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,13 +34,13 @@ class DemoWelcome : public ::testing::Test {
   TConversation* Scout = nullptr;
 };
 
-TEST_F(DemoWelcome, TheSecondAnswerEndsTheMissionTheFirstPaysAndNotes) {
+TEST_F(DemoWelcome, TheFirstAnswerPaysAndNotesNeitherEndsTheMission) {
   EXPECT_NE(Scout->OwnerFaceID, 0u) << "a portrait";
   EXPECT_EQ(Scout->OwnerName, "Sp\xE4her");
   const std::string first = Scout->GetText(0);
   EXPECT_EQ(first,
             "<1>Hauptmann, die W\xF6lfe kommen aus den Bergen.\nWas sollen wir tun?\n"
-            "<CHOICE>Die Grenzmark halten<ENDCHOICE><CHOICE>Die Grenzmark ist sicher<ENDCHOICE>");
+            "<CHOICE>Die Grenzmark halten<ENDCHOICE><CHOICE>Abwarten<ENDCHOICE>");
 
   TPlayer* human = Scenario->Players[1];
   const u32 gold = human->Gold;
@@ -53,9 +53,10 @@ TEST_F(DemoWelcome, TheSecondAnswerEndsTheMissionTheFirstPaysAndNotes) {
   EXPECT_NE(Scenario->Globals[1], 0) << "the mission goes on";
 
   Scout->ChosenAnswer = 2;
-  EXPECT_EQ(Scout->GetText(1), "<0>Die Grenzmark ist sicher.");
-  EXPECT_EQ(Scenario->Globals[1], 0) << "player 1's word is 0: the game's end test makes it the winner";
+  EXPECT_EQ(Scout->GetText(1), "<0>Wie du willst. Aber die W\xF6lfe warten nicht.");
+  for (i32 i = 0; i < Scenario->PlayerCount(); ++i) EXPECT_NE(Scenario->Globals[i], 0) << "no player's word ends it";
   EXPECT_EQ(human->Gold, gold + 100);
+  EXPECT_EQ(human->Notes.size(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Headless games from action scripts: the demo campaign played to its end,
-// saving and loading on the way, gives the same hashes as without; the
-// scout's second answer wins the first mission.
+// Headless games from action scripts: the demo campaign won by battles alone
+// to its end, saving and loading on the way, gives the same hashes as
+// without; a mission's pages stay with it.
 #include "tools/replay/replay_script.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +29,15 @@ std::vector<std::string> Play(const std::string& script) {
 
 class Replay_ : public ::testing::Test {
  protected:
-  // The hero groups of the two missions; mission 2's knight and sorceress
-  // by their fields, and its tower.
+  // Mission 1's hero group; mission 2's knight and sorceress by their
+  // fields, and its tower.
   void SetUp() override {
     Main::THeadlessGame headless(1);
-    for (auto [name, id] : {std::pair{"demo1.scn", &Hero1}, {"demo2.scn", &Hero2}}) {
+    for (const char* name : {"demo1.scn", "demo2.scn"}) {
       Game->LoadScenario(name, 1);
       for (const GameData::TMapObject* o : Game->Scenario->MapObjects) {
-        if (o->Type == GameData::otGroup && static_cast<const GameData::TGroup*>(o)->OwnerIndex == 1) *id = o->ID;
+        if (o->Type == GameData::otGroup && static_cast<const GameData::TGroup*>(o)->OwnerIndex == 1 && !Hero1)
+          Hero1 = o->ID;
         if (o->Type == GameData::otGroup && o->FieldX() == 20 && o->FieldY() == 12) Knight = o->ID;
         if (o->Type == GameData::otGroup && o->FieldX() == 7 && o->FieldY() == 21) Sorceress = o->ID;
         if (o->Type == GameData::otBuilding && o->Caption == "Wachturm") Tower = o->ID;
@@ -44,13 +45,14 @@ class Replay_ : public ::testing::Test {
     }
   }
 
-  // The campaign: walking, camping, turns, the three missions won by the word
-  // a script sets (the third one with the required unit alone, as the
-  // transfer window is finished at once); with saving, each save is loaded
-  // again at once.
+  // The campaign: walking, camping and turns, then the three missions won by
+  // a player who fights (the third one with the required unit alone, as the
+  // transfer window is finished at once); no script word and no answer helps.
+  // With saving, each save is loaded again at once.
   std::string Campaign(bool saving) const {
     const std::string save1 = saving ? "save mid.sav\nload mid.sav\n" : "";
-    const std::string save2 = saving ? "save 03.sav\nload 03.sav\n" : "";
+    const std::string save2 = saving ? "save 02.sav\nload 02.sav\n" : "";
+    const std::string save3 = saving ? "save 03.sav\nload 03.sav\n" : "";
     return Base::Format(
         "# the demo campaign\n"
         "seed 42\n"
@@ -66,55 +68,56 @@ class Replay_ : public ::testing::Test {
         "hash\n"
         "act endturn\n"
         "act breakcamp %u\n"
-        "global 1 0\n"
-        "act endturn\n"
+        "fight 30   # the pack: mission 2\n"
+        "fight 3\n"
         "%s"
-        "act select %u\n"
-        "act move 7 14 0 0 0 0 1\n"
-        "act endturn\n"
-        "global 1 0\n"
-        "act endturn\n"
-        "global 1 0\n"
-        "act endturn\n",
-        Hero1, save1.c_str(), Hero1, Hero1, Hero1, save2.c_str(), Hero2);
+        "fight 80   # Wolfsbau: mission 3\n"
+        "%s"
+        "fight 80   # the last of the pack: the end\n",
+        Hero1, save1.c_str(), Hero1, Hero1, Hero1, save2.c_str(), save3.c_str());
   }
 
   TestSupport::TDemoDataDir Data;
-  u32 Hero1 = 0, Hero2 = 0, Knight = 0, Sorceress = 0, Tower = 0;
+  u32 Hero1 = 0, Knight = 0, Sorceress = 0, Tower = 0;
 };
 
-TEST_F(Replay_, TheDemoCampaignPlaysToItsEndWithTheSameHashesThroughSaves) {
-  const std::vector<std::string> plain = Play(Campaign(false));
+TEST_F(Replay_, TheDemoCampaignIsWonByBattlesWithTheSameHashesThroughSaves) {
+  std::vector<std::string> plain;
+  bool won = false;
+  Replay::RunScript(Campaign(false), [&](const std::string& line) {
+    plain.push_back(line);
+    // The last mission won: its survivors were collected for a next one.
+    if (line == "menu") won = Game->MissionNumber == 3 && Game->Transfer.Available.Count() > 0;
+  });
   ASSERT_FALSE(plain.empty());
   EXPECT_EQ(plain.back(), "menu") << "the last mission won ends at the menu";
+  EXPECT_TRUE(won);
   EXPECT_EQ(Play(Campaign(false)), plain) << "the same script twice";
   EXPECT_EQ(Play(Campaign(true)), plain) << "saved and loaded on the way";
   for (const char* save : {"auto01.sav", "auto02.sav", "auto03.sav", "autosave.sav", "mid.sav"})
     EXPECT_TRUE(Plat::FileExists(Data2::SaveDirectory + save)) << save;
-  i32 missionStarts = 0;
-  for (const std::string& line : plain) missionStarts += line.find(" result ") != std::string::npos;
+  i32 missionStarts = 0, cityBattles = 0;
+  for (const std::string& line : plain) {
+    missionStarts += line.find(" result ") != std::string::npos;
+    cityBattles += line.find(" attackcity ") != std::string::npos;
+  }
   EXPECT_GT(missionStarts, 10);
+  EXPECT_GE(cityBattles, 1) << "Wolfsbau's defenders were fought";
 }
 
-// The scout's welcome ends the first mission by its second answer: mission
-// 2 loads at once, and its player keeps no log of mission 1's pages; the
-// script then wins missions 2 and 3.
-TEST_F(Replay_, TheScoutsAnswerWinsTheFirstMission) {
-  auto script = [this](bool saving) {
+// Mission 1 won by battles whatever the scout was told: mission 2's player
+// keeps no log of mission 1's pages, and its log goes through a save.
+TEST_F(Replay_, AMissionsPagesStayWithIt) {
+  auto script = [](bool saving) {
     return Base::Format(
         "seed 7\n"
         "answer 2\n"
         "mission 1\n"
+        "fight 30\n"
         "hash\n"
         "%s"
-        "act select %u\n"
-        "act move 7 14 0 0 0 0 1\n"
-        "act endturn\n"
-        "global 1 0\n"
-        "act endturn\n"
-        "global 1 0\n"
-        "act endturn\n",
-        saving ? "save 02.sav\nload 02.sav\n" : "", Hero2);
+        "fight 2\n",
+        saving ? "save 02.sav\nload 02.sav\n" : "");
   };
   std::vector<std::string> lines;
   u32 mission = 0;
@@ -125,14 +128,8 @@ TEST_F(Replay_, TheScoutsAnswerWinsTheFirstMission) {
     mission = Game->MissionNumber;
     log = Game->Scenario->PlayerAt(1)->ConversationLog;
   });
-  EXPECT_EQ(mission, 2u) << "the second answer ended mission 1";
+  EXPECT_EQ(mission, 2u) << "mission 1 was won";
   EXPECT_EQ(log, std::vector<std::string>{"Willkommen!"}) << "mission 2's own welcome";
-  i32 answers = 0;
-  for (const std::string& line : lines) answers += line.find(" answer ") != std::string::npos;
-  EXPECT_EQ(answers, 6)
-      << "read on, the second choice, read on; mission 2's welcome and its second round's news; mission 3's welcome";
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "menu");
   EXPECT_EQ(Play(script(true)), lines) << "the log goes through a save";
 }
 
@@ -193,9 +190,12 @@ TEST_F(Replay_, ASaveAndItsLoadChangeNoLaterRecord) {
 }
 
 TEST_F(Replay_, ADifferentSeedPlaysADifferentGame) {
-  std::string other = Campaign(false);
+  // The first mission is enough to tell.
+  std::string first = Campaign(false);
+  first.erase(first.find("fight 3\n"));
+  std::string other = first;
   other.replace(other.find("seed 42"), 7, "seed 43");
-  EXPECT_NE(Play(other), Play(Campaign(false)));
+  EXPECT_NE(Play(other), Play(first));
 }
 
 TEST_F(Replay_, BadLinesAreNamed) {
@@ -213,6 +213,8 @@ TEST_F(Replay_, BadLinesAreNamed) {
       {"jump\n", "line 1: unknown command \"jump\""},
       {"mission 1\nload none.sav\n", "line 2: Cannot open file"},
       {"answer 0\n", "line 1: \"answer\" needs a number from 1"},
+      {"fight 2\n", "line 1: no game is running"},
+      {"mission 1\nfight 0\n", "line 2: \"fight\" needs a number from 1"},
       {"answer 3\nmission 1\n", "line 2: The conversation page offers 2 answers, not answer 3."},
   };
   for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include "engine/base/base.h"
 #include "game/control/game.h"
 #include "game/control/headless_game.h"
+#include "tools/replay/fighting_player.h"
 #include "world/scenario/scenario.h"
 
 namespace Replay {
@@ -109,6 +110,9 @@ class TRunner {
       Arguments(w, 1);
       const i32 choice = static_cast<i32>(Number(w, 1, 1, INT32_MAX));
       (Headless ? Headless->PageAnswers : Answers).push_back(choice);
+    } else if (c == "fight") {
+      Arguments(w, 1);
+      PlayFightingTurns(RunningGame(), static_cast<i32>(Number(w, 1, 1, 100000)));
     } else if (c == "steps") {
       Arguments(w, 1);
       Main::THeadlessGame& game = RunningGame();

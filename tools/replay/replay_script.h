@@ -16,6 +16,9 @@
 //                        human takes; pages without choices are read to
 //                        their end, and a page with choices takes its first
 //                        when no answer is left
+//   fight N              the local human plays N turns as a player who
+//                        fights (fighting_player.h), fewer when its mission
+//                        ends first
 //   steps N              N update steps
 //   settle               update steps until a local human's turn waits
 //   global I V           sets GLOBAL I to V, as a script command does (a

@@ -70,6 +70,7 @@ class FightDialogTest : public TGameFixture {
   void SetUp() override {
     TGameFixture::SetUp();
     StartMission(1);
+    KeepMissionGoing(S());
     Own = S().FindGroup(GroupOf(1));
     Foe = S().FindGroup(GroupOf(2));
     ASSERT_TRUE(Own && Foe);
@@ -532,12 +533,8 @@ TEST_F(FightThroughGame, AnUnseenBattleTradesRecordsAndLeavesNoTrace) {
 TEST_F(FightThroughGame, ACityBattleUsesTheCitysBonusAndGivesItsDefendersBack) {
   TCity* city = nullptr;
   for (TMapObject* o : S().MapObjects)
-    if (o->Type == otCity && !city && static_cast<TCity*>(o)->Units.Count() > 0) city = static_cast<TCity*>(o);
+    if (o->Type == otCity && !city && static_cast<TCity*>(o)->DefenderSlots[0]) city = static_cast<TCity*>(o);
   ASSERT_TRUE(city);
-  // A timid defender left its slot at the turn start: it stands in again.
-  TUnit* kept = city->Units[0];
-  city->RemoveAnyUnit(kept, false, false);
-  city->AddToSlot(0, kept, false, false, false);
   const i32 slot = 0;
   ASSERT_GE(slot, 0);
   TUnit* defender = city->DefenderSlots[3 * slot];

@@ -172,9 +172,14 @@ TEST_F(AITurns, TheComputerSetsItsCitysDefendersThroughTheCityOrders) {
   for (const auto& [player, w] : executed)
     if (player == 2 && (w[0] == atEnterCity || w[0] == atMoveCityUnit || w[0] == atLeaveCity))
       sequence.push_back(w[0] == atMoveCityUnit ? 100 + w[3] : w[0]);
-  // Each pass: enter, out of the slot into the city units, back into the
-  // slot, leave.
-  const std::vector<u32> pass{atEnterCity, 100 + clUnits, 100 + clDefenders, atLeaveCity};
+  // Each pass: enter, every defender out of the slot into the city units,
+  // back into the slot, leave.
+  const i32 defenders = den->CountSlotUnits(0);
+  ASSERT_GE(defenders, 1);
+  std::vector<u32> pass{atEnterCity};
+  pass.insert(pass.end(), static_cast<std::size_t>(defenders), 100 + clUnits);
+  pass.insert(pass.end(), static_cast<std::size_t>(defenders), 100 + clDefenders);
+  pass.push_back(atLeaveCity);
   ASSERT_GE(sequence.size(), pass.size());
   EXPECT_EQ(sequence.size() % pass.size(), 0u);
   for (std::size_t i = 0; i < sequence.size(); ++i) EXPECT_EQ(sequence[i], pass[i % pass.size()]) << "record " << i;

@@ -24,6 +24,7 @@ i32 CountOf(const TScenario& s, u16 type) {
 
 TEST_F(UnseenBattle, AttackKillsLeavesCorpsesAndReportsLevels) {
   StartMission(1);
+  KeepMissionGoing(S());
   TGroup* own = S().FindGroup(GroupOf(1));
   const u32 foreignID = GroupOf(2);
   TGroup* foreign = S().FindGroup(foreignID);

@@ -240,6 +240,7 @@ TEST_P(NetworkBattle, BothMachinesFightTheSameBattle) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const auto prepare = [&](TScenario& s) {
+      KeepMissionGoing(s);
       Pack = FirstGroupOf(s, 2);
       TeachBattleSpells(s);
       // The pack waits beside the human's group.

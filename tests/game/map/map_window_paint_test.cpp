@@ -68,6 +68,8 @@ TEST_F(MapPicture, PathArrowsWithTheirCostAndTheSpellRange) {
 // has gone round.
 TEST_F(MapPicture, ADeadSkeletonLiesStillThroughALoadAndTheTurnsEnd) {
   StartMission(1);
+  // The pack's last unit falls: the mission goes on.
+  KeepMissionGoing(S());
   TGroup* own = S().FindGroup(GroupOf(1));
   const u32 packID = GroupOf(2);
   TGroup* pack = S().FindGroup(packID);

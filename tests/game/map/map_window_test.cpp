@@ -33,6 +33,8 @@ class MapWindow : public TGameFixture {
   void SetUp() override {
     TGameFixture::SetUp();
     StartMission(1);
+    // The cases hand the city over and place groups freely.
+    KeepMissionGoing(S());
     Hero = Group(1);
     Orcs = Group(2);
     Neutral = Group(0);

@@ -72,12 +72,14 @@ TEST_F(Conversations, TheScoutsWelcomeIsAnsweredByRecordsAndLogged) {
   EXPECT_EQ(Game->TalkDialog, nullptr);
 }
 
-TEST_F(Conversations, TheScoutsSecondAnswerWinsTheFirstMission) {
+// No answer wins or loses the mission: that is left to the battles.
+TEST_F(Conversations, TheScoutsSecondAnswerLeavesTheMissionToBeFought) {
   Headless->PageAnswers = {2};
   StartMission(1);
-  EXPECT_EQ(Answers, (std::vector<u32>{1, 2001, 1, 1})) << "mission 2 welcomes too";
-  EXPECT_EQ(Game->MissionNumber, 2u);
-  EXPECT_EQ(S().Title, "Die Furt");
+  EXPECT_EQ(Answers, (std::vector<u32>{1, 2001, 1})) << "read on, the second choice, read on";
+  EXPECT_EQ(Player(1).ConversationLog.back(), "Wie du willst. Aber die W\xF6lfe warten nicht.");
+  EXPECT_EQ(Game->MissionNumber, 1u);
+  EXPECT_NE(S().Globals[1], 0);
   EXPECT_TRUE(Headless->Running());
 }
 

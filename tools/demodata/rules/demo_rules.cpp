@@ -61,7 +61,7 @@ std::string RulesFile() {
   TTextBuilder t;
   t.Comment("Orvandia demo rules: 42 values, then the campaign's missions");
   const i32 values[42] = {
-      50,  100, 30, 0, 10,  // morale: normal, max, min to defend, unused, damage factor
+      DemoNormalMorale, 100, 30, 0, 10,  // morale: normal, max, min to defend, unused, damage factor
       2,   3,   4,  2, 10,  // kill morale base and per level; sight tolerance, eye height, distance scale
       4,   8,   16, 4, 0,   // slopes, limit; attack cost; unused
       6,   9,   25, 4,      // entry costs (city, building), city defence bonus, retreat cost

@@ -10,6 +10,9 @@ namespace Builder {
 
 class TTextBuilder;
 
+// The morale units settle at, and start with.
+constexpr i32 DemoNormalMorale = 50;
+
 std::string RulesFile();
 std::string UnitPrototypeFile();
 std::string SpellPrototypeFile();

@@ -44,17 +44,19 @@ using namespace GameData;
 // Unit prototypes of the demo rules.
 constexpr u32 Knight = 1, Sorceress = 2, Wolf = 3, Skeleton = 4, Spearman = 5;
 
-// While a scenario is made, the world sees the demo's own prototypes and
-// unit sprites, players get the demo's opponent (whatever is connected, so
-// that the files are the same in every program), and the game's random stream (new
-// groups draw their camp style from it) starts from the seed, so that equal
-// seeds make equal files.
+// While a scenario is made, the world sees the demo's own prototypes, unit
+// sprites and normal morale (new units start with it: below the rules'
+// minimum a defender leaves its city's slot), players get the demo's
+// opponent (whatever is connected, so that the files are the same in every
+// program), and the game's random stream (new groups draw their camp style
+// from it) starts from the seed, so that equal seeds make equal files.
 class TBuildWorld {
  public:
   explicit TBuildWorld(u32 seed) : Saved(Data2::GlobalData), SavedRandom(RandomMain) {
     SeedRandom(RandomMain, seed);
     Data::TMemoryStream units(UnitPrototypeFile());
     ReadUnitPrototypes(units, Global.UnitPrototypes, [](u32) { return nullptr; });
+    Global.NormalMorale = DemoNormalMorale;
     Global.UnitSpriteList.OpenIndex(new Data::TMemoryStream(UnitSprites()));
     Data2::GlobalData = &Global;
   }
@@ -299,28 +301,39 @@ class TScenarioMaker {
   std::unique_ptr<TScenario> Scenario = std::make_unique<TScenario>();
 };
 
-// The named objective is given to the player from the start and solved once
-// no unit of the computer player's groups lives; its final conversation then
-// tells the player so.
-void GiveBeatTheGroupObjective(TScenarioMaker& m, const std::string& name, i32 player, i32 computer,
-                               const char* finalText, const std::vector<std::string>& more = {}) {
+// A check line that sets the local variable when the player has no unit
+// left, in groups and cities.
+std::string NoUnitsLeft(i32 player, i32 local) {
+  return "<GETUNITS(" + std::to_string(player) + ")><IFEQUAL(LOCAL0,0)><SET(LOCAL" + std::to_string(local) +
+         ",1)><ENDIF>";
+}
+
+// The mission's goal: the named objective, given to player 1 from the start.
+// Its check sets LOCAL1 when the mission is won (the lines given) and LOCAL3
+// when it is lost: player 1 has no unit left, or the lines given say so. A
+// loss weighs more when both come at once. Its final conversation tells the
+// player which, and ends the mission: player 1's word in GLOBAL1 for a
+// victory, the computer player's in GLOBAL2 for a defeat.
+void GiveMissionGoal(TScenarioMaker& m, const std::string& name, const std::vector<std::string>& won,
+                     const std::vector<std::string>& lost, const std::string& wonText, const std::string& lostText) {
   TScenario& s = m.S();
-  std::vector<std::string> lines{"<SET(LOCAL1,0)>"};
-  for (const TUnit* unit : s.Units.Items)
-    if (unit->GetGroup() && unit->GetGroup()->OwnerIndex == computer)
-      lines.push_back("<LIVESUNIT(" + std::to_string(unit->ID) + ")><SET(LOCAL1,LOCAL1+LOCAL0)>");
-  lines.push_back("<IFEQUAL(LOCAL1,0)>");
-  lines.push_back("<SETRESULT(1)>");
-  lines.push_back("<ENDIF>");
-  lines.insert(lines.end(), more.begin(), more.end());
-  // Queued by the quest pass alone: no round is -1.
-  TConversation* final = m.AddConversation(name, coRound, 0, static_cast<u16>(1 << player), {finalText});
-  final->ActivationRound = -1;
+  std::vector<std::string> lines{"<SET(LOCAL1,0)><SET(LOCAL3,0)>"};
+  lines.insert(lines.end(), won.begin(), won.end());
+  lines.push_back(NoUnitsLeft(1, 3));
+  lines.insert(lines.end(), lost.begin(), lost.end());
+  lines.push_back("<IFTRUE(LOCAL1)><SETRESULT(1)><ENDIF>");
+  lines.push_back("<IFTRUE(LOCAL3)><SETRESULT(-1)><ENDIF>");
   for (TQuestObjective* q : s.QuestObjectives->Items) {
     if (q->Name != name) continue;
+    const std::string text = "<GETOBJECTIVESTATE(" + std::to_string(q->ID) + ")><IFEQUAL(LOCAL0,2)><TEXT><0>" +
+                             wonText + "<ENDTEXT><SET(GLOBAL1,0)><ELSE><TEXT><0>" + lostText +
+                             "<ENDTEXT><SET(GLOBAL2,0)><ENDIF>";
+    // Queued by the quest pass alone: no round is -1.
+    TConversation* final = m.AddConversation(name, coRound, 0, 1 << 1, {text.c_str()});
+    final->ActivationRound = -1;
     q->Check.SetLines(lines);
     q->FinalConversationID = final->ID;
-    q->GiveToPlayer(player);
+    q->GiveToPlayer(1);
   }
 }
 
@@ -366,21 +379,22 @@ void Demo1(TScenarioMaker& m) {
                  "Das Rudel lagert im Osten.",
                  1);
   const std::string fortressID = std::to_string(fortress->ID);
-  GiveBeatTheGroupObjective(m, "Die Grenzmark", 1, 2,
-                            "<TEXT><0>Die W\xF6lfe sind vertrieben. Die Grenzmark ist sicher.<ENDTEXT>",
-                            {"<GETCONTROLLER(" + fortressID + ")><IFEQUAL(LOCAL0,1)><SET(LOCAL2,1)><ELSE>"
-                             "<SET(LOCAL2,-1)><ENDIF>"});
+  GiveMissionGoal(m, "Die Grenzmark", {NoUnitsLeft(2, 1)},
+                  {"<GETCONTROLLER(" + fortressID + ")><IFEQUAL(LOCAL0,1)><SET(LOCAL2,1)><ELSE>"
+                   "<SET(LOCAL2,-1)><SET(LOCAL3,1)><ENDIF>"},
+                  "Die W\xF6lfe sind vertrieben. Die Grenzmark ist sicher.",
+                  "Die Grenzmark ist verloren. Die W\xF6lfe ziehen durch das Land.");
   s.MaxLevel = 10;
   s.MusicTracks[0] = s.MusicTracks[2] = s.MusicTracks[3] = 1;
   s.TransferLimit = 3;
-  // The scout's welcome: two answers; the second ends the mission, the first
-  // pays the troops and notes the order in the diary. Made last, so that the
-  // IDs of everything before it stay as they were.
+  // The scout's welcome: two answers; the first pays the troops and notes
+  // the order in the diary. Made last, so that the IDs of everything before
+  // it stay as they were.
   TConversation* scout = m.AddConversation(
       "Der Sp\xE4her", coRound, 0, 1 << 1,
       {"<TEXT><1>Hauptmann, die W\xF6lfe kommen aus den Bergen.<CRLF>Was sollen wir tun?<CRLF><ENDTEXT>"
-       "<CHOICE>Die Grenzmark halten<ENDCHOICE><CHOICE>Die Grenzmark ist sicher<ENDCHOICE>",
-       "<GETCHOSEN><IFEQUAL(LOCAL0,2)><TEXT><0>Die Grenzmark ist sicher.<ENDTEXT><SET(GLOBAL1,0)>"
+       "<CHOICE>Die Grenzmark halten<ENDCHOICE><CHOICE>Abwarten<ENDCHOICE>",
+       "<GETCHOSEN><IFEQUAL(LOCAL0,2)><TEXT><0>Wie du willst. Aber die W\xF6lfe warten nicht.<ENDTEXT>"
        "<ELSE><TEXT><0>Nimm diese 100 Goldst\xFC" "cke f\xFC" "r die Truppe.<ENDTEXT><GIVEMONEY(100,1)>"
        "<NOTE(1)>Die Grenzmark halten.<ENDNOTE><ENDIF>"});
   scout->OwnerName = "Sp\xE4her";
@@ -450,7 +464,11 @@ void Demo2Plan(TScenarioMaker& m, TOpponent* opponent) {
   plan->AddTask(4, TTarget{0, 3, 16, 16, 3}, 60, {lone->Units[0]->ID});
   plan->AddTask(5, TTarget{camp->Units[0]->ID, 1, 24, 9}, 55, {camp->Units[1]->ID});
   plan->AddTask(8, TTarget{knight->Units[0]->ID, 1, 20, 12}, 50, {});
-  plan->AddTask(6, TTarget{den->ID, 4, den->AnchorFieldX, den->AnchorFieldY}, 40, {den->DefenderSlots[0]->ID});
+  // Every defender holds the city task, or the planner sends it off with another.
+  std::vector<u32> garrison;
+  for (const TUnit* u : den->DefenderSlots)
+    if (u) garrison.push_back(u->ID);
+  plan->AddTask(6, TTarget{den->ID, 4, den->AnchorFieldX, den->AnchorFieldY}, 40, garrison);
   plan->AddArmy("Rudel", {ford->Units[0]->ID, ford->Units[1]->ID});
 }
 
@@ -474,7 +492,8 @@ void GiveComputerCasters(TScenarioMaker& m, u8 owner, std::initializer_list<TGro
 
 void Demo2(TScenarioMaker& m) {
   TScenario& s = m.S();
-  s.IntroText = "Der Fluss teilt das Tal. Nur eine Furt f\xFChrt hin\xFC" "ber.";
+  s.IntroText = "Der Fluss teilt das Tal. Nur eine Furt f\xFChrt hin\xFC" "ber, und jenseits, im Osten, halten die "
+                "W\xF6lfe die Stadt Wolfsbau. <I>Nimm sie ein!<N>";
   for (i32 y = 0; y < s.Height; ++y)
     for (i32 x = 0; x < s.Width; ++x) {
       i32 i = s.FieldIndex(x, y);
@@ -485,7 +504,9 @@ void Demo2(TScenarioMaker& m) {
   s.Weather = wsRain;
   m.AddPlayers(3);
   TCity* furtheim = m.AddCity("Furtheim", 1, 3, 3);
-  m.AddCity("Wolfsbau", 2, 30, 5);
+  TCity* den = m.AddCity("Wolfsbau", 2, 30, 5);
+  // Its walls are held: a skeleton stands beside the spearman.
+  den->AddToSlot(0, m.NewUnit(Skeleton, NoOwner), true, false, true);
   m.AddGroup(1, 5, 14, {Knight, Spearman});
   TGroup* wolves = m.AddGroup(2, 15, 12, {Wolf, Skeleton});
   m.AddGroup(2, 16, 16, {Wolf});
@@ -525,7 +546,16 @@ void Demo2(TScenarioMaker& m) {
   TArea* ford = m.AddArea({Field(RiverColumn, FordRow)});
   m.AddConversation("Willkommen", coRound, 0, 1 << 1, {"<TEXT><0>Willkommen!<ENDTEXT>"});
   m.AddAreaConversation("Die Furt", coAreaEntered, ford->ID, 1 << 1, "<TEXT><0>Das Wasser ist kalt.<ENDTEXT>");
-  m.AddObjective("Die Furt", "Halte die Furt gegen die W\xF6lfe.", 1);
+  m.AddObjective("Die Furt",
+                 "Nimm Wolfsbau ein, die Stadt der W\xF6lfe im Osten, oder schlage ihr ganzes Heer. Furtheim muss "
+                 "in deiner Hand bleiben.",
+                 1);
+  GiveMissionGoal(m, "Die Furt",
+                  {"<GETCONTROLLER(" + std::to_string(den->ID) + ")><IFEQUAL(LOCAL0,1)><SET(LOCAL1,1)><ENDIF>",
+                   NoUnitsLeft(2, 1)},
+                  {"<GETCONTROLLER(" + std::to_string(furtheim->ID) + ")><IFUNEQUAL(LOCAL0,1)><SET(LOCAL3,1)><ENDIF>"},
+                  "Die Macht der W\xF6lfe im Tal ist gebrochen. Die Furt ist frei.",
+                  "Furtheim ist verloren, und mit ihm das Tal.");
   s.MaxLevel = 12;
   s.DefeatVideo = 1;
   s.MusicTracks[0] = s.MusicTracks[2] = 1;
@@ -551,7 +581,7 @@ void Demo3(TScenarioMaker& m) {
   // Heroes keep their IDs from mission to mission: this mission's own IDs
   // start far above those of the missions before it.
   s.NextID = 30000;
-  s.IntroText = "Die letzten W\xF6lfe fliehen zum alten Turm. W\xE4hle, wer dich begleitet, und jage sie.";
+  s.IntroText = "Die letzten W\xF6lfe fliehen zum alten Turm. Jage sie, bevor sie sich sammeln.";
   s.AddAlias("NEUTRAL", 0);
   s.AddAlias("SPIELER", 1);
   s.AddAlias("GEGNER", 2);
@@ -573,7 +603,8 @@ void Demo3(TScenarioMaker& m) {
   }
   m.AddConversation("Willkommen", coRound, 0, 1 << 1, {"<TEXT><0>Willkommen!<ENDTEXT>"});
   m.AddObjective("Der Heimweg", "Jage die letzten W\xF6lfe am alten Turm.", 1);
-  GiveBeatTheGroupObjective(m, "Der Heimweg", 1, 2, "<TEXT><0>Das Rudel ist zerschlagen.<ENDTEXT>");
+  GiveMissionGoal(m, "Der Heimweg", {NoUnitsLeft(2, 1)}, {}, "Das Rudel ist zerschlagen. Der Weg nach Hause ist frei.",
+                  "Niemand aus deiner Schar kehrt heim.");
   s.MaxLevel = 12;
   s.MusicTracks[0] = s.MusicTracks[2] = 1;
   s.TransferLimit = 3;

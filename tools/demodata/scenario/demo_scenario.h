@@ -31,7 +31,10 @@ std::string DoodleFile();
 // recruit, doodles, an area, and a conversation for player 1 in round 1.
 // Mission 3 ("demo3.scn", 16 x 16) is short: a pack of player 2 by a tower,
 // and off the map two units that wait for player 1, one of them required, so
-// that the transfer window shows before it.
+// that the transfer window shows before it. Each mission's objective is its
+// goal, won by battle (mission 1 and 3: no unit of player 2 left; mission
+// 2: Wolfsbau taken, or no unit of player 2 left) and lost when player 1 has
+// no unit left or loses its town; its final conversation ends the mission.
 constexpr i32 DemoMissionCount = 3;
 std::string DemoScenario(i32 mission);
 // "net1.scn", offered only for network games: 16 x 16, the neutral player
