@@ -3,8 +3,11 @@ add_library(orv_options INTERFACE)
 target_include_directories(orv_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(orv_options INTERFACE -Wall -Wextra -fsigned-char)
 target_compile_features(orv_options INTERFACE cxx_std_20)
-# The test build keeps our code free of warnings.
-if(ORV_TESTS)
+# Only the shared libraries a program uses: the video libraries bring some 150
+# more, and loading them costs every test process most of its start-up.
+target_link_options(orv_options INTERFACE -Wl,--as-needed)
+# The test, fuzz and warning-check builds keep our code free of warnings.
+if(ORV_TESTS OR ORV_FUZZ OR ORV_WERROR)
   target_compile_options(orv_options INTERFACE -Werror)
 endif()
 

@@ -69,10 +69,19 @@ void RunTasks(AIHandler::TAIHandler& h, GameData::TPlayer& p) {
   p.StopRequested = 0;
 }
 
+// Made before the first input, so that the per-input time-out measures the
+// input alone.
+TWorld* World;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  World = new TWorld;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TWorld world;
+  TWorld& world = *World;
   GameData::TScenario& s = *world.Scenario;
   GameData::TGroup* group = world.Group;
   {

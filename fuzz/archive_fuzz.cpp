@@ -1,29 +1,27 @@
 // Input: the plain bytes of a packed archive. It is enciphered into a file as
 // the game would find it, opened, and every entry read as text.
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "engine/data/archive.h"
 #include "engine/data/text_data.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
-const std::string& FuzzDir() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/orvfuzz-XXXXXX";
-    std::string d = mkdtemp(pattern);
-    return d + "/";
-  }();
-  return dir;
-}
+std::string Dir;
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Dir = FuzzScratchDir();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Data::DataPath = FuzzDir();
+  Data::DataPath = Dir;
   {
-    Data::TCryptoStream out(FuzzDir() + "fuzz.dat", Data::fmCreate);
+    Data::TCryptoStream out(Dir + "fuzz.dat", Data::fmCreate);
     out.WriteBuffer(data, static_cast<i32>(size));
   }
   try {

@@ -72,11 +72,22 @@ struct TRules {
   }
 };
 
+// Made before the first input, so that the per-input time-out measures the
+// input alone.
+TRules* Rules;
+Main::TFightDialog* Dialog;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Rules = new TRules;
+  Dialog = new Main::TFightDialog(nullptr);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TRules rules;
-  static Main::TFightDialog dialog(nullptr);
+  TRules& rules = *Rules;
+  Main::TFightDialog& dialog = *Dialog;
   TReader r{data, size};
   const i32 attackers = 1 + r.Byte() % 3, defenders = 1 + r.Byte() % 3;
   const u8 kinds = r.Byte();

@@ -89,10 +89,19 @@ void SetUnit(GameData::TUnit* u, TReader& r) {
   u->RecalcEffective(true);
 }
 
+// Made before the first input, so that the per-input time-out measures the
+// input alone.
+TRules* Rules;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Rules = new TRules;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TRules rules;
+  TRules& rules = *Rules;
   TReader r{data, size};
   const i32 attackers = 1 + r.Byte() % 3, defenders = r.Byte() % 4;
   const u8 flags = r.Byte();

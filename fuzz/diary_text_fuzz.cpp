@@ -1,6 +1,7 @@
 // Input: an objective's diary text, painted as an open objective (piece by
 // piece after its tags) and as a solved one (tags removed), then laid out
 // as the diary does; malformed tags raise.
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 
@@ -9,8 +10,20 @@
 #include "tools/databuilder/font_builder.h"
 #include "world/scenario/quest_objective.h"
 
+namespace {
+
+// Made before the first input, so that the per-input time-out measures the
+// input alone.
+std::unique_ptr<Gfx::TFont> Font;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Font = Builder::MakeBoxFont(6, 10, [](u8 c) { return 3 + c % 5; });
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const auto font = Builder::MakeBoxFont(6, 10, [](u8 c) { return 3 + c % 5; });
   GameData::TQuestObjective objective;
   objective.Text.assign(reinterpret_cast<const char*>(data), size);
   // Every sign among the locals.
@@ -19,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (i32 state : {GameData::qsActive, GameData::qsSolved}) {
     objective.State = state;
     try {
-      Main::AddObjectiveText(text, *font, objective);
+      Main::AddObjectiveText(text, *Font, objective);
     } catch (const std::runtime_error&) {
     }
   }

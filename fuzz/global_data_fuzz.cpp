@@ -1,25 +1,41 @@
 // Input: the plain bytes of a "globals" archive. It replaces the demo set's
-// one beside the real graphics, scenario and sound archives, and the whole
-// global data is loaded from it: index, fonts, sprite table, window sprites,
-// rules and prototypes.
+// one (the data set in ORV_FUZZ_DATA) beside the real graphics, scenario and
+// sound archives, and the whole global data is loaded from it: index, fonts,
+// sprite table, window sprites, rules and prototypes.
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/data/archive.h"
 #include "engine/data/crypto_stream.h"
-#include "tools/demodata/demo_data.h"
+#include "fuzz_scratch.h"
 #include "world/data2/global_data.h"
 
+namespace {
+
+std::string Dir;
+
+}  // namespace
+
+// The other archives are copied before the first input, so that the
+// per-input time-out measures the input alone.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* data = std::getenv("ORV_FUZZ_DATA");
+  if (!data) {
+    std::fprintf(stderr, "ORV_FUZZ_DATA must name a data directory.\n");
+    std::abort();
+  }
+  Dir = FuzzScratchDir();
+  for (const char* name : {"graphics.dat", "scenario.dat", "sounds.dat"})
+    std::filesystem::copy_file(std::filesystem::path(data) / name, Dir + name);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/orvfuzz-XXXXXX";
-    std::string d = std::string(mkdtemp(pattern)) + "/";
-    Builder::WriteDemoData(d, Builder::TArchiveForm::Packed, false);
-    return d;
-  }();
-  Data::DataPath = dir;
+  Data::DataPath = Dir;
   {
-    Data::TCryptoStream out(dir + "globals.dat", Data::fmCreate);
+    Data::TCryptoStream out(Dir + "globals.dat", Data::fmCreate);
     out.WriteBuffer(data, static_cast<i32>(size));
   }
   try {

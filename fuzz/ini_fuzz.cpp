@@ -1,16 +1,24 @@
 // Input: the bytes of an ini file, read as "data.ini" and the settings file
 // are read.
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "engine/base/ini_file.h"
+#include "fuzz_scratch.h"
+
+namespace {
+
+std::string File;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  File = FuzzScratchDir() + "fuzz.ini";
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string file = [] {
-    char pattern[] = "/tmp/orvfuzz-XXXXXX";
-    return std::string(mkdtemp(pattern)) + "/fuzz.ini";
-  }();
+  const std::string& file = File;
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

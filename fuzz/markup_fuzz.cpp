@@ -90,10 +90,19 @@ struct TWorld : TScriptFuzzWorld {
   }
 };
 
+// Made before the first input, so that the per-input time-out measures the
+// input alone.
+TWorld* World;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  World = new TWorld;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TWorld world;
+  TWorld& world = *World;
   if (size > Budget) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (world.Dirty) world.Reload();

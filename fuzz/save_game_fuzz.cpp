@@ -13,19 +13,27 @@
 #include "game/control/save_game.h"
 #include "game/control/headless_game.h"
 
+namespace {
+
+// Made before the first input, so that the per-input time-out measures the
+// input alone.
+Main::THeadlessGame* Headless;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* dir = std::getenv("ORV_FUZZ_DATA");
+  if (!dir) {
+    std::fprintf(stderr, "ORV_FUZZ_DATA must name a data directory.\n");
+    std::abort();
+  }
+  Data::DataPath = std::string(dir) + "/";
+  Headless = new Main::THeadlessGame(1);
+  Headless->StartMission(1);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Main::THeadlessGame* headless = [] {
-    const char* dir = std::getenv("ORV_FUZZ_DATA");
-    if (!dir) {
-      std::fprintf(stderr, "ORV_FUZZ_DATA must name a data directory.\n");
-      std::abort();
-    }
-    Data::DataPath = std::string(dir) + "/";
-    auto* game = new Main::THeadlessGame(1);
-    game->StartMission(1);
-    return game;
-  }();
-  (void)headless;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   try {
     Data::TMemoryStream s(bytes);

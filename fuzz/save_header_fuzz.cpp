@@ -8,21 +8,30 @@
 #include "engine/data/safe_file.h"
 #include "engine/platform/system/files.h"
 #include "frontend/main_menu.h"
+#include "fuzz_scratch.h"
 #include "world/data2/global_data.h"
 
+namespace {
+
+// Made before the first input, so that the per-input time-out measures the
+// input alone.
+Main::TMainMenu* Menu;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Data2::SaveDirectory = FuzzScratchDir();
+  Main::TSaveGameHeader good;
+  good.SetTitle("Gut");
+  Data::TSafeFileWriter out(Data2::SaveDirectory + "00.sav", true);
+  good.Write(out.Stream());
+  out.Commit();
+  Menu = new Main::TMainMenu(nullptr);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Main::TMainMenu* menu = [] {
-    char pattern[] = "/tmp/orv_save_header_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir) std::abort();
-    Data2::SaveDirectory = std::string(dir) + "/";
-    Main::TSaveGameHeader good;
-    good.SetTitle("Gut");
-    Data::TSafeFileWriter out(Data2::SaveDirectory + "00.sav", true);
-    good.Write(out.Stream());
-    out.Commit();
-    return new Main::TMainMenu(nullptr);
-  }();
+  Main::TMainMenu* menu = Menu;
   static const char* const names[] = {"01.sav", "auto07.sav", "autosave.sav", "AUTOxy.sav", "auto-1.sav", "x.sav"};
   if (size == 0) return 0;
   const std::string name = names[data[0] % (sizeof names / sizeof names[0])];

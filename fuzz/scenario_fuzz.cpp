@@ -29,10 +29,18 @@ struct TGame {
   }
 };
 
+// Made before the first input, so that the per-input time-out measures the
+// input alone.
+TGame* Loaded;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Loaded = new TGame;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TGame game;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   try {
     Data::TMemoryStream s(bytes);

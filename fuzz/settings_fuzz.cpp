@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/base/base.h"
+#include "fuzz_scratch.h"
 #include "game/control/game.h"
 #include "world/scenario/settings.h"
 
@@ -21,14 +22,22 @@ TSettings Current() {
           {Main::ConfirmEndTurn, Main::CastInAutoCombat}};
 }
 
+// Made before the first input, so that the per-input time-out measures the
+// input alone.
+std::string Dir;
+Main::TGame* Settings;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Dir = FuzzScratchDir();
+  Settings = new Main::TGame;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/orvfuzz-XXXXXX";
-    return std::string(mkdtemp(pattern)) + "/";
-  }();
-  static Main::TGame game;
+  const std::string& dir = Dir;
+  Main::TGame& game = *Settings;
   Base::AppDir = dir;
   {
     std::ofstream out(dir + "orvandia.ini", std::ios::binary | std::ios::trunc);

@@ -131,10 +131,19 @@ std::unique_ptr<TScenario> MakeWorld() {
   return s;
 }
 
+// Made before the first input, so that the per-input time-out measures the
+// input alone.
+TFixture* Fixture;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Fixture = new TFixture;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TFixture fixture;
+  TFixture& fixture = *Fixture;
   TReader in(data, size);
   TSpellPrototype record{};
   const u8 pick = in.U8();

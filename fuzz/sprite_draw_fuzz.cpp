@@ -14,20 +14,9 @@
 
 namespace {
 
-D3DFrame::TD3DFramework* Display() {
-  static D3DFrame::TD3DFramework* framework = [] {
-    // Little video memory, so that huge frames fail to upload quickly.
-    Plat::DisplayMachine().VideoMemory = 32u << 20;
-    auto* f = new D3DFrame::TD3DFramework(nullptr, "Fuzz", 3, 800, 600, 16, nullptr);
-    D3DFramework = f;
-    const Plat::TRect client{0, 0, 48, 40};
-    f->InitializeWindowed(-1, -1, &client);
-    Gfx::Startup();
-    f->Device3D->SetTextureStageState(0, Plat::TStageState::Address, Plat::addressClamp);
-    return f;
-  }();
-  return framework;
-}
+// Made before the first input, so that the per-input time-out measures the
+// input alone.
+D3DFrame::TD3DFramework* Framework;
 
 void DrawEveryWay(Gfx::TSprite& sprite, Plat::TSurface* back, Gfx::TBitmap& bitmap) {
   const Base::TRect clip{3, 2, 40, 33};
@@ -46,8 +35,20 @@ void DrawEveryWay(Gfx::TSprite& sprite, Plat::TSurface* back, Gfx::TBitmap& bitm
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Little video memory, so that huge frames fail to upload quickly.
+  Plat::DisplayMachine().VideoMemory = 32u << 20;
+  Framework = new D3DFrame::TD3DFramework(nullptr, "Fuzz", 3, 800, 600, 16, nullptr);
+  D3DFramework = Framework;
+  const Plat::TRect client{0, 0, 48, 40};
+  Framework->InitializeWindowed(-1, -1, &client);
+  Gfx::Startup();
+  Framework->Device3D->SetTextureStageState(0, Plat::TStageState::Address, Plat::addressClamp);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  D3DFrame::TD3DFramework* display = Display();
+  D3DFrame::TD3DFramework* display = Framework;
   Plat::TSurface* back = display->BackBuffer;
   Gfx::TBitmap bitmap(40, 30, size % 2 ? 16 : 32);
   std::string bytes(reinterpret_cast<const char*>(data), size);

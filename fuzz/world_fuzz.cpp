@@ -50,10 +50,19 @@ void LoadOne(Data::TStream& s, GameData::TScenario* scenario) {
   object.Load(s);
 }
 
+// Made before the first input, so that the per-input time-out measures the
+// input alone.
+TWorld* World;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  World = new TWorld;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TWorld world;
+  TWorld& world = *World;
   if (size < 1) return 0;
   Data::TMemoryStream s(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   GameData::TScenario* scenario = world.Scenario.get();

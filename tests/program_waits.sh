@@ -2,6 +2,8 @@
 # under test, ending as soon as it holds. The bounds are generous, since a
 # sanitized program on a busy machine may take a minute to start.
 
+. "$(dirname "$0")/demo_data.sh"
+
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # wait_startup PID LOG SECONDS: the program logged its first frame; fails
@@ -129,7 +131,7 @@ run_on_virtual_display() {
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   cp "$2" "$work/orvandia" || exit 1
-  "$3" build "$work/data" >/dev/null || exit 1
+  demo_data "$3" "$work/data" || exit 1
   "$3" ini "$work" "$work/data" || exit 1
   xvfb-run -a -s "-screen 0 800x600x24" sh "$1" --inside "$work"
   exit $?

@@ -12,7 +12,7 @@ work=$(mktemp -d)
 listener=""
 trap '[ -n "$listener" ] && kill "$listener" 2>/dev/null; rm -rf "$work"' EXIT
 cp "$1" "$work/orvandia"
-"$2" build "$work/data" >/dev/null
+demo_data "$2" "$work/data"
 "$2" ini "$work" "$work/data"
 for story in mission1 final defeat1 defeat2 defeat3 defeat4; do
   [ -s "$work/data/Video/$story.mpg" ] || { echo "FAILED: the demo has no $story.mpg"; exit 1; }

@@ -43,12 +43,14 @@ if [ "$1" = "--inside" ]; then
   check "Escape opened the menu" "^menu round"
   saved=$(tail -n +"$mark" log | grep "^menu round" | head -n 1 | cut -d' ' -f2-)
   sleep 1
+  # The game may come back slowly on a busy machine: a click meant for the
+  # menu would then land on the map and walk the group off.
   i=0
   while [ $i -lt 40 ] && ! tail -n +"$((mark + 1))" log | grep -q "^game round"; do
     xdotool mousemove 670 344 click 1
     sleep 0.5
     xdotool mousemove 216 546 click 1
-    sleep 1
+    wait_for "^game round" "$mark" 15
     i=$((i + 1))
   done
   check "the game was saved and came back" "^game round"

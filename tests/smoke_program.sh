@@ -10,7 +10,7 @@ set -e
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$1" "$work/orvandia"
-"$2" build "$work/data" >/dev/null
+demo_data "$2" "$work/data"
 "$2" ini "$work" "$work/data"
 set +e
 "$work/orvandia" --log-startup 2>"$work/err" &

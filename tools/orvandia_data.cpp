@@ -25,7 +25,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage:\n"
-               "  orvandia-data build DATADIR [--loose]   write the demo data set (packed by default)\n"
+               "  orvandia-data build DATADIR [--loose] [--no-films]\n"
+               "                                           write the demo data set (packed by default)\n"
                "  orvandia-data ini PROGRAMDIR DATAPATH    write data.ini naming the data directory\n"
                "  orvandia-data list ARCHIVE               list an archive's files (ARCHIVE: x.dat or a folder)\n"
                "  orvandia-data extract ARCHIVE NAME OUT   write one file of an archive, deciphered\n"
@@ -126,6 +127,19 @@ std::string SoundEntry(Data::TArchive& archive, const std::string& listName, u32
   return Builder::WriteWav(stream->Format(), frames.data(), static_cast<i32>(frames.size() / stream->BlockAlign));
 }
 
+// build DATADIR, then each option at most once.
+bool BuildOptions(const std::vector<std::string>& args) {
+  if (args.size() < 2) return false;
+  std::vector<std::string> seen;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    if ((args[i] != "--loose" && args[i] != "--no-films") ||
+        std::find(seen.begin(), seen.end(), args[i]) != seen.end())
+      return false;
+    seen.push_back(args[i]);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,8 +151,10 @@ int main(int argc, char** argv) {
   AIHandler::ConnectToWorld();
   try {
     const std::string& cmd = args[0];
-    if (cmd == "build" && (args.size() == 2 || (args.size() == 3 && args[2] == "--loose"))) {
-      Builder::WriteDemoData(args[1], args.size() == 3 ? Builder::TArchiveForm::Loose : Builder::TArchiveForm::Packed);
+    if (cmd == "build" && BuildOptions(args)) {
+      const auto has = [&args](const char* option) { return std::find(args.begin() + 2, args.end(), option) != args.end(); };
+      Builder::WriteDemoData(args[1], has("--loose") ? Builder::TArchiveForm::Loose : Builder::TArchiveForm::Packed,
+                             !has("--no-films"));
     } else if (cmd == "ini" && args.size() == 3) {
       // A relative data path counts from the program's folder, as the game reads it.
       const bool absolute = !args[2].empty() && (args[2][0] == '/' || args[2][0] == '\\');

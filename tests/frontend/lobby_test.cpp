@@ -45,8 +45,9 @@ class Lobby : public TMenuFixture {
     TMenuFixture::TearDown();
   }
 
-  // Menu steps until done holds; false after the time-out.
-  bool StepUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+  // Menu steps until done holds; false after the time-out, which only
+  // bounds a hang: a busy machine delivers the peer's messages late.
+  bool StepUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
       if (Clock::now() > end) return false;
@@ -171,10 +172,9 @@ TEST_F(Lobby, HostsAndStartsWhenEveryoneIsReadyWithoutAConflict) {
   ASSERT_NO_FATAL_FAILURE(PeerJoins());
   PeerSets(1, 0);
   ASSERT_TRUE(StepUntil([&] { return Menu->LobbyTable.Players.size() == 2; }));
-  // Both on party 1: nobody may confirm.
+  // Both on party 1, once the peer's choice has come too: nobody may confirm.
   Choose(1);
-  Step();
-  EXPECT_TRUE(Menu->LobbyTable.IsPartyTakenTwice(1));
+  EXPECT_TRUE(StepUntil([&] { return Menu->LobbyTable.IsPartyTakenTwice(1); }));
   EXPECT_FALSE(Enabled(Main::mpLobby, Main::pbConfirm));
   // The lobby with its conflict marks; the players' names are the
   // machine's own, so the picture is not kept.

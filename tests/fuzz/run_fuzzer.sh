@@ -5,10 +5,13 @@
 # then fuzzes RUNS inputs. A crash leaves its input in the printed file: keep
 # it in REGRESSIONS so it is replayed forever after.
 set -e
+. "$(dirname "$0")/../demo_data.sh"
 target=$1 fuzzer=$2 tool=$3 regressions=$4 runs=$5 replay=$6
 work=$(mktemp -d)
 maxlen=65536
 trap 'rm -rf "$work"' EXIT
+# The targets' own scratch folders go with it.
+export TMPDIR="$work"
 mkdir -p "$work/corpus" "$work/seeds"
 case "$target" in
   net | action) "$tool" seeds "$work/seeds" >/dev/null ;;
@@ -19,7 +22,7 @@ case "$target" in
   battle_orders) ;;
   lobby_data) ;;
   diary_text) "$tool" objectives "$work/seeds" >/dev/null ;;
-  *) "$tool" build "$work/data" >/dev/null ;;
+  *) demo_data "$tool" "$work/data" ;;
 esac
 case "$target" in
   archive)
@@ -27,25 +30,26 @@ case "$target" in
       "$tool" decipher "$work/data/$a.dat" "$work/seeds/$a.plain"
     done ;;
   global_data)
+    export ORV_FUZZ_DATA="$work/data"
     "$tool" decipher "$work/data/globals.dat" "$work/seeds/globals.plain" ;;
   ini)
     "$tool" ini "$work/seeds" "$work/data" ;;
   font)
     # The fonts take 100 to 250 KB each.
     maxlen=262144
-    "$tool" build "$work/loose" --loose >/dev/null
+    demo_data "$tool" "$work/loose" --loose
     for f in "$work/loose/graphics/"*.fnt; do
       "$tool" decipher "$f" "$work/seeds/$(basename "$f")"
     done ;;
   sprite)
     # The lists hold large pictures now: shorter inputs keep a run cheap.
     maxlen=16384
-    "$tool" build "$work/loose" --loose >/dev/null
+    demo_data "$tool" "$work/loose" --loose
     for f in "$work/loose/graphics/"*.gfl; do
       "$tool" decipher "$f" "$work/seeds/$(basename "$f")"
     done ;;
   text)
-    "$tool" build "$work/loose" --loose >/dev/null
+    demo_data "$tool" "$work/loose" --loose
     for f in "$work/loose/globals/"*.txt; do
       "$tool" decipher "$f" "$work/seeds/$(basename "$f")"
     done ;;
@@ -72,7 +76,7 @@ case "$target" in
   video_open)
     cp "$work/data/Video/"*.mpg "$work/seeds/" ;;
   credits)
-    "$tool" build "$work/loose" --loose >/dev/null
+    demo_data "$tool" "$work/loose" --loose
     "$tool" decipher "$work/loose/globals/credits.txt" "$work/seeds/credits.txt" ;;
   save_header | save_game)
     maxlen=262144

@@ -7,6 +7,13 @@ trap 'rm -rf "$dir"' EXIT
 "$tool" build "$dir/loose" --loose
 test -f "$dir/packed/globals.dat" && test -d "$dir/packed/Save"
 test -f "$dir/loose/globals/default.txt"
+# The films only where asked for; an option twice or unknown is refused.
+test -f "$dir/packed/Video/intro1.mpg"
+"$tool" build "$dir/bare" --no-films --loose
+test -f "$dir/bare/globals/default.txt" && test ! -e "$dir/bare/Video"
+for bad in "--loose --loose" "--films"; do
+  if "$tool" build "$dir/bad" $bad 2>/dev/null; then echo "build $bad accepted"; exit 1; fi
+done
 "$tool" list "$dir/packed/globals.dat" | grep -q "default.txt"
 "$tool" list "$dir/loose/globals" | grep -q "default.txt  *loose"
 "$tool" extract "$dir/packed/globals.dat" DEFAULT.TXT "$dir/a.txt"

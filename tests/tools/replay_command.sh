@@ -2,11 +2,12 @@
 # The replay command: usage errors, scripts that are folders, scripts in
 # UTF-8, and a mission start whose save folder cannot be made.
 set -e
+. "$(dirname "$0")/../demo_data.sh"
 replay="$1"
 data="$2"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-"$data" build "$dir/d" > /dev/null
+demo_data "$data" "$dir/d"
 # Usage errors exit non-zero with the usage text.
 for args in "" "list $dir/d" "settings" "settings a b" "$dir/d" "a b c d"; do
   if $replay $args > /dev/null 2> "$dir/err"; then echo "accepted: $args"; exit 1; fi

@@ -8,7 +8,6 @@
 #include "engine/platform/system/files.h"
 #include "tools/databuilder/demo_sounds.h"
 #include "tools/databuilder/text_builder.h"
-#include "tools/databuilder/video_builder.h"
 #include "tools/demodata/art/demo_fonts.h"
 #include "tools/demodata/art/demo_sprites.h"
 #include "tools/demodata/rules/demo_rules.h"
@@ -16,6 +15,9 @@
 #include "tools/demodata/screens/demo_menu.h"
 
 namespace Builder {
+
+const char* const DemoVideoFiles[9] = {"intro1.mpg", "intro2.mpg",  "intro3.mpg",  "mission1.mpg", "final.mpg",
+                                       "defeat1.mpg", "defeat2.mpg", "defeat3.mpg", "defeat4.mpg"};
 
 namespace {
 
@@ -33,42 +35,11 @@ std::string IndexFile() {
   return t.Text();
 }
 
-// Intro videos 0 to 2, after the first and the last mission, after a lost
-// mission (four, chosen by the scenario).
-const char* const VideoFiles[9] = {"intro1.mpg", "intro2.mpg",  "intro3.mpg",  "mission1.mpg", "final.mpg",
-                                   "defeat1.mpg", "defeat2.mpg", "defeat3.mpg", "defeat4.mpg"};
-
 std::string VideoNames() {
   TTextBuilder t;
   t.Comment("videos");
-  for (const char* name : VideoFiles) t.Token(name);
+  for (const char* name : DemoVideoFiles) t.Token(name);
   return t.Text();
-}
-
-// The films by slot; the third intro is none, so it is skipped. The story
-// films are short, each with a tint and tone of its own; the four defeats
-// share one. Encoded once a process: many tests write the data set.
-const std::string& DemoFilm(int slot) {
-  static const std::string films[6] = {
-      TestFilm(320, 240, 3),
-      TestFilm(320, 180, 2),
-      [] {
-        std::string noFilm;
-        while (noFilm.size() < 1024) noFilm += "Dies ist kein Film. ";
-        return noFilm.substr(0, 1024);
-      }(),
-      TestFilm(320, 240, 1.6, {40, 587.33}),
-      TestFilm(320, 240, 2, {60, 659.26}),
-      TestFilm(320, 240, 1.6, {-50, 293.66}),
-  };
-  return films[slot < 5 ? slot : 5];
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(Plat::NativePath(path), std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string WindowSpriteIDs() {
@@ -115,7 +86,7 @@ TDemoData BuildDemoData() {
   return d;
 }
 
-void WriteDemoData(const std::string& dataDir, TArchiveForm form, bool films) {
+void WriteDemoArchives(const std::string& dataDir, TArchiveForm form) {
   TDemoData d = BuildDemoData();
   const std::pair<const TArchiveBuilder*, const char*> archives[] = {
       {&d.Globals, "globals"}, {&d.Graphics, "graphics"}, {&d.Scenario, "scenario"}, {&d.Sounds, "sounds"}};
@@ -126,11 +97,6 @@ void WriteDemoData(const std::string& dataDir, TArchiveForm form, bool films) {
       builder->WriteLoose(dataDir, name);
   }
   Plat::CreateDirectories(dataDir + "/Save");
-  if (!films) return;
-  // Intros: a film filling the screen, a wide one with bars, and one that
-  // is none; then the story films.
-  Plat::CreateDirectories(dataDir + "/Video");
-  for (int slot = 0; slot < 9; ++slot) WriteFile(dataDir + "/Video/" + VideoFiles[slot], DemoFilm(slot));
 }
 
 void WriteDataIni(const std::string& programDir, const std::string& dataPath) {

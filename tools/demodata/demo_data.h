@@ -14,9 +14,14 @@ struct TDemoData {
 
 TDemoData BuildDemoData();
 
+// Intro videos 0 to 2, after the first and the last mission, after a lost
+// mission (four, chosen by the scenario).
+extern const char* const DemoVideoFiles[9];
+
 enum class TArchiveForm { Packed, Loose };
-// Writes the four archives, an empty "Save" folder and, with films, the
-// "Video" folder into dataDir.
+// Writes the four archives and an empty "Save" folder into dataDir.
+void WriteDemoArchives(const std::string& dataDir, TArchiveForm form);
+// The same and, with films, the "Video" folder.
 void WriteDemoData(const std::string& dataDir, TArchiveForm form, bool films = true);
 // Writes "data.ini" into programDir, naming dataPath.
 void WriteDataIni(const std::string& programDir, const std::string& dataPath);
