@@ -42,13 +42,16 @@ f32 ArrowAngle(i32 dx, i32 dy) {
 void TMapWindow::PaintMap(Plat::TSurface* surface, const Base::TRect& rect) {
   if (!Scenario || !surface) return;
   TScenario& s = *Scenario;
+  // The fog edges lie in the cache while nothing comes between them and the
+  // map: then only what changed under them is drawn anew.
+  const bool fogCached = Cache && s.FogFitsCache();
   if (Cache) {
-    s.DrawMap(Cache, s.ViewX, s.ViewY, ViewRect, 0xFFFF, RedrawAll != 0);
+    s.DrawMap(Cache, s.ViewX, s.ViewY, ViewRect, dlBackground | dlObjects | (fogCached ? dlFog : 0u), RedrawAll != 0);
     surface->Blt(&rect, Cache, &ViewRect, Plat::bltWait, nullptr);
   }
   s.DrawSpell(surface, s.ViewX, s.ViewY);
   s.DrawWeather(surface, s.ViewX, s.ViewY, rect);
-  s.DrawFog(surface, s.ViewX, s.ViewY, rect);
+  if (!fogCached) s.DrawFog(surface, s.ViewX, s.ViewY, rect);
   const i32 east = s.Width * FieldSize - s.ViewX + rect.Left;
   Gfx::FillRect(surface, east, rect.Top - s.ViewY, 230, s.Height * FieldSize, 0, &rect);
   s.DrawOverlays(surface, s.ViewX, s.ViewY, rect);

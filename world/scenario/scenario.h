@@ -37,6 +37,7 @@ class TCity;
 class TBuilding;
 class TLocation;
 class TPlayer;
+class TFog;
 class TSpellCourse;
 class TConversation;
 class TQuestObjective;
@@ -48,9 +49,11 @@ constexpr i32 PathLength = 256;
 enum TWeatherState : u32 { wsNone = 0, wsRain = 1, wsSnow = 2, wsSandStorm = 3, wsOverlay = 4 };
 // The particle kinds, indexes of the scenario's particle counts.
 enum TWeatherKind : i32 { wkRain = 0, wkSnow = 1, wkSand = 2 };
-// Layers of the map drawing.
+// Layers of the map drawing. The fog edges may lie in the map's cache only
+// while nothing is drawn between the map and them (FogFitsCache).
 constexpr u32 dlBackground = 1;
 constexpr u32 dlObjects = 2;
+constexpr u32 dlFog = 4;
 constexpr u32 RainDropCount = 300;
 constexpr u32 SnowFlakeCount = 500;
 constexpr u32 SandSeedCount = 800;
@@ -122,10 +125,16 @@ class TScenario : public Data::TDataObject {
   void DrawGroundPass(Plat::TSurface* surface, i32 x, i32 y, const Base::TRect& clip);
   void DrawOverlays(Plat::TSurface* surface, i32 x, i32 y, const Base::TRect& clip);
   void DrawFog(Plat::TSurface* surface, i32 x, i32 y, const Base::TRect& clip);
+  // The cache may hold the fog edges (layer dlFog): no spell and no weather
+  // is drawn over the map, and every edge sprite stays on its field, so a
+  // part of the view can be drawn anew with the fog of its own fields.
+  bool FogFitsCache() const;
   void DrawSpell(Plat::TSurface* surface, i32 x, i32 y);
   // Rain, snow and sand laid tile by tile over the whole target; the
   // overlay picture of the fourth state stretched over the view.
   void DrawWeather(Plat::TSurface* target, i32 viewX, i32 viewY, const Base::TRect& view);
+  // The weather draws something: its overlay state, or particles still alive.
+  bool WeatherShows() const;
   // The device objects of the scenario's sprite lists, around display
   // changes and after lost surfaces; each forces a full redraw.
   void CreateGraphics();
@@ -392,9 +401,14 @@ class TScenario : public Data::TDataObject {
   const std::vector<TDrawEntry>& DrawEntries();
   void LayersFromEntries(Plat::TSurface* surface, i32 x, i32 y, const Base::TRect& clip, u32 layers);
   void AddDirtyRect(Base::TRect r);
+  // The fields around each field whose fog state differs from the drawn one.
+  void AddFogChanges(const TFog& fog, i32 ox, i32 oy, const Base::TRect& clip);
   std::vector<TDrawEntry> Entries;
   bool EntriesFresh = false;
   std::vector<Base::TRect> DirtyRects;
+  // The fog the cache holds and its states then; none without layer dlFog.
+  const TFog* FogDrawnFrom = nullptr;
+  std::vector<u8> FogDrawn;
 };
 
 }  // namespace GameData

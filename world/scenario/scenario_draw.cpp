@@ -8,6 +8,7 @@
 #include "engine/gfx/screen.h"
 #include "engine/gfx/sprite.h"
 #include "engine/gfx/sprite_list.h"
+#include "world/data2/global_data.h"
 #include "world/locations/city.h"
 #include "world/map/background.h"
 #include "world/map/fog.h"
@@ -22,6 +23,8 @@ namespace GameData {
 namespace {
 
 constexpr std::size_t DirtyRectCapacity = 1000;
+// The global sprites that soften the fog's edges.
+constexpr i32 FogEdgeSlots[2] = {10, 1033};
 
 Base::TRect Offset(const Base::TRect& r, i32 dx, i32 dy) {
   return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
@@ -88,24 +91,26 @@ void TScenario::LayersFromEntries(Plat::TSurface* surface, i32 x, i32 y, const B
     Gfx::FillRect(surface, clip.Left, clip.Top, clip.Width(), clip.Height(), 0, nullptr);
     if (Background) Background->Draw(surface, x, y, clip);
   }
-  if (!(layers & dlObjects)) return;
-  const Base::TRect view{x, y, x + clip.Width(), y + clip.Height()};
-  const auto drawObjects = [&](bool low, bool high) {
-    for (const TDrawEntry& e : DrawEntries())
-      if (Meet(e.Extent, view) && (e.Object->Layer <= 9 ? low : high)) e.Object->Draw(surface, x, y, clip);
-  };
-  const auto groundPass = [&] {
-    for (const TDrawEntry& e : DrawEntries())
-      if (Meet(e.Extent, view)) e.Object->DrawGround(surface, x, y, clip);
-  };
-  if (!ViewingPlayer) {
-    groundPass();
-    drawObjects(true, true);
-    return;
+  if (layers & dlObjects) {
+    const Base::TRect view{x, y, x + clip.Width(), y + clip.Height()};
+    const auto drawObjects = [&](bool low, bool high) {
+      for (const TDrawEntry& e : DrawEntries())
+        if (Meet(e.Extent, view) && (e.Object->Layer <= 9 ? low : high)) e.Object->Draw(surface, x, y, clip);
+    };
+    const auto groundPass = [&] {
+      for (const TDrawEntry& e : DrawEntries())
+        if (Meet(e.Extent, view)) e.Object->DrawGround(surface, x, y, clip);
+    };
+    if (!ViewingPlayer) {
+      groundPass();
+      drawObjects(true, true);
+    } else {
+      drawObjects(true, false);
+      groundPass();
+      drawObjects(false, true);
+    }
   }
-  drawObjects(true, false);
-  groundPass();
-  drawObjects(false, true);
+  if (layers & dlFog) DrawFog(surface, x, y, clip);
 }
 
 void TScenario::DrawGroundPass(Plat::TSurface* surface, i32 x, i32 y, const Base::TRect& clip) {
@@ -133,12 +138,29 @@ void TScenario::AddDirtyRect(Base::TRect r) {
   DirtyRects.push_back(r);
 }
 
+void TScenario::AddFogChanges(const TFog& fog, i32 ox, i32 oy, const Base::TRect& clip) {
+  if (FogDrawn == fog.States) return;
+  Base::TRect r;
+  for (std::size_t i = 0; i < FogDrawn.size(); ++i) {
+    if (FogDrawn[i] == fog.States[i]) continue;
+    // A field's edges depend on the 3 x 3 block around it.
+    const i32 fx = static_cast<i32>(i % static_cast<std::size_t>(fog.Width));
+    const i32 fy = static_cast<i32>(i / static_cast<std::size_t>(fog.Width));
+    const Base::TRect around{(fx - 1) * FieldSize + ox, (fy - 1) * FieldSize + oy, (fx + 2) * FieldSize + ox,
+                             (fy + 2) * FieldSize + oy};
+    if (Base::IntersectRect(r, around, clip)) AddDirtyRect(r);
+  }
+}
+
 void TScenario::DrawMap(Plat::TSurface* cache, i32 x, i32 y, const Base::TRect& clip, u32 layers, bool force) {
   if (!cache) return;
   EntriesFresh = false;
   const i32 w = clip.Width(), h = clip.Height();
   const i32 dx = x - LastViewX, dy = y - LastViewY;
-  if (force || !(clip == LastClip) || layers != LastDrawFlags || std::abs(dx) >= w || std::abs(dy) >= h) {
+  const TFog* fog = (layers & dlFog) && ViewingPlayer ? ViewingPlayer->Fog.get() : nullptr;
+  const bool otherFog = fog != FogDrawnFrom || (fog && fog->States.size() != FogDrawn.size());
+  if (force || !(clip == LastClip) || layers != LastDrawFlags || otherFog || std::abs(dx) >= w ||
+      std::abs(dy) >= h) {
     D3DFrame::ClearSurface(cache);
     LayersFromEntries(cache, x, y, clip, layers);
   } else {
@@ -161,11 +183,11 @@ void TScenario::DrawMap(Plat::TSurface* cache, i32 x, i32 y, const Base::TRect& 
         if (!Base::IsRectEmpty(strip))
           LayersFromEntries(cache, x + strip.Left - clip.Left, y + strip.Top - clip.Top, strip, layers);
     }
+    const i32 ox = clip.Left - x, oy = clip.Top - y;
+    if (DirtyRects.capacity() < DirtyRectCapacity) DirtyRects.reserve(DirtyRectCapacity);
+    DirtyRects.clear();
+    Base::TRect r;
     if (layers & dlObjects) {
-      const i32 ox = clip.Left - x, oy = clip.Top - y;
-      if (DirtyRects.capacity() < DirtyRectCapacity) DirtyRects.reserve(DirtyRectCapacity);
-      DirtyRects.clear();
-      Base::TRect r;
       for (const TMapObject* o : MapObjects)
         if (o->DrawStateChanged() &&
             Base::IntersectRect(r, Offset(Base::UnionRect(o->GetDrawRect(), o->LastDraw.Rect), ox, oy), clip))
@@ -176,14 +198,20 @@ void TScenario::DrawMap(Plat::TSurface* cache, i32 x, i32 y, const Base::TRect& 
         for (i32 i = 0; i < city->Flags.Count(); ++i)
           if (Base::IntersectRect(r, Offset(city->GetFlagRect(i), ox, oy), clip)) AddDirtyRect(r);
       }
-      for (const Base::TRect& dirty : DirtyRects) LayersFromEntries(cache, dirty.Left - ox, dirty.Top - oy, dirty, layers);
     }
+    if (fog) AddFogChanges(*fog, ox, oy, clip);
+    for (const Base::TRect& dirty : DirtyRects) LayersFromEntries(cache, dirty.Left - ox, dirty.Top - oy, dirty, layers);
   }
   for (TMapObject* o : MapObjects) o->StoreDrawState();
   LastViewX = x;
   LastViewY = y;
   LastClip = clip;
   LastDrawFlags = layers;
+  FogDrawnFrom = fog;
+  if (!fog)
+    FogDrawn.clear();
+  else if (FogDrawn != fog->States)
+    FogDrawn = fog->States;
   EntriesFresh = false;
 }
 
@@ -199,6 +227,15 @@ void TScenario::DrawFog(Plat::TSurface* surface, i32 x, i32 y, const Base::TRect
       for (Gfx::TSprite* sprite : edges)
         if (sprite) sprite->Draw(surface, 0, fx * FieldSize + clip.Left - x, fy * FieldSize + clip.Top - y, &clip);
     }
+}
+
+bool TScenario::FogFitsCache() const {
+  if (CurrentSpell || WeatherShows()) return false;
+  if (!Data2::GlobalData) return true;
+  for (i32 slot = FogEdgeSlots[0]; slot <= FogEdgeSlots[1]; ++slot)
+    if (const Gfx::TSprite* edge = Data2::GlobalData->SpriteTable[slot])
+      if (edge->Width > FieldSize || edge->Height > FieldSize) return false;
+  return true;
 }
 
 void TScenario::DrawSpell(Plat::TSurface* surface, i32 x, i32 y) {

@@ -113,8 +113,13 @@ void TScenario::UpdateSand() {
   });
 }
 
+bool TScenario::WeatherShows() const {
+  return WeatherTexture &&
+         (Weather == wsOverlay || LiveParticles[wkRain] || LiveParticles[wkSnow] || LiveParticles[wkSand]);
+}
+
 void TScenario::DrawWeather(Plat::TSurface* target, i32 viewX, i32 viewY, const Base::TRect& view) {
-  if (!target || !WeatherTexture) return;
+  if (!target || !WeatherShows()) return;
   if (Weather == wsOverlay && Data2::GlobalData)
     if (Gfx::TSprite* overlay = Data2::GlobalData->SpriteTable[WeatherOverlaySlot])
       overlay->DrawStretched(target, 0, view, nullptr, true);

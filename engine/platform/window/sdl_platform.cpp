@@ -47,6 +47,16 @@ void KeepRows(TSdlWindow& s, const std::uint16_t* pixels, int pitchBytes, int wi
   s.Stale = false;
 }
 
+// The OpenGL the renderer just made current draws on the processor.
+bool RendererRunsOnProcessor() {
+  if (!SDL_GL_GetCurrentContext()) return false;
+  using TGetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned GlRenderer = 0x1F01;
+  const auto getString = reinterpret_cast<TGetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(GlRenderer) : nullptr;
+  return name && IsSoftwareOpenGl(reinterpret_cast<const char*>(name));
+}
+
 TSdlWindow* Sdl(TWindow& w) { return static_cast<TSdlWindow*>(w.Backend); }
 
 // Full screen takes effect only on a shown window, so it is applied again
@@ -66,6 +76,12 @@ void ApplyFullscreen(TSdlWindow* s) {
 }
 
 }  // namespace
+
+bool IsSoftwareOpenGl(const char* rendererName) {
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (std::strstr(rendererName, software)) return true;
+  return false;
+}
 
 struct TSdlPlatform::TImpl {
   Uint32 WakeEvent = 0;
@@ -103,6 +119,15 @@ bool TSdlPlatform::BackendWindowCreated(TWindow& w) {
     return false;
   }
   s->Renderer = SDL_CreateRenderer(s->Window, -1, 0);
+  // An OpenGL that runs on the processor (a virtual display, a machine
+  // without a graphics driver) spends several times the drawing of a frame
+  // on showing it; SDL's own renderer copies the picture into the window's
+  // shared memory instead. A renderer the user chose stays.
+  if (s->Renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && RendererRunsOnProcessor()) {
+    SDL_DestroyRenderer(s->Renderer);
+    s->Renderer = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (!s->Renderer) s->Renderer = SDL_CreateRenderer(s->Window, -1, SDL_RENDERER_SOFTWARE);
   w.Backend = s;
   return true;

@@ -1,5 +1,6 @@
 // The platform on SDL2: one real window, input turned into window messages,
-// and the 16-bit picture shown through a streaming texture.
+// and the 16-bit picture shown through a streaming texture (SDL's software
+// renderer where OpenGL would run on the processor).
 #pragma once
 
 #include <memory>
@@ -31,6 +32,10 @@ class TSdlPlatform final : public TPlatform {
   struct TImpl;
   std::unique_ptr<TImpl> Impl;
 };
+
+// An OpenGL renderer's name (GL_RENDERER) names a rasterizer that runs on
+// the processor.
+bool IsSoftwareOpenGl(const char* rendererName);
 
 // Virtual-key code of an SDL key (0 when it has none); numLock decides the
 // keypad's meaning.

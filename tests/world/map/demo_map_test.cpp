@@ -1,9 +1,12 @@
 // The second demo mission drawn as the map window draws it, in a view of
 // 400 x 300 at two places, with its fog of war and the rain frozen at a known
-// step; the second reached by scrolling, and equal to a full draw there.
+// step; the second reached by scrolling, and equal to a full draw there. With
+// the fog edges kept in the cache the picture stays the one laid over the
+// cache's copy, whatever changed since the last frame.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "engine/gfx/sprite.h"
@@ -12,6 +15,7 @@
 #include "tests/world/demo_world.h"
 #include "world/data2/global_data.h"
 #include "world/map/drawing.h"
+#include "world/map/fog.h"
 #include "world/scenario/player.h"
 #include "world/units/group.h"
 
@@ -76,6 +80,79 @@ TEST(DemoMap, TwoPlacesWithFogAndRain) {
   s.DrawMap(cache, 800, 230, screen, Layers, true);
   EXPECT_TRUE(std::equal(scrolled.begin(), scrolled.end(), cache->Bits())) << "the scrolled cache is a full draw";
   display.Framework().Device3D->EndScene();
+  cache->Release();
+}
+
+TEST(DemoMap, FogInTheCacheKeepsThePicture) {
+  constexpr i32 W = 400, H = 300;
+  TestSupport::TGfxDisplay display(W, H);
+  TDemoWorld world;
+  auto scenario = TDemoWorld::Load(world.ScenarioFile("demo2.scn"));
+  GameData::TScenario& s = *scenario;
+  ASSERT_NE(s.ViewingPlayer, nullptr);
+  s.ViewingPlayer->UpdateSightings(false);
+  GameData::TPlayer* other = s.Players[2];
+  ASSERT_TRUE(other && other->Fog && other != s.ViewingPlayer);
+  Plat::TSurface* back = display.Back();
+  Plat::TSurface* cache = display.Framework().CreateOffscreenSurface(W, H, 0);
+  Plat::TSurface* plain = display.Framework().CreateOffscreenSurface(W, H, 0);
+  const Base::TRect screen{0, 0, W, H};
+  const auto bits = [&] { return std::vector<u8>(back->Bits(), back->Bits() + back->Pitch() * H); };
+  // The frame as drawn before: the map alone, its copy, the fog over it.
+  const auto fogOverCopy = [&](i32 x, i32 y) {
+    s.DrawLayers(plain, x, y, screen, Layers);
+    back->Blt(&screen, plain, &screen, Plat::bltWait, nullptr);
+    s.DrawFog(back, x, y, screen);
+    return bits();
+  };
+  const auto fogInCache = [&](i32 x, i32 y, bool force) {
+    s.DrawMap(cache, x, y, screen, Layers | GameData::dlFog, force);
+    back->Blt(&screen, cache, &screen, Plat::bltWait, nullptr);
+    return bits();
+  };
+  GameData::TFog& fog = *s.ViewingPlayer->Fog;
+  std::srand(15);
+  i32 x = 60, y = 90;
+  const struct {
+    const char* Case;
+    std::function<void()> Change;
+  } steps[] = {
+      {"a full draw", [] {}},
+      {"scrolled", [&] { x += 37, y += 7; }},
+      {"scrolled again", [&] { x += 37, y -= 21; }},
+      {"animated", [&] { for (int i = 0; i < 40; ++i) s.Tick(); }},
+      {"fields came into sight",
+       [&] {
+         for (i32 fy = 3; fy < 6; ++fy)
+           for (i32 fx = 4; fx < 7; ++fx) fog.SetState(fx, fy, GameData::fsVisible);
+       }},
+      {"a field fell out of sight and one was forgotten",
+       [&] {
+         fog.SetState(8, 4, GameData::fsExplored);
+         fog.SetState(9, 9, GameData::fsUnexplored);
+       }},
+      {"a change at the view's edge while scrolling",
+       [&] {
+         x += 3;
+         fog.SetState((x + W) / 40, (y + 100) / 40, GameData::fsVisible);
+       }},
+      {"at the map's corner, its edge fields changed",
+       [&] {
+         x = s.Width * 40 - W + 20, y = s.Height * 40 - H + 20;
+         fog.SetState(s.Width - 1, s.Height - 1, GameData::fsVisible);
+       }},
+      {"another player views", [&] { s.ViewingPlayer = other; }},
+  };
+  display.Framework().Device3D->BeginScene();
+  bool first = true;
+  for (const auto& step : steps) {
+    step.Change();
+    const std::vector<u8> cached = fogInCache(x, y, first);
+    EXPECT_TRUE(cached == fogOverCopy(x, y)) << step.Case;
+    first = false;
+  }
+  display.Framework().Device3D->EndScene();
+  plain->Release();
   cache->Release();
 }
 

@@ -4,6 +4,7 @@
 // the weather tiles with the view; the group's banner and bars.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "tests/world/world_fixture.h"
 #include "tools/databuilder/sprite_builder.h"
 #include "world/map/fog.h"
+#include "world/scenario/spell_course.h"
 #include "world/units/group.h"
 
 namespace WorldTest {
@@ -196,6 +198,46 @@ TEST_F(MapDrawing, FogStaysOnTheMap) {
   EXPECT_EQ(pixel(120, 80), 0xFFFF);
   EXPECT_EQ(pixel(110, 90), 0xFFFF);
   Global->SpriteTable[10] = Global->SpriteTable[522] = nullptr;
+}
+
+// The cache holds the fog edges only while nothing is drawn between the map
+// and them, and while each edge sprite stays on its own field.
+TEST_F(MapDrawing, FogFitsTheCacheWhileNothingComesBetween) {
+  auto field = Picture(40, 40, 0x0000), wide = Picture(41, 40, 0x0000);
+  GameData::TSpellCourse spell;
+  const struct {
+    const char* Case;
+    std::function<void()> Set, Undo;
+    bool Fits;
+  } cases[] = {
+      {"nothing drawn between", [] {}, [] {}, true},
+      {"edge sprites of a field's size", [&] { Global->SpriteTable[1033] = field.get(); },
+       [&] { Global->SpriteTable[1033] = nullptr; }, true},
+      {"an edge sprite wider than a field", [&] { Global->SpriteTable[10] = wide.get(); },
+       [&] { Global->SpriteTable[10] = nullptr; }, false},
+      {"a spell runs", [&] { Scenario->CurrentSpell = &spell; }, [&] { Scenario->CurrentSpell = nullptr; }, false},
+      {"the weather's overlay", [&] { Scenario->SetWeather(GameData::wsOverlay); },
+       [&] { Scenario->SetWeather(GameData::wsNone); }, false},
+      {"rain falls",
+       [&] {
+         Scenario->Weather = GameData::wsRain;
+         for (i32 i = 0; i < 50; ++i) {
+           ++Scenario->FrameCounter;
+           Scenario->UpdateRain();
+         }
+         ASSERT_GT(Scenario->LiveParticles[GameData::wkRain], 0u);
+       },
+       [&] {
+         Scenario->SetWeather(GameData::wsNone);
+         Scenario->LiveParticles[GameData::wkRain] = 0;
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    c.Set();
+    EXPECT_EQ(Scenario->FogFitsCache(), c.Fits) << c.Case;
+    c.Undo();
+  }
 }
 
 TEST_F(MapDrawing, WeatherTilesWithTheView) {
