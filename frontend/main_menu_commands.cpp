@@ -118,8 +118,10 @@ void TMainMenu::MultiplayerClick() {
     ShowConnectionPage();
     return;
   }
-  CloseNetwork();
+  // The game first: a remote player's thread reads the transport until the
+  // scenario stops it.
   if (GameLink) GameLink->CloseScenario();
+  CloseNetwork();
   MainButtons[mbMultiplayer]->Caption = MainButtons[mbMultiplayer]->Text = "Mehrspieler";
   MainButtons[mbMultiplayer]->Hint = "Starte Mehrspieler-Spiel";
 }

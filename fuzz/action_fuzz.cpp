@@ -15,14 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TRemoteContext context{16, 16, 3, static_cast<u32>(data[0] >> 1)};
   TActionMessage decoded;
   std::string reason;
-  switch (JudgeRemoteMessage(data[0] & 1 ? 7 : 0, message, context, decoded, reason)) {
+  TSessionEnd cause = TSessionEnd::None;
+  switch (JudgeRemoteMessage(data[0] & 1 ? 7 : 0, message, context, decoded, reason, cause)) {
     case TRemoteVerdict::Replay:
       if (!std::equal(message.begin(), message.end(), decoded.Encode().begin()) ||
           message.size() != TActionMessage::StreamSize)
         std::abort();
       break;
     case TRemoteVerdict::EndSession:
-      if (reason.empty()) std::abort();
+      if (reason.empty() || cause == TSessionEnd::None) std::abort();
       break;
     case TRemoteVerdict::Ignore:
       break;

@@ -167,28 +167,8 @@ void TFightDialog::UpdateButtons() {
 
 void TFightDialog::PollNetwork() {
   TScenario* s = Game ? Game->Scenario.get() : nullptr;
-  DPFrame::TDPFramework* network = s ? s->Transport() : nullptr;
-  if (!network) return;
-  DPFrame::DPID from = 0;
-  std::vector<u8> data;
-  try {
-    if (!network->Receive(&from, s->NetworkPlayerID, Plat::DPRECEIVE_TOPLAYER, data)) return;
-  } catch (const DPFrame::EDirectPlayError& e) {
-    s->LoseSession(std::string("Network game ended: ") + e.what() + ".");
-    return;
-  }
-  TRemoteContext context;
-  context.MapWidth = s->Width;
-  context.MapHeight = s->Height;
-  context.PlayerCount = s->PlayerCount();
-  context.ActionCounter = s->ActionCounter;
   TActionMessage message;
-  std::string reason;
-  switch (JudgeRemoteMessage(from, std::span<const u8>(data), context, message, reason)) {
-    case TRemoteVerdict::Ignore: return;
-    case TRemoteVerdict::EndSession: s->LoseSession(reason); return;
-    case TRemoteVerdict::Replay: break;
-  }
+  if (!s || !s->TakeNetworkMessage(false, message)) return;
   // Only a side's orders can come while it gives them.
   if (message.Record.Type() != atBattleOrders) return;
   if (TPlayer* p = Game->CurrentPlayer()) p->PostAction(false, message.Record);
@@ -258,7 +238,7 @@ void TFightDialog::OpenSpellBook(i32 c) {
   auto* book = new TSpellSelectDialog(WindowSystem);
   book->SetUnit(Fight.UnitOf(c), SpellUsageBattle);
   book->Flags |= DXWin::wfFreeOnClose;
-  const i32 result = book->ShowModal(false);
+  const i32 result = ShowScenarioModal(*book, SpellResultBase, false, [book] { book->Unit = nullptr; });
   ArmedSpell = result > SpellResultBase ? result - SpellResultBase : 0;
 }
 

@@ -185,10 +185,14 @@ TCityWindow::~TCityWindow() {
 }
 
 void TCityWindow::SetScenario(GameData::TScenario* scenario) {
+  // A city screen still open gives the pictures back to its own scenario.
+  if (IsVisible()) Close();
+  if (TileFrame || CityPicture) ReleaseGraphics();
   Scenario = scenario;
   City = nullptr;
   Building = cbSquare;
   SelectedUnit = nullptr;
+  for (TSpellListBox* list : OfferLists) list->Unit = nullptr;
   EndDrag(WindowSystem);
 }
 

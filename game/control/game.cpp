@@ -95,8 +95,11 @@ void TGame::Init() {
 
 void TGame::Release() {
   TalkDialog = nullptr;
-  // The menu's session search works on the transport until it is stopped.
+  // The menu's session search and a remote player's thread work on the
+  // transport until they are stopped.
   if (MainMenu) MainMenu->StopSessionSearch();
+  if (Scenario)
+    for (GameData::TPlayer* p : Scenario->Players) p->StopThread();
   if (DPFramework) {
     DPFramework->CloseSession();
     delete DPFramework;
@@ -130,6 +133,8 @@ void TGame::BindWindows(GameData::TScenario* scenario) {
   if (ButtonWindow) ButtonWindow->SetScenario(scenario);
   if (GroupInfoWindow) GroupInfoWindow->SetScenario(scenario);
   if (CityWindow) CityWindow->SetScenario(scenario);
+  // The last unit shown stays named after the window closed.
+  if (UnitDetailWindow && !scenario) UnitDetailWindow->SetUnit(nullptr);
 }
 
 // Scenarios.
@@ -149,12 +154,41 @@ void TGame::LoadNextMission() {
   LoadScenario(Data2::GlobalData->MissionFiles[MissionNumber], static_cast<i32>(MissionNumber) + 1);
 }
 
+// Every window lets go of the scenario before it goes: one that kept a unit
+// or a group would draw it in the next game.
 void TGame::CloseScenario() {
+  CloseScenarioModals();
   BindWindows(nullptr);
   ++ScenarioSerial;
   KeptAnswers.clear();
+  ArmedSpell = ArmedCaster = 0;
   Scenario.reset();
   GameType = 0;
+}
+
+i32 TGame::ShowScenarioModal(DXWin::TDXWindow& window, i32 cancelResult, bool discardOneMessage,
+                             std::function<void()> forget) {
+  ScenarioModals.push_back({&window, cancelResult, std::move(forget)});
+  // Loops end innermost first, also when one raises.
+  struct TPop {
+    std::vector<TScenarioModal>& Modals;
+    ~TPop() { Modals.pop_back(); }
+  } pop{ScenarioModals};
+  return window.ShowModal(discardOneMessage);
+}
+
+void TGame::CloseScenarioModals() {
+  for (TScenarioModal& m : ScenarioModals) {
+    if (m.Forget) m.Forget();
+    m.Window->SetModalResult(m.CancelResult);
+    m.Window->Close();
+  }
+}
+
+i32 ShowScenarioModal(DXWin::TDXWindow& window, i32 cancelResult, bool discardOneMessage,
+                      std::function<void()> forget) {
+  if (Game) return Game->ShowScenarioModal(window, cancelResult, discardOneMessage, std::move(forget));
+  return window.ShowModal(discardOneMessage);
 }
 
 void TGame::StartGame(const TGameParams& params) {

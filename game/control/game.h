@@ -76,6 +76,14 @@ class TGame {
   std::array<DXWin::TDXWindow*, 4> MapScreenWindows() const;
   // Leaves the game for a page of the main menu; the scenario stays loaded.
   void ReturnToMainMenu(u8 page);
+  // A network game that lost its session: closed, the main menu, and the
+  // player told why.
+  void EndLostSession();
+  // Shows a window modally that shows a part of the scenario. Closing the
+  // scenario first calls forget, which drops what the window holds of it,
+  // then ends the window's loop with cancelResult.
+  i32 ShowScenarioModal(DXWin::TDXWindow& window, i32 cancelResult, bool discardOneMessage,
+                        std::function<void()> forget = nullptr);
   // The creature book and the current
   // player's diary, modally; the buttons test the turn and click first.
   void ShowCreaturePedia();
@@ -163,6 +171,12 @@ class TGame {
   std::function<void(const GameData::TActionRecord&)> OnActionExecuted;
 
  private:
+  // A game played with other machines.
+  bool IsNetworkGame() const;
+  // While no player thread reads the network (a turn played here), the main
+  // thread takes what ends the game: a peer that left, a lost connection.
+  void WatchSession();
+  void CloseScenarioModals();
   void Execute(GameData::TPlayer* player, const GameData::TActionRecord& record);
   void EndTurn(GameData::TPlayer* player);
   void ExecuteResult(GameData::TPlayer* player, u32 code);
@@ -193,7 +207,22 @@ class TGame {
   i32 ConversationRuns = 0;
   // A mid-game save was read and waits for BindLoadedGame.
   bool LoadedMidGame = false;
+  struct TScenarioModal {
+    DXWin::TDXWindow* Window;
+    i32 CancelResult;
+    std::function<void()> Forget;
+  };
+  // The modal windows of the scenario whose loops run, innermost last.
+  std::vector<TScenarioModal> ScenarioModals;
 };
+
+// What the player reads when a network game ends without its player.
+const char* SessionEndMessage(GameData::TSessionEnd cause);
+
+// TGame::ShowScenarioModal while there is a controller; a plain modal
+// window otherwise.
+i32 ShowScenarioModal(DXWin::TDXWindow& window, i32 cancelResult, bool discardOneMessage,
+                      std::function<void()> forget = nullptr);
 
 // Why a network game ends when a peer answers a page that is not shown here.
 inline constexpr const char* StrayAnswerEnd = "Network game ended: a conversation answer came for no page.";

@@ -2,6 +2,7 @@
 // passing from player to player, the end of a scenario and the campaign's
 // continuation.
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/base/base.h"
 #include "engine/data/archive.h"
@@ -9,6 +10,7 @@
 #include "engine/dxwin/window_system.h"
 #include "engine/gfx/font.h"
 #include "frontend/front_end.h"
+#include "frontend/main_menu.h"
 #include "game/control/game.h"
 #include "game/battle/fight_dialog.h"
 #include "game/city/city_window.h"
@@ -46,6 +48,15 @@ bool IsLocation(const TMapObject* o) { return o && (o->Type == otCity || o->Type
 }  // namespace
 
 void TGame::Update() {
+  if (Scenario && IsNetworkGame()) {
+    WatchSession();
+    // The game ends also while the menu or a book of the scenario is shown
+    // instead; other inactive moments (the start of a game) run their course.
+    if (Scenario->SessionLost && !Active && ((MainMenu && MainMenu->IsVisible()) || !ScenarioModals.empty())) {
+      EndLostSession();
+      return;
+    }
+  }
   if (!Active || !Scenario) return;
   ReportLevelUps();
   Scenario->Tick();
@@ -97,15 +108,48 @@ void TGame::ReportLevelUps() {
   }
 }
 
+// The end of a network game.
+
+const char* SessionEndMessage(TSessionEnd cause) {
+  switch (cause) {
+    case TSessionEnd::PlayerLeft:
+      return "Das Netzwerkspiel ist beendet: Ein Mitspieler hat das Spiel verlassen oder ist nicht mehr erreichbar.";
+    case TSessionEnd::HostLeft: return "Das Netzwerkspiel ist beendet: Der Gastgeber hat das Spiel verlassen.";
+    case TSessionEnd::OutOfStep:
+      return "Das Netzwerkspiel ist beendet: Ein Mitspieler hat eine Nachricht geschickt, die nicht zum "
+             "gemeinsamen Spielstand passt.";
+    default: return "Das Netzwerkspiel ist beendet: Die Verbindung zu den Mitspielern ist abgebrochen.";
+  }
+}
+
+bool TGame::IsNetworkGame() const { return GameType == NetworkPlayer || GameType == NetworkSpectator; }
+
+void TGame::WatchSession() {
+  // A remote player's thread reads the network during that player's turn.
+  const TPlayer* current = CurrentPlayer();
+  if (current && current->Kind == pkRemote) return;
+  // A peer's record stays for whoever reads it in its turn or battle.
+  TActionMessage unused;
+  Scenario->TakeNetworkMessage(true, unused);
+}
+
+void TGame::EndLostSession() {
+  const TSessionEnd cause = Scenario->SessionLostCause;
+  if (MainMenu && MainMenu->IsVisible()) MainMenu->Dismiss();
+  Deactivate();
+  CloseScenario();
+  ReturnToMainMenu(0);
+  // Told as the menu's commands tell their failures.
+  if (DXApplication) DXApplication->ShowException(std::runtime_error(SessionEndMessage(cause)));
+}
+
 // The executor.
 
 void TGame::DispatchAction() {
   // A battle under way ends itself first; its groups must outlive it.
   if (Scenario->SessionLost && Scenario->BattleRunning) return;
   if (Scenario->SessionLost) {
-    Deactivate();
-    CloseScenario();
-    ReturnToMainMenu(0);
+    EndLostSession();
     return;
   }
   TPlayer* current = CurrentPlayer();
@@ -320,7 +364,7 @@ void TGame::ExecuteAnswer(TPlayer* player, i32 answer) {
   }
   if (player->Kind != pkRemote) return;
   if (ConversationRuns == 0) {
-    Scenario->LoseSession(StrayAnswerEnd);
+    Scenario->LoseSession(TSessionEnd::OutOfStep, StrayAnswerEnd);
     return;
   }
   if (KeptAnswers.size() < MaxSequenceLead) KeptAnswers.push_back(answer);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr i32 SlotPanel = 1063;
 constexpr i32 ButtonSize = 40;
-constexpr i32 YesResult = 6;
+constexpr i32 YesResult = 6, NoResult = 7;
 
 constexpr TCommandButtonInfo Infos[CommandButtonCount] = {
     {6, 26, 1068, 1069, scEndTurn, "Ende der Runde"},
@@ -122,7 +122,7 @@ void TButtonWindow::EndTurnClick() {
     auto* dialog = new THorizYesNoDialog(WindowSystem);
     ColourAnswers(*dialog);
     dialog->SetText("Runde beenden?");
-    const int answer = dialog->ShowModal(true);
+    const int answer = ShowScenarioModal(*dialog, NoResult, true);
     // Asked at every turn's end: the question does not stay behind.
     delete dialog;
     if (answer != YesResult || !LocalTurn()) return;

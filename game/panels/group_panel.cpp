@@ -47,6 +47,21 @@ TGroupInfoWindow::TGroupInfoWindow(DXWin::TDXWindowSystem* windowSystem) : TOrvW
 
 TGroupInfoWindow::~TGroupInfoWindow() = default;
 
+void TGroupInfoWindow::SetScenario(GameData::TScenario* scenario) {
+  if (scenario == Scenario) return;
+  Scenario = scenario;
+  Group = nullptr;
+  for (i32 i = 0; i < 3; ++i) {
+    Panels[i]->SetUnit(nullptr);
+    Panels[i]->Sliding = 0;
+    PlaceOut(i);
+    PanelStates[i] = psHidden;
+  }
+  Sliding = 0;
+  State = psHidden;
+  SetPosition(ScreenRight, Top);
+}
+
 void TGroupInfoWindow::SlideWindow(i32 x, i32 y, i32 duration) {
   if (x == Left && y == Top) return;
   SlideStart = PanelTime();

@@ -23,7 +23,9 @@ class TGroupInfoWindow : public TOrvWindow {
   explicit TGroupInfoWindow(DXWin::TDXWindowSystem* windowSystem);
   ~TGroupInfoWindow() override;
 
-  void SetScenario(GameData::TScenario* scenario) { Scenario = scenario; }
+  // Another scenario (or none) starts with the panel out of sight and no
+  // group or unit of the last one.
+  void SetScenario(GameData::TScenario* scenario);
   // Every update step; the battle screen calls it after a battle too.
   void UpdatePanels();
   void ToggleMark(i32 slot);

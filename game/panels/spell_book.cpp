@@ -340,7 +340,8 @@ i32 ChooseSpell(DXWin::TDXWindowSystem* windowSystem, GameData::TUnit* unit, u32
   auto* book = new TSpellSelectDialog(windowSystem);
   book->FreeOnClose = true;
   book->SetUnit(unit, usage);
-  const i32 result = book->ShowModal(true);
+  // The closing book still draws its pages, without the unit of a closed scenario.
+  const i32 result = ShowScenarioModal(*book, SpellResultBase, true, [book] { book->Unit = nullptr; });
   if (!windowSystem) delete book;
   // A loop ended without a result (the program closing) chooses nothing.
   return result > SpellResultBase ? result - SpellResultBase : 0;

@@ -8,6 +8,7 @@
 #include "engine/gfx/font.h"
 #include "engine/gfx/sprite.h"
 #include "engine/gfx/sprite_list.h"
+#include "game/control/game.h"
 #include "game/panels/unit_panel.h"
 #include "world/data2/global_data.h"
 #include "world/units/unit.h"
@@ -98,7 +99,10 @@ void TUnitDetailWindow::ShowUnit(GameData::TUnit* unit, i32 left, i32 top) {
   SetUnit(unit);
   PanelLeft = left;
   PanelTop = top;
-  ShowModal(true);
+  ShowScenarioModal(*this, 1, true, [this] {
+    if (Unit) Unit->ReleasePicture();
+    Unit = nullptr;
+  });
 }
 
 void TUnitDetailWindow::CloseDetail() {

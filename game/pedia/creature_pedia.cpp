@@ -285,11 +285,14 @@ void TGame::ShowCreaturePedia() {
   if (!Scenario) return;
   Deactivate();
   if (WindowSystem) WindowSystem->SetOverrideCursor(nullptr);
+  const u32 serial = ScenarioSerial;
   {
     auto book = std::make_unique<TCreaturePediaWindow>(WindowSystem, Scenario.get());
-    if (WindowSystem) book->ShowModal(true);
+    TCreaturePediaWindow* shown = book.get();
+    if (WindowSystem) ShowScenarioModal(*shown, 1, true, [shown] { shown->Scenario = nullptr; });
   }
-  Activate();
+  // A scenario closed meanwhile has no game to come back to.
+  if (ScenarioSerial == serial) Activate();
 }
 
 }  // namespace Main

@@ -67,7 +67,8 @@ void TGame::RunPendingConversations() {
     ~TRun() {
       if (--Game.ConversationRuns > 0 || Game.KeptAnswers.empty()) return;
       Game.KeptAnswers.clear();
-      if (Game.ScenarioSerial == Serial && Game.Scenario) Game.Scenario->LoseSession(StrayAnswerEnd);
+      if (Game.ScenarioSerial == Serial && Game.Scenario)
+        Game.Scenario->LoseSession(TSessionEnd::OutOfStep, StrayAnswerEnd);
     }
   } run{*this, serial};
   ++ConversationRuns;

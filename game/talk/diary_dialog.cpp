@@ -222,7 +222,8 @@ void TGame::ShowDiary() {
   if (!WindowSystem) return;
   // The window system frees the book once its closing frames have run.
   diary->FreeOnClose = true;
-  diary.release()->ShowModal(true);
+  TDiaryDialog* shown = diary.release();
+  ShowScenarioModal(*shown, 1, true, [shown] { shown->Scenario = nullptr; });
 }
 
 }  // namespace Main

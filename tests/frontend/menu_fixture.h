@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/dpframe/dpframe.h"
 #include "engine/dxwin/window_system.h"
 #include "engine/gfx/screen.h"
 #include "frontend/game_link.h"
@@ -49,8 +50,10 @@ class TRecordingLink : public Main::TGameLink {
   void BindLoadedGame() override {
     Calls.push_back(std::this_thread::get_id() == MainThread ? "bind" : "bind off the main thread");
   }
+  // A remote player's thread reads the transport until its scenario is
+  // closed: the network may go only after it.
   void CloseScenario() override {
-    Calls.push_back("close");
+    Calls.push_back(DPFramework ? "close" : "close without a network");
     Running = false;
   }
   void SaveSettings() override { Calls.push_back("save settings"); }

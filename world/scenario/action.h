@@ -88,6 +88,15 @@ bool CheckSequence(u32 sequence, u32 actionCounter, std::string& error);
 
 enum class TRemoteVerdict { Ignore, Replay, EndSession };
 
+// Why a network game ended, as its player is told.
+enum class TSessionEnd : u8 {
+  None,
+  ConnectionLost,  // the session was lost, or the transport failed to send or receive
+  PlayerLeft,      // a player left the session, or the host dropped a silent one
+  HostLeft,
+  OutOfStep,  // a peer sent what no machine in step could have sent
+};
+
 // The state a remote player's thread judges a message against.
 struct TRemoteContext {
   i32 MapWidth = 0;
@@ -98,9 +107,9 @@ struct TRemoteContext {
 
 // One message taken from the network queue of a remote player's thread:
 // from = 0 marks a system message. Replay fills message; EndSession gives
-// the reason the game cannot go on.
+// the reason the game cannot go on and its cause.
 TRemoteVerdict JudgeRemoteMessage(u32 from, std::span<const u8> data, const TRemoteContext& context,
-                                  TActionMessage& message, std::string& reason);
+                                  TActionMessage& message, std::string& reason, TSessionEnd& cause);
 
 struct TNotification {
   u32 Kind;  // 1 unit seen moving, 2 spell cast seen, 3 group sighted, 4 unit entered a city

@@ -145,14 +145,23 @@ bool CheckSequence(u32 sequence, u32 actionCounter, std::string& error) {
 }
 
 TRemoteVerdict JudgeRemoteMessage(u32 from, std::span<const u8> data, const TRemoteContext& context,
-                                  TActionMessage& message, std::string& reason) {
+                                  TActionMessage& message, std::string& reason, TSessionEnd& cause) {
   if (from == Plat::DPID_SYSMSG) {
     u32 code = 0;
     if (data.size() >= 4) code = data[0] | data[1] << 8 | data[2] << 16 | static_cast<u32>(data[3]) << 24;
     switch (code) {
-      case Plat::DPSYS_SESSIONLOST: reason = "the connection to the session was lost"; break;
-      case Plat::DPSYS_DESTROYPLAYERORGROUP: reason = "a player left the session"; break;
-      case Plat::DPSYS_HOST: reason = "the host left the session"; break;
+      case Plat::DPSYS_SESSIONLOST:
+        reason = "the connection to the session was lost";
+        cause = TSessionEnd::ConnectionLost;
+        break;
+      case Plat::DPSYS_DESTROYPLAYERORGROUP:
+        reason = "a player left the session";
+        cause = TSessionEnd::PlayerLeft;
+        break;
+      case Plat::DPSYS_HOST:
+        reason = "the host left the session";
+        cause = TSessionEnd::HostLeft;
+        break;
       default: return TRemoteVerdict::Ignore;
     }
     reason = "Network game ended: " + reason + ".";
@@ -163,6 +172,7 @@ TRemoteVerdict JudgeRemoteMessage(u32 from, std::span<const u8> data, const TRem
       !CheckRemoteRecord(message.Record, context.MapWidth, context.MapHeight, context.PlayerCount, error) ||
       !CheckSequence(message.Sequence, context.ActionCounter, error)) {
     reason = "Network game ended: " + error + ".";
+    cause = TSessionEnd::OutOfStep;
     return TRemoteVerdict::EndSession;
   }
   return TRemoteVerdict::Replay;

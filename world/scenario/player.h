@@ -90,7 +90,8 @@ class TPlayer : public Data::TDataObject {
   void NoteSeenPrototype(i32 prototypeID);
   void ClearFrameFlags();
 
-  // The action mailbox: one record and the result word, under the lock.
+  // The action mailbox: one record and the result word, under the lock. A
+  // send that fails loses the session; the post itself never raises.
   void PostAction(bool send, TActionRecord record);
   void TakeAction(TActionRecord& out);
   void SetResult(u32 code);
@@ -140,7 +141,7 @@ class TPlayer : public Data::TDataObject {
   // A remote player's turn: its machine's records, posted in sequence order.
   void ReplayRemoteActions();
   // Ends the network game with the reason and this thread with it.
-  [[noreturn]] void LoseSession(const std::string& reason);
+  [[noreturn]] void LoseSession(TSessionEnd cause, const std::string& reason);
 
   std::thread Thread;
   std::recursive_mutex Mutex;

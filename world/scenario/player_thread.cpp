@@ -47,9 +47,11 @@ void TPlayer::PostAction(bool send, TActionRecord record) {
       network->Send(Scenario->NetworkPlayerID, Plat::DPID_ALLPLAYERS, Plat::DPSEND_GUARANTEED, bytes.data(),
                     static_cast<u32>(bytes.size()));
     } catch (const DPFrame::EDirectPlayError& e) {
-      // The peers miss this action: the game cannot go on in step.
-      Scenario->LoseSession(std::string("Network game ended: an action could not be sent (") + e.what() + ").");
-      throw;
+      // The peers miss this action: the game cannot go on in step. It ends
+      // at the next dispatch, whichever thread posted, and the record is
+      // never executed.
+      Scenario->LoseSession(TSessionEnd::ConnectionLost,
+                            std::string("Network game ended: an action could not be sent (") + e.what() + ").");
     }
   }
   ++Scenario->ActionCounter;
@@ -109,14 +111,14 @@ void TPlayer::WaitForEmptyMailbox() {
   }
 }
 
-void TPlayer::LoseSession(const std::string& reason) {
-  Scenario->LoseSession(reason);
+void TPlayer::LoseSession(TSessionEnd cause, const std::string& reason) {
+  Scenario->LoseSession(cause, reason);
   throw EThreadTermination();
 }
 
 void TPlayer::ReplayRemoteActions() {
   DPFrame::TDPFramework* network = Scenario->Transport();
-  if (!network) LoseSession("Network game ended: there is no network session.");
+  if (!network) LoseSession(TSessionEnd::ConnectionLost, "Network game ended: there is no network session.");
   TRemoteContext context;
   context.MapWidth = Scenario->Width;
   context.MapHeight = Scenario->Height;
@@ -130,7 +132,7 @@ void TPlayer::ReplayRemoteActions() {
       try {
         received = network->Receive(&from, Scenario->NetworkPlayerID, Plat::DPRECEIVE_TOPLAYER, data);
       } catch (const DPFrame::EDirectPlayError& e) {
-        LoseSession(std::string("Network game ended: ") + e.what() + ".");
+        LoseSession(TSessionEnd::ConnectionLost, std::string("Network game ended: ") + e.what() + ".");
       }
       if (received) break;
       if (StopRequested) throw EThreadTermination();
@@ -139,9 +141,10 @@ void TPlayer::ReplayRemoteActions() {
     context.ActionCounter = Scenario->ActionCounter;
     TActionMessage message;
     std::string reason;
-    switch (JudgeRemoteMessage(from, data, context, message, reason)) {
+    TSessionEnd cause = TSessionEnd::None;
+    switch (JudgeRemoteMessage(from, data, context, message, reason, cause)) {
       case TRemoteVerdict::Ignore: continue;
-      case TRemoteVerdict::EndSession: LoseSession(reason);
+      case TRemoteVerdict::EndSession: LoseSession(cause, reason);
       case TRemoteVerdict::Replay: break;
     }
     const u32 type = message.Record.Type();
@@ -153,7 +156,8 @@ void TPlayer::ReplayRemoteActions() {
       if (StopRequested) throw EThreadTermination();
       const u32 counter = Scenario->ActionCounter;
       if (counter == message.Sequence && MailboxEmpty()) break;
-      if (!CheckSequence(message.Sequence, counter, reason)) LoseSession("Network game ended: " + reason + ".");
+      if (!CheckSequence(message.Sequence, counter, reason))
+        LoseSession(TSessionEnd::OutOfStep, "Network game ended: " + reason + ".");
       ThreadSleep();
     }
     PostAction(false, message.Record);
@@ -201,9 +205,42 @@ bool TScenario::IsBusy() const {
 
 DPFrame::TDPFramework* TScenario::Transport() const { return Network ? Network : DPFramework; }
 
-void TScenario::LoseSession(const std::string& reason) {
+bool TScenario::TakeNetworkMessage(bool systemOnly, TActionMessage& message) {
+  DPFrame::TDPFramework* network = Transport();
+  if (!network || SessionLost) return false;
+  DPFrame::DPID from = 0;
+  std::vector<u8> data;
+  try {
+    if (systemOnly) {
+      if (!network->Receive(&from, NetworkPlayerID, Plat::DPRECEIVE_TOPLAYER | Plat::DPRECEIVE_PEEK, data) ||
+          from != Plat::DPID_SYSMSG)
+        return false;
+    }
+    // The one reader takes what it peeked.
+    if (!network->Receive(&from, NetworkPlayerID, Plat::DPRECEIVE_TOPLAYER, data)) return false;
+  } catch (const DPFrame::EDirectPlayError& e) {
+    LoseSession(TSessionEnd::ConnectionLost, std::string("Network game ended: ") + e.what() + ".");
+    return false;
+  }
+  TRemoteContext context;
+  context.MapWidth = Width;
+  context.MapHeight = Height;
+  context.PlayerCount = PlayerCount();
+  context.ActionCounter = ActionCounter;
+  std::string reason;
+  TSessionEnd cause = TSessionEnd::None;
+  switch (JudgeRemoteMessage(from, data, context, message, reason, cause)) {
+    case TRemoteVerdict::Ignore: return false;
+    case TRemoteVerdict::EndSession: LoseSession(cause, reason); return false;
+    case TRemoteVerdict::Replay: return true;
+  }
+  return false;
+}
+
+void TScenario::LoseSession(TSessionEnd cause, const std::string& reason) {
   if (SessionLost || SessionLossClaimed.exchange(1)) return;
   SessionLostReason = reason;
+  SessionLostCause = cause;
   SessionLost = 1;
 }
 

@@ -15,6 +15,7 @@
 #include "world/map/map_object_index.h"
 #include "world/map/weather.h"
 #include "world/map/path_work.h"
+#include "world/scenario/action.h"
 #include "world/units/unit.h"
 
 namespace Gfx {
@@ -280,7 +281,13 @@ class TScenario : public Data::TDataObject {
   // process. Null outside a network game.
   DPFrame::TDPFramework* Transport() const;
   // Ends the network game at the next dispatch; the first reason is kept.
-  void LoseSession(const std::string& reason);
+  void LoseSession(TSessionEnd cause, const std::string& reason);
+  // Takes the next message for this machine's player, when one waits (with
+  // systemOnly, only when it is a system message, so that a peer's record
+  // stays for its reader), and judges it: what ends the game loses the
+  // session. True with a record to replay. Main thread, while no player
+  // thread reads the network.
+  bool TakeNetworkMessage(bool systemOnly, TActionMessage& message);
 
   u8 ConstructionFlag;
   u32 NextID = 1000;
@@ -349,6 +356,7 @@ class TScenario : public Data::TDataObject {
   u32 FrameCounter = 0;
   std::atomic<u8> SessionLost{0};  // read by the player thread
   std::string SessionLostReason;    // written before SessionLost is set
+  TSessionEnd SessionLostCause = TSessionEnd::None;  // so is this
   DPFrame::TDPFramework* Network = nullptr;
   Data::TDynamicArray<TConversation*> PendingConversations;
   // Conversations queued by scripts since the queue last ran empty: a ring

@@ -145,6 +145,7 @@ void TScenario::Clear() {
   NotCampaign = HeaderValue = 0;
   FrameCounter = 0;
   SessionLost = 0;
+  SessionLostCause = TSessionEnd::None;
   NoAnimationRunning = 0;
 }
 

@@ -1,13 +1,13 @@
 // One machine of a network game, headless, driven through the main menu's
 // multiplayer pages as a person would click them:
-//   lobby_peer DATADIR host DONEFILE     hosts the network scenario, takes
-//                                        party 1, prints "PORT n"
-//   lobby_peer DATADIR join PORT         finds the game, prints "LISTED ms",
-//                                        joins and takes party 2
+//   lobby_peer DATADIR host DONEFILE       hosts the network scenario, takes
+//                                          party 1, prints "PORT n"
+//   lobby_peer DATADIR join PORT DONEFILE  finds the game, prints "LISTED ms",
+//                                          joins and takes party 2
 // Both confirm; once the game runs each human moves its group, both play two
 // rounds, and each prints "STATE" with a hash of the shared state at the
-// start of the host's third turn. The host then waits for DONEFILE (the other machine has printed),
-// so that its leaving does not change the other's game.
+// start of the host's third turn. Each then waits for DONEFILE (both machines
+// have printed): a machine that left would end the other's game.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,7 +87,7 @@ GameData::TActionRecord Record(std::initializer_list<u32> words) {
   return r;
 }
 
-void Run(const std::string& role, const std::string& arg) {
+void Run(const std::string& role, const std::string& arg, const std::string& doneFile) {
   const bool host = role == "host";
   Plat::TNetSettings& net = Plat::NetSettings();
   net.BindHost = net.EnumHost = "127.0.0.1";
@@ -154,22 +154,22 @@ void Run(const std::string& role, const std::string& arg) {
   std::printf("STATE round %d player %d hash %016llx\n", s.Round, s.CurrentPlayerIndex,
               static_cast<unsigned long long>(SharedStateHash()));
   std::fflush(stdout);
-  if (host) {
-    const auto end = Clock::now() + std::chrono::seconds(120);
-    while (!std::filesystem::exists(arg) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const auto end = Clock::now() + std::chrono::seconds(120);
+  while (!std::filesystem::exists(doneFile) && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (std::string(argv[2]) != "host" && std::string(argv[2]) != "join")) {
-    std::fprintf(stderr, "usage: lobby_peer DATADIR host DONEFILE | lobby_peer DATADIR join PORT\n");
+  const bool join = argc == 5 && std::string(argv[2]) == "join";
+  if (!join && (argc != 4 || std::string(argv[2]) != "host")) {
+    std::fprintf(stderr, "usage: lobby_peer DATADIR host DONEFILE | lobby_peer DATADIR join PORT DONEFILE\n");
     return 2;
   }
   Data::DataPath = std::string(argv[1]) + "/";
   try {
-    Run(argv[2], argv[3]);
+    Run(argv[2], argv[3], join ? argv[4] : argv[3]);
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "lobby_peer: %s\n", e.what());

@@ -2,8 +2,10 @@
 # lobby_two_processes.sh LOBBY_PEER ORVANDIA_DATA
 # Two processes on 127.0.0.1 meet through the main menu: one hosts the demo's
 # network scenario, the other finds it, both take parties and confirm, play
-# two rounds with a move each, and must end in the same state. Every wait is
-# bounded generously: on a busy machine a process may starve for seconds.
+# two rounds with a move each, and must end in the same state; neither leaves
+# before both have told theirs, since a machine that leaves ends the other's
+# game. Every wait is bounded generously: on a busy machine a process may
+# starve for seconds.
 set -u
 . "$(dirname "$0")/../../demo_data.sh"
 peer=$1
@@ -36,7 +38,7 @@ host=$!
 pids="$pids $host"
 wait_for "$work/host.out" "^PORT " 120 || fail "the host did not open its game"
 port=$(sed -n 's/^PORT //p' "$work/host.out")
-"$peer" "$work/data" join "$port" >"$work/guest.out" 2>&1 &
+"$peer" "$work/data" join "$port" "$work/done" >"$work/guest.out" 2>&1 &
 guest=$!
 pids="$pids $guest"
 wait_for "$work/guest.out" "^STATE " 240 || fail "the guest did not finish"

@@ -102,7 +102,9 @@ TEST_F(Conversations, AComputersPageAnswersItselfUnseenAndABareTagShowsNothing) 
 }
 
 TEST_F(Conversations, ALostSessionWhileAPageShowsLeavesForTheMenu) {
-  Headless->OnPage = [this](Main::TTalkDialog&) { S().LoseSession("Die Verbindung ist abgerissen."); };
+  Headless->OnPage = [this](Main::TTalkDialog&) {
+    S().LoseSession(TSessionEnd::ConnectionLost, "Die Verbindung ist abgerissen.");
+  };
   StartMission(1);
   EXPECT_FALSE(Headless->Running());
   EXPECT_EQ(Game->Scenario, nullptr);

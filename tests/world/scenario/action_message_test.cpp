@@ -70,11 +70,14 @@ TEST(ActionMessage, RemoteMessagesAreJudgedBeforeTheyAreReplayed) {
     std::vector<u8> bytes;
     TRemoteVerdict verdict;
     const char* reason;  // a part of it
+    TSessionEnd cause = TSessionEnd::OutOfStep;  // of an end
   } cases[] = {
       {"a move", 7, move, TRemoteVerdict::Replay, ""},
-      {"session lost", 0, system(Plat::DPSYS_SESSIONLOST), TRemoteVerdict::EndSession, "connection to the session was lost"},
-      {"player gone", 0, system(Plat::DPSYS_DESTROYPLAYERORGROUP), TRemoteVerdict::EndSession, "a player left"},
-      {"host changed", 0, system(Plat::DPSYS_HOST), TRemoteVerdict::EndSession, "host left"},
+      {"session lost", 0, system(Plat::DPSYS_SESSIONLOST), TRemoteVerdict::EndSession,
+       "connection to the session was lost", TSessionEnd::ConnectionLost},
+      {"player gone", 0, system(Plat::DPSYS_DESTROYPLAYERORGROUP), TRemoteVerdict::EndSession, "a player left",
+       TSessionEnd::PlayerLeft},
+      {"host changed", 0, system(Plat::DPSYS_HOST), TRemoteVerdict::EndSession, "host left", TSessionEnd::HostLeft},
       {"player joined", 0, system(Plat::DPSYS_CREATEPLAYERORGROUP), TRemoteVerdict::Ignore, ""},
       {"player data", 0, system(Plat::DPSYS_SETPLAYERORGROUPDATA), TRemoteVerdict::Ignore, ""},
       {"empty system message", 0, {}, TRemoteVerdict::Ignore, ""},
@@ -126,10 +129,12 @@ TEST(ActionMessage, RemoteMessagesAreJudgedBeforeTheyAreReplayed) {
   for (const TCase& c : cases) {
     TActionMessage m;
     std::string reason;
-    EXPECT_EQ(JudgeRemoteMessage(c.from, c.bytes, context, m, reason), c.verdict) << c.name << ": " << reason;
+    TSessionEnd cause = TSessionEnd::None;
+    EXPECT_EQ(JudgeRemoteMessage(c.from, c.bytes, context, m, reason, cause), c.verdict) << c.name << ": " << reason;
     EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
     if (c.verdict == TRemoteVerdict::EndSession) {
       EXPECT_EQ(reason.rfind("Network game ended: ", 0), 0u) << c.name;
+      EXPECT_EQ(cause, c.cause) << c.name;
     }
     if (c.verdict == TRemoteVerdict::Replay) {
       EXPECT_EQ(m.Encode(), c.bytes) << c.name;
@@ -151,14 +156,17 @@ TEST(ActionMessage, EveryPurchaseKindOfAPeerIsReplayed) {
     const std::vector<u8> bytes = Message(10, Record({atPurchase, k.Kind, 1008, 2, k.Number}));
     TActionMessage m;
     std::string reason;
-    ASSERT_EQ(JudgeRemoteMessage(7, bytes, context, m, reason), TRemoteVerdict::Replay) << k.Kind << ": " << reason;
+    TSessionEnd cause = TSessionEnd::None;
+    ASSERT_EQ(JudgeRemoteMessage(7, bytes, context, m, reason, cause), TRemoteVerdict::Replay)
+        << k.Kind << ": " << reason;
     EXPECT_EQ(m.Record.Words[1], k.Kind);
     EXPECT_EQ(m.Record.Words[4], k.Number);
   }
   for (u32 kind : {7u, 0x80000000u, 0xFFFFFFFFu}) {
     TActionMessage m;
     std::string reason;
-    EXPECT_EQ(JudgeRemoteMessage(7, Message(10, Record({atPurchase, kind, 1008, 2, 0})), context, m, reason),
+    TSessionEnd cause = TSessionEnd::None;
+    EXPECT_EQ(JudgeRemoteMessage(7, Message(10, Record({atPurchase, kind, 1008, 2, 0})), context, m, reason, cause),
               TRemoteVerdict::EndSession)
         << kind;
     EXPECT_NE(reason.find("word 1"), std::string::npos) << reason;

@@ -1,0 +1,435 @@
+// How a network game ends when the other machine goes. This program plays
+// one machine headless (the controller, the menu and the game's transport on
+// the loopback hub or on TCP/IP at 127.0.0.1); a stand-in session plays the
+// other and sends what its machine would. The game leaves for the main menu
+// and tells its player why, whichever thread or step meets the end first, and
+// no window keeps anything of the closed scenario into the next game the
+// program hosts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controls/text_buttons.h"
+#include "engine/d3dframe/d3dframe.h"
+#include "engine/dpframe/dpframe.h"
+#include "engine/dxwin/window_system.h"
+#include "engine/platform/net/net_settings.h"
+#include "engine/platform/window/headless_platform.h"
+#include "frontend/loading_screen.h"
+#include "frontend/main_menu.h"
+#include "game/battle/fight_dialog.h"
+#include "game/city/city_window.h"
+#include "game/map/button_window.h"
+#include "game/map/map_window.h"
+#include "game/panels/group_panel.h"
+#include "game/panels/unit_detail_window.h"
+#include "tests/engine/dpframe/loopback_address.h"
+#include "tests/engine/gfx/gfx_display.h"
+#include "tests/game/game_fixture.h"
+#include "world/scenario/player.h"
+#include "world/scenario/scenario.h"
+#include "world/units/group.h"
+#include "world/units/unit.h"
+
+namespace GameTest {
+namespace {
+
+using namespace GameData;
+using Clock = std::chrono::steady_clock;
+
+enum class TLink { Loopback, Tcp };
+
+// The game's transport; it notes a player's thread that still runs when it
+// goes, which would read it afterwards.
+class TWatchedTransport : public DPFrame::TDPFramework {
+ public:
+  ~TWatchedTransport() override {
+    if (Game && Game->Scenario)
+      for (const TPlayer* p : Game->Scenario->Players)
+        if (p->ThreadRunning()) ThreadOutlived = true;
+  }
+  static inline bool ThreadOutlived = false;
+};
+
+class NetworkEnd : public TGameFixture {
+ protected:
+  // The display first: the global data's sprites are made for it.
+  void SetUp() override {
+    Display = std::make_unique<TestSupport::TGfxDisplay>(800, 600);
+    TGameFixture::SetUp();
+    SavedNet = Plat::NetSettings();
+    Plat::NetSettings().Log = [](const std::string&) {};
+    // A window that waits for an end that never comes fails in seconds.
+    Headless->ModalStepLimit = 3000;
+  }
+  void TearDown() override {
+    // The game first: it stops the replay threads that read the transport.
+    TGameFixture::TearDown();
+    Peer.reset();
+    Plat::NetSettings() = SavedNet;
+    Display.reset();
+  }
+
+  // The game's transport (the global one, as the menu makes it) and the
+  // stand-in's, in one session that this program hosts or joins.
+  void Connect(bool host) {
+    DPFramework = new TWatchedTransport;
+    Peer = std::make_unique<DPFrame::TDPFramework>();
+    DPFrame::TDPFramework& first = host ? *DPFramework : *Peer;
+    DPFrame::TDPFramework& second = host ? *Peer : *DPFramework;
+    const std::string hub = "network-end-" + std::to_string(++HubCounter);
+    if (Link == TLink::Loopback)
+      first.InitializeConnection(NetTest::LoopbackAddress(hub));
+    else
+      first.InitializeConnection(first.CreateTCPIPAddress("127.0.0.1:0"));
+    first.HostSession("Ende", 0x2044, 8, 100, 0, 0, 0);
+    first.CreatePlayer("A", host ? &Me : &PeerID);
+    if (Link == TLink::Loopback) {
+      second.InitializeConnection(NetTest::LoopbackAddress(hub));
+    } else {
+      const std::string target = "127.0.0.1:" + std::to_string(first.DirectPlay->EnumerationPort());
+      second.InitializeConnection(second.CreateTCPIPAddress(target.c_str()));
+    }
+    for (int i = 0; i < 200 && second.Sessions.Count() == 0; ++i) second.EnumSessions(50);
+    ASSERT_EQ(second.Sessions.Count(), 1);
+    second.JoinSession(0);
+    second.CreatePlayer("B", host ? &PeerID : &Me);
+  }
+
+  // The demo's network scenario started as the lobby starts it: the host
+  // plays party 1 and the neutral player, the guest party 2.
+  void Start(bool host) {
+    Peer.reset();
+    Connect(host);
+    if (HasFatalFailure()) return;
+    LoadingScreen->RunMethod([] { Game->LoadScenario("net1.scn", 1); });
+    Main::TGameParams params;
+    params.GameType = Main::NetworkPlayer;
+    params.NetworkID = Me;
+    params.Players[0].Kind = host ? pkComputer : pkRemote;
+    params.Players[1].Kind = host ? pkHuman : pkRemote;
+    params.Players[2].Kind = host ? pkRemote : pkHuman;
+    Game->StartGame(params);
+    Game->Activate();
+  }
+
+  // The host's first round up to the guest's turn, as its machine numbers
+  // the records: the neutral player's and party 1's turns, each begun and
+  // ended at once.
+  void SendHostTurns() {
+    u32 sequence = 0;
+    for (u32 type : {atResult, atEndTurn, atResult, atEndTurn}) {
+      TActionMessage message;
+      message.Sequence = sequence++;
+      message.Record.Words[0] = type;
+      if (type == atResult) message.Record.Words[1] = arDone;
+      const std::vector<u8> bytes = message.Encode();
+      Peer->Send(PeerID, Plat::DPID_ALLPLAYERS, Plat::DPSEND_GUARANTEED, bytes.data(), static_cast<u32>(bytes.size()));
+    }
+  }
+
+  // This machine's first turn waits for input, its group selected and shown
+  // in the group panel.
+  void PlayToOwnTurn(bool host) {
+    if (!host) SendHostTurns();
+    Headless->Settle();
+    ASSERT_TRUE(Headless->Running());
+    const u8 own = host ? 1 : 2;
+    ASSERT_EQ(S().CurrentPlayerIndex, own);
+    Act({atSelect, GroupOf(own)});
+    Headless->Step();
+    ASSERT_NE(Game->GroupInfoWindow->Panels[0]->Unit, nullptr);
+  }
+
+  // The guest goes as the menu's "Verbindung trennen" takes it away.
+  void GuestLeaves() {
+    Peer->DestroyPlayer(PeerID);
+    Peer->CloseSession();
+    Peer.reset();
+  }
+
+  // The next message for this machine's player waits; system messages
+  // before it that the game would pass over are taken.
+  bool DepartureWaits() {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < end) {
+      DPFrame::DPID from = 1;
+      std::vector<u8> data;
+      if (DPFramework->Receive(&from, Me, Plat::DPRECEIVE_TOPLAYER | Plat::DPRECEIVE_PEEK, data)) {
+        if (from == Plat::DPID_SYSMSG && data.size() >= 4 && data[0] == Plat::DPSYS_DESTROYPLAYERORGROUP) return true;
+        DPFramework->Receive(&from, Me, Plat::DPRECEIVE_TOPLAYER, data);
+        continue;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  // Steps until the game has left for the menu; false on time-out.
+  bool StepToMenu() {
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (Game->Scenario) {
+      if (Clock::now() > end) return false;
+      Headless->Step();
+    }
+    return true;
+  }
+
+  std::vector<Plat::THeadlessPlatform::TMessageBoxCall>& MessageBoxes() {
+    return static_cast<Plat::THeadlessPlatform&>(Plat::Current()).MessageBoxes;
+  }
+
+  // One frame of every visible window, as the program draws it.
+  void DrawFrame() {
+    Plat::TSurface* back = Display->Back();
+    Display->Framework().Device3D->BeginScene();
+    WindowSystem->Draw(back);
+    Display->Framework().Device3D->EndScene();
+  }
+
+  // Back at the menu with nothing of the closed game held anywhere.
+  void ExpectNothingKept() {
+    EXPECT_EQ(Game->Scenario, nullptr);
+    EXPECT_EQ(Game->Active, 0);
+    EXPECT_TRUE(MainMenu->IsVisible());
+    EXPECT_EQ(DPFramework, nullptr) << "the menu closed the network";
+    const Main::TGroupInfoWindow& panel = *Game->GroupInfoWindow;
+    EXPECT_EQ(panel.Scenario, nullptr);
+    EXPECT_EQ(panel.Group, nullptr);
+    for (const Main::TUnitInfoControl* p : panel.Panels) EXPECT_EQ(p->Unit, nullptr);
+    EXPECT_EQ(Game->UnitDetailWindow->Unit, nullptr);
+    EXPECT_EQ(Game->MapWindow->Scenario, nullptr);
+    EXPECT_EQ(Game->MapWindow->Target, nullptr);
+    EXPECT_EQ(Game->ButtonWindow->Scenario, nullptr);
+    EXPECT_EQ(Game->CityWindow->Scenario, nullptr);
+    EXPECT_EQ(Game->CityWindow->City, nullptr);
+    EXPECT_EQ(Game->CityWindow->SelectedUnit, nullptr);
+    EXPECT_EQ(Game->FightDialog->Fight.Attacker, nullptr);
+    EXPECT_EQ(Game->ArmedSpell, 0);
+  }
+
+  TLink Link = TLink::Loopback;
+  std::unique_ptr<TestSupport::TGfxDisplay> Display;
+  std::unique_ptr<DPFrame::TDPFramework> Peer;
+  DPFrame::DPID Me = 0, PeerID = 0;
+  Plat::TNetSettings SavedNet;
+  static inline int HubCounter = 0;
+};
+
+class NetworkEndOnLink : public NetworkEnd, public ::testing::WithParamInterface<TLink> {
+ protected:
+  void SetUp() override {
+    NetworkEnd::SetUp();
+    Link = GetParam();
+  }
+};
+
+// Every way a network game ends leaves for the menu, tells the player why
+// (in German, in a message box as the menu's failures are told), and keeps
+// nothing of it: the next game the program hosts draws its first frame
+// before any window has had an update, and a panel that still held a unit
+// of the closed game would draw it (under AddressSanitizer, a read of freed
+// memory).
+TEST_P(NetworkEndOnLink, EveryEndLeavesForTheMenuSaysWhyAndKeepsNothing) {
+  struct TCase {
+    const char* Name;
+    bool Host;
+    std::function<void()> End;
+    TSessionEnd Told;  // None: the player chose it, nothing is told
+  } cases[] = {
+      {"a load that fails", true,
+       [&] {
+         Game->ReturnToMainMenu(0);
+         MainMenu->Dismiss();
+         EXPECT_ANY_THROW(LoadingScreen->RunMethod([] { Game->LoadScenario("fehlt.scn", 1); }));
+         MainMenu->Open(0);
+       },
+       TSessionEnd::None},
+      {"the guest leaves in the host's turn", true,
+       [&] {
+         GuestLeaves();
+         EXPECT_TRUE(StepToMenu());
+       },
+       TSessionEnd::PlayerLeft},
+      {"the guest leaves while the menu is shown over the game", true,
+       [&] {
+         Game->ReturnToMainMenu(0);
+         GuestLeaves();
+         EXPECT_TRUE(StepToMenu());
+       },
+       TSessionEnd::PlayerLeft},
+      {"the guest sends what no game in step sends", true,
+       [&] {
+         TActionRecord endTurn;
+         endTurn.Words[0] = atEndTurn;
+         Player(1).PostAction(true, endTurn);
+         TActionMessage message;
+         message.Sequence = S().ActionCounter;
+         message.Record.Words[0] = atAttackGroup;
+         const std::vector<u8> bytes = message.Encode();
+         Peer->Send(PeerID, Me, Plat::DPSEND_GUARANTEED, bytes.data(), static_cast<u32>(bytes.size()));
+         EXPECT_TRUE(StepToMenu());
+       },
+       TSessionEnd::OutOfStep},
+      {"the host is gone in the guest's own turn", false,
+       [&] {
+         Peer.reset();
+         EXPECT_TRUE(StepToMenu()) << "no click needed";
+       },
+       TSessionEnd::ConnectionLost},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Start(c.Host);
+    ASSERT_FALSE(HasFatalFailure());
+    PlayToOwnTurn(c.Host);
+    ASSERT_FALSE(HasFatalFailure());
+    // The detail window was opened and closed again.
+    Game->UnitDetailWindow->SetUnit(Game->GroupInfoWindow->Panels[0]->Unit);
+    const std::size_t told = MessageBoxes().size();
+    c.End();
+    ExpectNothingKept();
+    if (c.Told == TSessionEnd::None) {
+      EXPECT_EQ(MessageBoxes().size(), told);
+    } else {
+      ASSERT_EQ(MessageBoxes().size(), told + 1);
+      EXPECT_EQ(MessageBoxes().back().Text, Main::SessionEndMessage(c.Told));
+    }
+    MainMenu->UpdateMainButtons();
+    EXPECT_FALSE(MainMenu->MainButtons[Main::mbContinue]->IsEnabled());
+    EXPECT_EQ(MainMenu->MainButtons[Main::mbMultiplayer]->Caption, "Mehrspieler");
+
+    Start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    DrawFrame();
+    PlayToOwnTurn(true);
+    ASSERT_FALSE(HasFatalFailure());
+    DrawFrame();
+    EXPECT_EQ(Game->GroupInfoWindow->Panels[0]->Unit, S().FindGroup(GroupOf(1))->Units[0]);
+    Game->Deactivate();
+    Game->CloseScenario();
+    MainMenu->Open(0);
+  }
+}
+
+// The end met by this machine's own send: the host's last records came and
+// then the session was gone; the guest plays them, and its turn's start
+// cannot be sent. The program goes on in the menu.
+TEST_P(NetworkEndOnLink, AnEndMetByTheGamesOwnSendLeavesForTheMenu) {
+  Start(false);
+  ASSERT_FALSE(HasFatalFailure());
+  SendHostTurns();
+  // Closed, the session still sends what it queued; gone, it would not.
+  Peer->CloseSession();
+  // The records wait in the queue of a transport that knows the end.
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  bool lost = false;
+  while (!lost && Clock::now() < end) {
+    try {
+      DPFramework->EnumPlayers(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } catch (const DPFrame::EDirectPlayError&) {
+      lost = true;
+    }
+  }
+  ASSERT_TRUE(lost);
+  Peer.reset();
+  u32 executed = 0;
+  Game->OnActionExecuted = [&executed](const TActionRecord&) { ++executed; };
+  EXPECT_NO_THROW(EXPECT_TRUE(StepToMenu()));
+  Game->OnActionExecuted = nullptr;
+  EXPECT_EQ(executed, 4u) << "the host's records were played, the guest's own never";
+  ExpectNothingKept();
+  ASSERT_FALSE(MessageBoxes().empty());
+  EXPECT_EQ(MessageBoxes().back().Text, Main::SessionEndMessage(TSessionEnd::ConnectionLost));
+}
+
+// The program ends, or the host leaves through the menu, while the guest's
+// turn is played: the thread that reads the guest's records stops before
+// the transport goes.
+TEST_F(NetworkEnd, TheReaderOfTheGuestsTurnStopsBeforeTheTransportGoes) {
+  // The program's end last: nothing runs after it.
+  const std::function<void()> ends[] = {
+      [&] {
+        Game->ReturnToMainMenu(0);
+        MainMenu->MultiplayerClick();
+      },
+      [&] { Headless.reset(); },
+  };
+  for (const auto& end : ends) {
+    Start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    PlayToOwnTurn(true);
+    ASSERT_FALSE(HasFatalFailure());
+    TActionRecord endTurn;
+    endTurn.Words[0] = atEndTurn;
+    Player(1).PostAction(true, endTurn);
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (!(S().CurrentPlayerIndex == 2 && Player(2).ThreadRunning()) && Clock::now() < until) Headless->Step();
+    ASSERT_TRUE(Player(2).ThreadRunning());
+    TWatchedTransport::ThreadOutlived = false;
+    const std::size_t told = MessageBoxes().size();
+    end();
+    EXPECT_FALSE(TWatchedTransport::ThreadOutlived);
+    if (!Headless) break;
+    EXPECT_EQ(Game->Scenario, nullptr);
+    EXPECT_EQ(DPFramework, nullptr);
+    EXPECT_EQ(MessageBoxes().size(), told) << "the player chose it";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, NetworkEndOnLink, ::testing::Values(TLink::Loopback, TLink::Tcp),
+                         [](const auto& info) { return info.param == TLink::Loopback ? "Loopback" : "Tcp"; });
+
+// A window open over the map when the guest goes closes with the game: the
+// menu is not left behind a modal loop, and a closing book no longer reads
+// the unit it showed.
+TEST_F(NetworkEnd, AWindowOpenWhenTheGuestLeavesClosesWithTheGame) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Open;
+  } cases[] = {
+      {"the unit's details",
+       [&] { Game->UnitDetailWindow->ShowUnit(Game->GroupInfoWindow->Panels[0]->Unit, 130, 0); }},
+      {"the spell book", [&] { Game->GroupInfoWindow->OpenSpellBook(0); }},
+      {"the diary", [&] { Game->ShowDiary(); }},
+      {"the creature book", [&] { Game->ShowCreaturePedia(); }},
+      {"the question before the end of the turn", [&] { Game->ButtonWindow->EndTurnClick(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    // The party's knight knows a map spell it can cast now.
+    if (TGroup* group = S().FindGroup(GroupOf(1)))
+      if (TUnit* knight = group->Units[0]) {
+        knight->Base.KnownSpells |= knight->Base.AllowedSpells |= MaskBit(2);
+        knight->Base.Level = 5;
+        knight->Base.Recalc();
+        knight->RecalcEffective(true);
+      }
+    PlayToOwnTurn(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Game->GroupInfoWindow->Panels[0]->Unit->HasCastableSpell());
+    GuestLeaves();
+    ASSERT_TRUE(DepartureWaits());
+    const std::size_t told = MessageBoxes().size();
+    EXPECT_NO_THROW(c.Open());
+    ExpectNothingKept();
+    ASSERT_EQ(MessageBoxes().size(), told + 1);
+    EXPECT_EQ(MessageBoxes().back().Text, Main::SessionEndMessage(TSessionEnd::PlayerLeft));
+    // The closing frames of a book.
+    for (int i = 0; i < 30; ++i) {
+      Headless->Step();
+      DrawFrame();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace GameTest
