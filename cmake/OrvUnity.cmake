@@ -16,6 +16,8 @@ endif()
 # silently call the other file's helper at worst. A new file that collides
 # joins the list (or renames its helper).
 set(ORV_UNITY_SKIP
+  engine/data/archive.cpp                             # (GCC -O3 inlines the stream reads into it and warns
+                                                      #  of overflows that the read lengths rule out)
   engine/astreams/wav_stream.cpp                      # Invalid
   engine/gfx/font_text.cpp                            # IsBreak
   engine/gfx/sprite_list.cpp                          # Signature
@@ -36,6 +38,7 @@ set(ORV_UNITY_SKIP
   game/battle/fight_states.cpp                        # ResetAppTiming
   game/control/shell.cpp                              # Current
   game/map/map_window.cpp                             # Current, FieldSize, IsLocation, PanelWidth, SpellOf
+  game/map/map_window_paint.cpp                       # FieldSize (also a world constant)
   game/map/small_map_window.cpp                       # CurrentOf
   game/panels/group_panel.cpp                         # CurrentOf
   game/pedia/creature_pedia.cpp                       # Binding, PageCursorSlot
@@ -68,6 +71,7 @@ set(ORV_UNITY_SKIP
   tests/script/unit_group_commands_test.cpp           # Id
   tests/game/control/settings_test.cpp                # Current
   tests/game/panels/unit_detail_test.cpp              # Black, Effect
+  tests/game/control/network_end_test.cpp             # TLink
   tests/game/talk/peer_answer_test.cpp                # Record, TLink
   tests/tools/demo_fighters_test.cpp                  # Ground
   tests/tools/video_player_test.cpp                   # Films
