@@ -6,6 +6,17 @@ target_compile_features(orv_options INTERFACE cxx_std_20)
 # Only the shared libraries a program uses: the video libraries bring some 150
 # more, and loading them costs every test process most of its start-up.
 target_link_options(orv_options INTERFACE -Wl,--as-needed)
+# mold links the large sanitized test programs in well under half the CPU time
+# of the default linker; without it the default one links. It does not fork
+# here, so that its work ends with the build step that started it.
+find_program(ORV_MOLD mold)
+if(ORV_MOLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=mold;LINKER:--no-fork" ORV_LINKS_WITH_MOLD)
+  if(ORV_LINKS_WITH_MOLD)
+    target_link_options(orv_options INTERFACE -fuse-ld=mold LINKER:--no-fork)
+  endif()
+endif()
 # The test, fuzz and warning-check builds keep our code free of warnings.
 if(ORV_TESTS OR ORV_FUZZ OR ORV_WERROR)
   target_compile_options(orv_options INTERFACE -Werror)
