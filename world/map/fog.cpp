@@ -296,6 +296,15 @@ void TFog::GetEdgeSprites(i32 x, i32 y, Gfx::TSprite*& first, Gfx::TSprite*& sec
   second = Data2::GlobalData->SpriteTable[EdgeSpriteBase + explored];
 }
 
+bool TFog::EdgeSpritesFit(i32 fieldSize) {
+  if (!Data2::GlobalData) return true;
+  // The visible edges take the first 512 slots from the base, the explored ones the next 512.
+  for (i32 slot = EdgeSpriteBase; slot < EdgeSpriteBase + 1024; ++slot)
+    if (const Gfx::TSprite* edge = Data2::GlobalData->SpriteTable[slot])
+      if (edge->Width > fieldSize || edge->Height > fieldSize) return false;
+  return true;
+}
+
 void TFog::UpdateOverlay() {
   // Only the memory picture exists until the display device takes sprites.
   if (!Scenario || !Overlay || Overlay->Frames.Count() == 0) return;

@@ -59,6 +59,8 @@ class TFog : public Data::TDataObject {
 
   // The two sprites that soften the fog's edges over a field (null: none).
   void GetEdgeSprites(i32 x, i32 y, Gfx::TSprite*& first, Gfx::TSprite*& second) const;
+  // No edge sprite of the global data reaches beyond a field of the given size.
+  static bool EdgeSpritesFit(i32 fieldSize);
   // Redraws the mini map's picture from the states and the groups in sight.
   void UpdateOverlay();
 

@@ -8,7 +8,6 @@
 #include "engine/gfx/screen.h"
 #include "engine/gfx/sprite.h"
 #include "engine/gfx/sprite_list.h"
-#include "world/data2/global_data.h"
 #include "world/locations/city.h"
 #include "world/map/background.h"
 #include "world/map/fog.h"
@@ -23,8 +22,6 @@ namespace GameData {
 namespace {
 
 constexpr std::size_t DirtyRectCapacity = 1000;
-// The global sprites that soften the fog's edges.
-constexpr i32 FogEdgeSlots[2] = {10, 1033};
 
 Base::TRect Offset(const Base::TRect& r, i32 dx, i32 dy) {
   return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
@@ -230,12 +227,7 @@ void TScenario::DrawFog(Plat::TSurface* surface, i32 x, i32 y, const Base::TRect
 }
 
 bool TScenario::FogFitsCache() const {
-  if (CurrentSpell || WeatherShows()) return false;
-  if (!Data2::GlobalData) return true;
-  for (i32 slot = FogEdgeSlots[0]; slot <= FogEdgeSlots[1]; ++slot)
-    if (const Gfx::TSprite* edge = Data2::GlobalData->SpriteTable[slot])
-      if (edge->Width > FieldSize || edge->Height > FieldSize) return false;
-  return true;
+  return !CurrentSpell && !WeatherShows() && TFog::EdgeSpritesFit(FieldSize);
 }
 
 void TScenario::DrawSpell(Plat::TSurface* surface, i32 x, i32 y) {
