@@ -23,7 +23,7 @@
 #include "frontend/game_params.h"
 #include "frontend/loading_screen.h"
 #include "game/battle/fight_dialog.h"
-#include "tests/engine/dpframe/loopback_address.h"
+#include "tests/engine/dpframe/session_pair.h"
 #include "tests/game/game_fixture.h"
 #include "world/data2/global_data.h"
 #include "world/scenario/player.h"
@@ -100,22 +100,8 @@ class NetworkBattle : public TGameFixture, public ::testing::WithParamInterface<
     DPFrame::TDPFramework& first = host ? *Mine : *Other;
     DPFrame::TDPFramework& second = host ? *Other : *Mine;
     const std::string hub = "network-battle-" + std::to_string(++HubCounter);
-    if (GetParam() == TLink::Loopback)
-      first.InitializeConnection(NetTest::LoopbackAddress(hub));
-    else
-      first.InitializeConnection(first.CreateTCPIPAddress("127.0.0.1:0"));
-    first.HostSession("Schlacht", 0x2044, 8, 100, 0, 0, 0);
-    first.CreatePlayer("A", host ? &MineID : &OtherID);
-    if (GetParam() == TLink::Loopback) {
-      second.InitializeConnection(NetTest::LoopbackAddress(hub));
-    } else {
-      const std::string target = "127.0.0.1:" + std::to_string(first.DirectPlay->EnumerationPort());
-      second.InitializeConnection(second.CreateTCPIPAddress(target.c_str()));
-    }
-    for (int i = 0; i < 200 && second.Sessions.Count() == 0; ++i) second.EnumSessions(50);
-    ASSERT_EQ(second.Sessions.Count(), 1);
-    second.JoinSession(0);
-    second.CreatePlayer("B", host ? &OtherID : &MineID);
+    NetTest::JoinPair(first, second, GetParam() == TLink::Loopback, hub, "Schlacht", host ? &MineID : &OtherID,
+                      host ? &OtherID : &MineID);
   }
 
   // A fresh game of mission 1 on this machine, connected, prepared alike on

@@ -28,7 +28,7 @@
 #include "game/map/map_window.h"
 #include "game/panels/group_panel.h"
 #include "game/panels/unit_detail_window.h"
-#include "tests/engine/dpframe/loopback_address.h"
+#include "tests/engine/dpframe/session_pair.h"
 #include "tests/engine/gfx/gfx_display.h"
 #include "tests/game/game_fixture.h"
 #include "world/scenario/player.h"
@@ -83,22 +83,8 @@ class NetworkEnd : public TGameFixture {
     DPFrame::TDPFramework& first = host ? *DPFramework : *Peer;
     DPFrame::TDPFramework& second = host ? *Peer : *DPFramework;
     const std::string hub = "network-end-" + std::to_string(++HubCounter);
-    if (Link == TLink::Loopback)
-      first.InitializeConnection(NetTest::LoopbackAddress(hub));
-    else
-      first.InitializeConnection(first.CreateTCPIPAddress("127.0.0.1:0"));
-    first.HostSession("Ende", 0x2044, 8, 100, 0, 0, 0);
-    first.CreatePlayer("A", host ? &Me : &PeerID);
-    if (Link == TLink::Loopback) {
-      second.InitializeConnection(NetTest::LoopbackAddress(hub));
-    } else {
-      const std::string target = "127.0.0.1:" + std::to_string(first.DirectPlay->EnumerationPort());
-      second.InitializeConnection(second.CreateTCPIPAddress(target.c_str()));
-    }
-    for (int i = 0; i < 200 && second.Sessions.Count() == 0; ++i) second.EnumSessions(50);
-    ASSERT_EQ(second.Sessions.Count(), 1);
-    second.JoinSession(0);
-    second.CreatePlayer("B", host ? &PeerID : &Me);
+    NetTest::JoinPair(first, second, Link == TLink::Loopback, hub, "Ende", host ? &Me : &PeerID,
+                      host ? &PeerID : &Me);
   }
 
   // The demo's network scenario started as the lobby starts it: the host
