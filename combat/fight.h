@@ -135,6 +135,16 @@ class TFight {
   // The combatant of the deciding side whose orders its trial rounds vary
   // innermost, -1 for none; TrySpells shares the casts before its own.
   i32 TrialInnermost = -1;
+  // What bounds a trial round with the orders as they stand: the combatants
+  // (bits) whose hit points it may change (targets of casts and blows,
+  // casters, and strikers that would strike themselves), and whether a cast
+  // draws from the main stream. Unbounded where a cast outlasts the round
+  // or changes orders or groups.
+  enum TTrialBound { tbUnbounded, tbQuiet, tbDrawing };
+  TTrialBound TrialReach(u8* reach) const;
+  // A trial round that cannot count, cast only as far as it draws from the
+  // main stream: the draws are those of TrySpells.
+  void TrySpellsForDraws(bool attackerSide);
   bool SpellFitsPass(i32 combatant, const TSpellPrototype* spell, i32 level, i32 spellClass) const;
   bool SpellTakesEffect(i32 combatant, const TSpellPrototype* spell, bool estimate);
   void ResolveProtectOrders();

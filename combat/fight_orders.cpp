@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -222,6 +223,10 @@ void ChooseComputerOrders(TFight* fight, bool attackerSide) {
   Fallback(fight, attackerSide);
 }
 
+// floor: a round whose benefit cannot reach it is not played out (it could
+// not be better than the best so far).
+TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide, double floor);
+
 void TryCandidate(TFight* fight, const i32 orders[6], TFightEvaluation* best, bool attackerSide) {
   if (attackerSide)
     ApplyAttackerCandidate(fight, orders);
@@ -230,7 +235,7 @@ void TryCandidate(TFight* fight, const i32 orders[6], TFightEvaluation* best, bo
   fight->SaveUnitStates();
   fight->SaveActions();
   if (!attackerSide) fight->ResolveProtectOrders();
-  TFightEvaluation r = attackerSide ? EvaluateAttackerRound(fight) : EvaluateDefenderRound(fight);
+  TFightEvaluation r = EvaluateRound(fight, attackerSide, best->Benefit);
   fight->RestoreUnitStates();
   fight->RestoreActions();
   if (IsBetterEvaluation(r, *best)) {
@@ -377,9 +382,61 @@ void TryDefenderCandidate(TFight* fight, const i32 orders[6], TFightEvaluation* 
 
 namespace {
 
-TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide) {
+// A unit's lost share of hit points stays within 0..1 (its maximum cannot
+// fall below what it had) while it levels up in a round.
+bool LossWithinMaximum(const TUnit* u, i32 before) {
+  const TUnitProperty& hp = u->Effective.HitPoints;
+  const i32 level = u->Effective.Level, above = level - u->Base.Level;
+  if (above < 0 || hp.Delta < 0 || hp.Every < 0) return false;
+  auto at = [&hp](i32 l) {
+    const i32 steps = hp.Every == 0 ? 0 : hp.Every == 1 ? l - 1 : (l >= 1 && l - 1 < hp.Every ? 0 : (l - 1) / hp.Every);
+    return hp.Base + steps * hp.Delta;
+  };
+  const i32 low = at(level), high = at(std::max(level, MaxLevel + above));
+  return low >= -32768 && high <= 32767 && before <= low;
+}
+
+// The most benefit a round can bring, where its casts outlast nothing:
+// units it cannot reach keep their hit points. Infinite where no bound is
+// known.
+double BenefitCeiling(const TFight& fight, const TBefore& before, bool attackerSide, TFight::TTrialBound& bound) {
+  constexpr double none = std::numeric_limits<double>::infinity();
+  u8 reach;
+  bound = fight.TrialReach(&reach);
+  if (bound == TFight::tbUnbounded) return none;
+  double ceiling = 0.0;
+  for (i32 i = 0; i < CombatantCount; ++i) {
+    const TUnit* u = before.Unit[i];
+    if (!u) continue;
+    const bool own = (i < 3) == attackerSide, reached = (reach >> i) & 1;
+    const i32 weight = u->Hero ? 2 : 1;
+    if (before.HP[i] < 1) {
+      if (!attackerSide && own && reached) ceiling += 10;
+      continue;
+    }
+    if (!reached) {
+      if (!attackerSide && own) ceiling += weight * 100;
+      continue;
+    }
+    if (!LossWithinMaximum(u, before.HP[i])) return none;
+    // A defender's own unit healed up to its maximum: less than twice.
+    if (attackerSide)
+      ceiling += own ? 0 : weight * 100;
+    else
+      ceiling += weight * (own ? 200 : 30);
+  }
+  return ceiling;
+}
+
+TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide, double floor) {
   TFightEvaluation r;
   const TBefore before(*fight);
+  TFight::TTrialBound bound;
+  if (fight->Scratch && TUnit::UpdateInPlace && floor > 0 &&
+      BenefitCeiling(*fight, before, attackerSide, bound) < floor) {
+    if (bound == TFight::tbDrawing) fight->TrySpellsForDraws(attackerSide);
+    return r;
+  }
   i32 attackerMana, defenderMana;
   bool defenderOk, attackerOk;
   fight->TrySpells(attackerSide, &attackerMana, &defenderMana, &defenderOk, &attackerOk);
@@ -422,8 +479,8 @@ TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide) {
 
 }  // namespace
 
-TFightEvaluation EvaluateAttackerRound(TFight* fight) { return EvaluateRound(fight, true); }
-TFightEvaluation EvaluateDefenderRound(TFight* fight) { return EvaluateRound(fight, false); }
+TFightEvaluation EvaluateAttackerRound(TFight* fight) { return EvaluateRound(fight, true, 0.0); }
+TFightEvaluation EvaluateDefenderRound(TFight* fight) { return EvaluateRound(fight, false, 0.0); }
 
 bool IsBetterEvaluation(const TFightEvaluation& candidate, const TFightEvaluation& best) {
   const double c1 = candidate.Cost, b1 = candidate.Benefit, c0 = best.Cost, b0 = best.Benefit;

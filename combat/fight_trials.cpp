@@ -7,6 +7,54 @@
 
 namespace GameData {
 
+namespace {
+
+constexpr u8 AllCombatants = (1u << CombatantCount) - 1;
+
+u8 Bit(i32 combatant) {
+  return static_cast<u32>(combatant) < static_cast<u32>(CombatantCount) ? static_cast<u8>(1u << combatant) : 0;
+}
+
+// A cast that draws nothing, outlasts nothing and changes no orders nor groups.
+bool Keepable(i32 number) { return IsSpellTraceless(number) && !SpellTouchesOrders(number); }
+
+}  // namespace
+
+TFight::TTrialBound TFight::TrialReach(u8* reach) const {
+  // Every spell order counts, cast or not: a reach too wide only bounds less.
+  u8 r = 0;
+  TTrialBound bound = tbQuiet;
+  for (i32 i = 0; i < CombatantCount; ++i) {
+    const TFightAction& a = Actions[i];
+    if (a.Kind == fakSpell) {
+      if (!IsSpellTraceless(a.Spell)) {
+        if (a.Spell == EffectTransformation) return tbUnbounded;
+        bound = tbDrawing;
+      }
+      if (SpellTouchesOrders(a.Spell)) return tbUnbounded;
+      // Spell 108 reaches every unit.
+      r |= a.Spell == 108 ? AllCombatants : static_cast<u8>(Bit(i) | Bit(a.Target));
+    } else if (a.Kind == fakAttack) {
+      r |= Bit(a.Target);
+      // A striker under effect 100 takes its own blow; only a cast on it gives it the effect.
+      const TUnit* u = UnitOf(i);
+      if (u && u->HasAfterEffect(100)) r |= Bit(i);
+    }
+  }
+  *reach = r;
+  return bound;
+}
+
+void TFight::TrySpellsForDraws(bool attackerSide) {
+  const TSpellPrototype* spells[CombatantCount] = {};
+  i32 order[CombatantCount];
+  const i32 n = CastOrder(spells, order);
+  i32 end = n;
+  while (end > 0 && IsSpellTraceless(spells[order[end - 1]]->Number)) --end;
+  TCastTally tally;
+  CastRange(spells, order, 0, end, n, true, tally, attackerSide ? 0 : 1);
+}
+
 void TFight::TrySpells(bool attackerSide, i32* attackerMana, i32* defenderMana, bool* defenderAllTookEffect,
                        bool* attackerAllTookEffect) {
   const i32 stopSide = attackerSide ? 0 : 1;
@@ -19,10 +67,7 @@ void TFight::TrySpells(bool attackerSide, i32* attackerMana, i32* defenderMana, 
   i32 before = 0;
   while (before < n && order[before] != innermost) ++before;
   bool shared = Scratch && TUnit::UpdateInPlace && before > 0 && innermost >= 0 && (innermost < 3) == attackerSide;
-  for (i32 k = 0; k < before && shared; ++k) {
-    const i32 number = spells[order[k]]->Number;
-    shared = IsSpellTraceless(number) && !SpellTouchesOrders(number);
-  }
+  for (i32 k = 0; k < before && shared; ++k) shared = Keepable(spells[order[k]]->Number);
   if (shared) MatchPrefixes(innermost);
   if (shared && Prefixes[before].Valid) {
     // A round already void goes on only for a later cast that leaves a trace,

@@ -476,6 +476,42 @@ TEST_F(FightOrders, TrialShortcutsChangeNoDecisionNorDraw) {
   }
 }
 
+// Trial rounds that cannot bring the benefit of the best round so far are
+// left out, or cast only as far as they draw: over battles with heroes,
+// units that strike themselves (effect 100) and hit points that shrink with
+// the level, both sides decide and draw as without any shortcut.
+TEST_F(FightOrders, HopelessTrialRoundsChangeNoDecisionNorDraw) {
+  for (u32 seed = 700; seed < 760; ++seed) {
+    SCOPED_TRACE(seed);
+    std::string orders[2];
+    TRandomState after[2];
+    for (i32 inPlace = 0; inPlace < 2; ++inPlace) {
+      TUnit::UpdateInPlace = inPlace != 0;
+      LargeBookBattle(seed, 1 + static_cast<i32>(seed % 12), 1 + seed % 3, 1 + seed / 3 % 3);
+      Global->SpellPrototypes[Global->FindSpellPrototype(87)].Params[2] = static_cast<i16>(Skeleton);
+      U(static_cast<i32>(seed % 6))->Hero = 1;
+      for (i32 k = 0; k < static_cast<i32>(seed % 3); ++k) {
+        auto* e = new TAfterEffect{};
+        e->EffectID = 100;
+        U(static_cast<i32>((seed + 2 + 3 * k) % 6))->AddAfterEffect(e);
+      }
+      if (seed % 5 == 0) {
+        TUnit* u = U(static_cast<i32>((seed + 3) % 6));
+        u->Base.HitPoints.Delta = -3;
+        u->RecalcEffective(true);
+      }
+      SeedRandom(RandomMain, seed);
+      orders[inPlace] = BothSidesDecide();
+      after[inPlace] = RandomMain;
+      Fight.Reset();
+    }
+    TUnit::UpdateInPlace = true;
+    EXPECT_EQ(orders[0], orders[1]);
+    EXPECT_EQ(after[0].Low, after[1].Low);
+    EXPECT_EQ(after[0].High, after[1].High);
+  }
+}
+
 // The thorough decider over seeded battles: spells of many formulas, levels
 // and classes, units with random pools. The decisions are those the decider
 // made before it was made faster; any change of a decision shows here.
