@@ -140,8 +140,11 @@ class TFight {
   // casters, and strikers that would strike themselves), and whether a cast
   // draws from the main stream. Unbounded where a cast outlasts the round
   // or changes orders or groups.
+  // within: the units whose lost share of hit points stays within 0..1
+  // however they level up in the round (their maximum cannot fall below
+  // what they have).
   enum TTrialBound { tbUnbounded, tbQuiet, tbDrawing };
-  TTrialBound TrialReach(u8* reach) const;
+  TTrialBound TrialReach(u8* reach, u8* within);
   // A trial round that cannot count, cast only as far as it draws from the
   // main stream: the draws are those of TrySpells.
   void TrySpellsForDraws(bool attackerSide);
@@ -265,6 +268,10 @@ class TFight {
     std::vector<TUnitState> Units;
   };
   TPrefix Prefixes[CombatantCount];
+  // Of the units as trial rounds start (RestoreEpoch): those that would
+  // strike themselves (effect 100), and TrialReach's within.
+  u32 StartEpoch = 0;
+  u8 SelfStrikers = 0, LossWithin = 0;
   TFightAction PrefixOrders[CombatantCount];
   i32 PrefixInnermost = -1;
   u32 PrefixEpoch = 0;

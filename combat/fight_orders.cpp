@@ -382,27 +382,13 @@ void TryDefenderCandidate(TFight* fight, const i32 orders[6], TFightEvaluation* 
 
 namespace {
 
-// A unit's lost share of hit points stays within 0..1 (its maximum cannot
-// fall below what it had) while it levels up in a round.
-bool LossWithinMaximum(const TUnit* u, i32 before) {
-  const TUnitProperty& hp = u->Effective.HitPoints;
-  const i32 level = u->Effective.Level, above = level - u->Base.Level;
-  if (above < 0 || hp.Delta < 0 || hp.Every < 0) return false;
-  auto at = [&hp](i32 l) {
-    const i32 steps = hp.Every == 0 ? 0 : hp.Every == 1 ? l - 1 : (l >= 1 && l - 1 < hp.Every ? 0 : (l - 1) / hp.Every);
-    return hp.Base + steps * hp.Delta;
-  };
-  const i32 low = at(level), high = at(std::max(level, MaxLevel + above));
-  return low >= -32768 && high <= 32767 && before <= low;
-}
-
 // The most benefit a round can bring, where its casts outlast nothing:
 // units it cannot reach keep their hit points. Infinite where no bound is
 // known.
-double BenefitCeiling(const TFight& fight, const TBefore& before, bool attackerSide, TFight::TTrialBound& bound) {
+double BenefitCeiling(TFight& fight, const TBefore& before, bool attackerSide, TFight::TTrialBound& bound) {
   constexpr double none = std::numeric_limits<double>::infinity();
-  u8 reach;
-  bound = fight.TrialReach(&reach);
+  u8 reach, within;
+  bound = fight.TrialReach(&reach, &within);
   if (bound == TFight::tbUnbounded) return none;
   double ceiling = 0.0;
   for (i32 i = 0; i < CombatantCount; ++i) {
@@ -418,7 +404,7 @@ double BenefitCeiling(const TFight& fight, const TBefore& before, bool attackerS
       if (!attackerSide && own) ceiling += weight * 100;
       continue;
     }
-    if (!LossWithinMaximum(u, before.HP[i])) return none;
+    if (!((within >> i) & 1)) return none;
     // A defender's own unit healed up to its maximum: less than twice.
     if (attackerSide)
       ceiling += own ? 0 : weight * 100;

@@ -20,7 +20,35 @@ bool Keepable(i32 number) { return IsSpellTraceless(number) && !SpellTouchesOrde
 
 }  // namespace
 
-TFight::TTrialBound TFight::TrialReach(u8* reach) const {
+namespace {
+
+// A unit's lost share of hit points stays within 0..1 however it levels up:
+// its maximum grows with the level, without wrapping, from at least what it has.
+bool LossWithinMaximum(const TUnit* u) {
+  const TUnitProperty& hp = u->Effective.HitPoints;
+  const i32 level = u->Effective.Level, above = level - u->Base.Level;
+  if (above < 0 || hp.Delta < 0 || hp.Every < 0) return false;
+  auto at = [&hp](i32 l) {
+    const i32 steps = hp.Every == 0 ? 0 : hp.Every == 1 ? l - 1 : (l >= 1 && l - 1 < hp.Every ? 0 : (l - 1) / hp.Every);
+    return hp.Base + steps * hp.Delta;
+  };
+  const i32 low = at(level), high = at(std::max(level, MaxLevel + above));
+  return low >= -32768 && high <= 32767 && hp.Current <= low;
+}
+
+}  // namespace
+
+TFight::TTrialBound TFight::TrialReach(u8* reach, u8* within) {
+  if (StartEpoch != RestoreEpoch) {
+    StartEpoch = RestoreEpoch;
+    SelfStrikers = LossWithin = 0;
+    for (i32 i = 0; i < CombatantCount; ++i) {
+      const TUnit* u = UnitOf(i);
+      if (!u) continue;
+      if (u->HasAfterEffect(100)) SelfStrikers |= Bit(i);
+      if (LossWithinMaximum(u)) LossWithin |= Bit(i);
+    }
+  }
   // Every spell order counts, cast or not: a reach too wide only bounds less.
   u8 r = 0;
   TTrialBound bound = tbQuiet;
@@ -35,13 +63,12 @@ TFight::TTrialBound TFight::TrialReach(u8* reach) const {
       // Spell 108 reaches every unit.
       r |= a.Spell == 108 ? AllCombatants : static_cast<u8>(Bit(i) | Bit(a.Target));
     } else if (a.Kind == fakAttack) {
-      r |= Bit(a.Target);
       // A striker under effect 100 takes its own blow; only a cast on it gives it the effect.
-      const TUnit* u = UnitOf(i);
-      if (u && u->HasAfterEffect(100)) r |= Bit(i);
+      r |= static_cast<u8>(Bit(a.Target) | (SelfStrikers & Bit(i)));
     }
   }
   *reach = r;
+  *within = LossWithin;
   return bound;
 }
 
