@@ -145,6 +145,9 @@ class TFight {
   // what they have).
   enum TTrialBound { tbUnbounded, tbQuiet, tbDrawing };
   TTrialBound TrialReach(u8* reach, u8* within);
+  // The combatants (bits) the blows of the orders as they stand may hurt:
+  // the targets, and strikers under effect 100.
+  u8 BlowReach() const;
   // A trial round that cannot count, cast only as far as it draws from the
   // main stream: the draws are those of TrySpells.
   void TrySpellsForDraws(bool attackerSide);

@@ -382,34 +382,53 @@ void TryDefenderCandidate(TFight* fight, const i32 orders[6], TFightEvaluation* 
 
 namespace {
 
-// The most benefit a round can bring, where its casts outlast nothing:
-// units it cannot reach keep their hit points. Infinite where no bound is
-// known.
-double BenefitCeiling(TFight& fight, const TBefore& before, bool attackerSide, TFight::TTrialBound& bound) {
-  constexpr double none = std::numeric_limits<double>::infinity();
-  u8 reach, within;
-  bound = fight.TrialReach(&reach, &within);
-  if (bound == TFight::tbUnbounded) return none;
-  double ceiling = 0.0;
+// What a unit brings to the evaluation of a round, by its hit points before
+// the round and now.
+void Score(const TUnit* u, i32 before, bool own, bool attackerSide, double& benefit, double& cost) {
+  const i32 weight = u->Hero ? 2 : 1;
+  const i32 hp = std::max<i32>(u->Effective.HitPoints.Current, 0);
+  if (before < 1) {
+    if (!attackerSide && own && hp >= 1) benefit += 10;
+    return;
+  }
+  // Nothing lost: only a defender's own unit counts, in full.
+  if (hp == before) {
+    if (!attackerSide && own) benefit += weight * 100;
+    return;
+  }
+  const double lost = LostShare(u, before, hp);
+  if (attackerSide) {
+    if (own)
+      cost += weight * (hp == 0 ? 50 : Truncate(lost * 50));
+    else
+      benefit += weight * (hp == 0 ? 100 : Truncate(lost * 100));
+  } else {
+    if (own)
+      benefit += weight * (hp == 0 ? 0 : Truncate((1.0 - lost) * 100));
+    else
+      benefit += weight * (hp == 0 ? 30 : Truncate(lost * 30));
+  }
+}
+
+// The most benefit a round can still bring: the units in reach at most all
+// their hit points lost to the enemy, or a defender's own unit healed to
+// less than twice its share (within: their loss stays within their
+// maximum); the others as they are now. Infinite where no bound is known.
+double BenefitCeiling(const TBefore& before, bool attackerSide, u8 reach, u8 within) {
+  double ceiling = 0.0, cost = 0.0;
   for (i32 i = 0; i < CombatantCount; ++i) {
     const TUnit* u = before.Unit[i];
     if (!u) continue;
-    const bool own = (i < 3) == attackerSide, reached = (reach >> i) & 1;
-    const i32 weight = u->Hero ? 2 : 1;
-    if (before.HP[i] < 1) {
-      if (!attackerSide && own && reached) ceiling += 10;
-      continue;
+    const bool own = (i < 3) == attackerSide;
+    if (!((reach >> i) & 1)) {
+      Score(u, before.HP[i], own, attackerSide, ceiling, cost);
+    } else if (before.HP[i] < 1) {
+      if (!attackerSide && own) ceiling += 10;
+    } else {
+      if (!((within >> i) & 1)) return std::numeric_limits<double>::infinity();
+      const i32 weight = u->Hero ? 2 : 1;
+      ceiling += attackerSide ? (own ? 0 : weight * 100) : weight * (own ? 200 : 30);
     }
-    if (!reached) {
-      if (!attackerSide && own) ceiling += weight * 100;
-      continue;
-    }
-    if (!((within >> i) & 1)) return none;
-    // A defender's own unit healed up to its maximum: less than twice.
-    if (attackerSide)
-      ceiling += own ? 0 : weight * 100;
-    else
-      ceiling += weight * (own ? 200 : 30);
   }
   return ceiling;
 }
@@ -417,47 +436,28 @@ double BenefitCeiling(TFight& fight, const TBefore& before, bool attackerSide, T
 TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide, double floor) {
   TFightEvaluation r;
   const TBefore before(*fight);
-  TFight::TTrialBound bound;
-  if (fight->Scratch && TUnit::UpdateInPlace && floor > 0 &&
-      BenefitCeiling(*fight, before, attackerSide, bound) < floor) {
-    if (bound == TFight::tbDrawing) fight->TrySpellsForDraws(attackerSide);
-    return r;
+  // Rounds that cannot bring the floor are not played out: before a cast,
+  // and again before the blows.
+  TFight::TTrialBound bound = TFight::tbUnbounded;
+  u8 reach = 0, within = 0;
+  if (fight->Scratch && TUnit::UpdateInPlace && floor > 0) {
+    bound = fight->TrialReach(&reach, &within);
+    if (bound != TFight::tbUnbounded && BenefitCeiling(before, attackerSide, reach, within) < floor) {
+      if (bound == TFight::tbDrawing) fight->TrySpellsForDraws(attackerSide);
+      return r;
+    }
   }
   i32 attackerMana, defenderMana;
   bool defenderOk, attackerOk;
   fight->TrySpells(attackerSide, &attackerMana, &defenderMana, &defenderOk, &attackerOk);
   if (!(attackerSide ? attackerOk : defenderOk)) return r;
+  if (bound != TFight::tbUnbounded && BenefitCeiling(before, attackerSide, fight->BlowReach(), within) < floor)
+    return r;
   fight->SimulateAttackerAttacks();
   fight->SimulateDefenderAttacks();
   double benefit = 0.0, cost = 0.0;
-  for (i32 i = 0; i < CombatantCount; ++i) {
-    TUnit* u = before.Unit[i];
-    if (!u) continue;
-    const bool own = (i < 3) == attackerSide;
-    const i32 weight = u->Hero ? 2 : 1;
-    const i32 hp = std::max<i32>(u->Effective.HitPoints.Current, 0);
-    if (before.HP[i] < 1) {
-      if (!attackerSide && own && hp >= 1) benefit += 10;
-      continue;
-    }
-    // Nothing lost: only a defender's own unit counts, in full.
-    if (hp == before.HP[i]) {
-      if (!attackerSide && own) benefit += weight * 100;
-      continue;
-    }
-    const double lost = LostShare(u, before.HP[i], hp);
-    if (attackerSide) {
-      if (own)
-        cost += weight * (hp == 0 ? 50 : Truncate(lost * 50));
-      else
-        benefit += weight * (hp == 0 ? 100 : Truncate(lost * 100));
-    } else {
-      if (own)
-        benefit += weight * (hp == 0 ? 0 : Truncate((1.0 - lost) * 100));
-      else
-        benefit += weight * (hp == 0 ? 30 : Truncate(lost * 30));
-    }
-  }
+  for (i32 i = 0; i < CombatantCount; ++i)
+    if (const TUnit* u = before.Unit[i]) Score(u, before.HP[i], (i < 3) == attackerSide, attackerSide, benefit, cost);
   r.Benefit = benefit;
   r.Cost = cost + 0.1 * (attackerSide ? attackerMana : defenderMana);
   return r;

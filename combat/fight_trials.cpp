@@ -72,6 +72,17 @@ TFight::TTrialBound TFight::TrialReach(u8* reach, u8* within) {
   return bound;
 }
 
+u8 TFight::BlowReach() const {
+  u8 r = 0;
+  for (i32 i = 0; i < CombatantCount; ++i) {
+    if (Actions[i].Kind != fakAttack) continue;
+    r |= Bit(Actions[i].Target);
+    const TUnit* u = UnitOf(i);
+    if (u && u->HasAfterEffect(100)) r |= Bit(i);
+  }
+  return r;
+}
+
 void TFight::TrySpellsForDraws(bool attackerSide) {
   const TSpellPrototype* spells[CombatantCount] = {};
   i32 order[CombatantCount];
