@@ -433,15 +433,28 @@ double BenefitCeiling(const TBefore& before, bool attackerSide, u8 reach, u8 wit
   return ceiling;
 }
 
+// After the casts: the blows cannot bring the floor. The units stand in
+// their places (no double joined a group).
+bool BlowsCannotReach(const TFight& fight, const TBefore& before, bool attackerSide, double floor) {
+  TUnit* now[CombatantCount];
+  fight.ListCombatants(now);
+  const u8 struck = fight.BlowReach();
+  u8 within = 0;
+  for (i32 i = 0; i < CombatantCount; ++i) {
+    if (now[i] != before.Unit[i] && before.Unit[i]) return false;
+    if (((struck >> i) & 1) && now[i] && now[i]->MaximumStaysAtLeast(before.HP[i])) within |= static_cast<u8>(1u << i);
+  }
+  return BenefitCeiling(before, attackerSide, struck, within) < floor;
+}
+
 TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide, double floor) {
   TFightEvaluation r;
   const TBefore before(*fight);
   // Rounds that cannot bring the floor are not played out: before a cast,
   // and again before the blows.
-  TFight::TTrialBound bound = TFight::tbUnbounded;
-  u8 reach = 0, within = 0;
   if (fight->Scratch && TUnit::UpdateInPlace && floor > 0) {
-    bound = fight->TrialReach(&reach, &within);
+    u8 reach, within;
+    const TFight::TTrialBound bound = fight->TrialReach(&reach, &within);
     if (bound != TFight::tbUnbounded && BenefitCeiling(before, attackerSide, reach, within) < floor) {
       if (bound == TFight::tbDrawing) fight->TrySpellsForDraws(attackerSide);
       return r;
@@ -451,7 +464,7 @@ TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide, double floor) {
   bool defenderOk, attackerOk;
   fight->TrySpells(attackerSide, &attackerMana, &defenderMana, &defenderOk, &attackerOk);
   if (!(attackerSide ? attackerOk : defenderOk)) return r;
-  if (bound != TFight::tbUnbounded && BenefitCeiling(before, attackerSide, fight->BlowReach(), within) < floor)
+  if (fight->Scratch && TUnit::UpdateInPlace && floor > 0 && BlowsCannotReach(*fight, before, attackerSide, floor))
     return r;
   fight->SimulateAttackerAttacks();
   fight->SimulateDefenderAttacks();

@@ -20,24 +20,6 @@ bool Keepable(i32 number) { return IsSpellTraceless(number) && !SpellTouchesOrde
 
 }  // namespace
 
-namespace {
-
-// A unit's lost share of hit points stays within 0..1 however it levels up:
-// its maximum grows with the level, without wrapping, from at least what it has.
-bool LossWithinMaximum(const TUnit* u) {
-  const TUnitProperty& hp = u->Effective.HitPoints;
-  const i32 level = u->Effective.Level, above = level - u->Base.Level;
-  if (above < 0 || hp.Delta < 0 || hp.Every < 0) return false;
-  auto at = [&hp](i32 l) {
-    const i32 steps = hp.Every == 0 ? 0 : hp.Every == 1 ? l - 1 : (l >= 1 && l - 1 < hp.Every ? 0 : (l - 1) / hp.Every);
-    return hp.Base + steps * hp.Delta;
-  };
-  const i32 low = at(level), high = at(std::max(level, MaxLevel + above));
-  return low >= -32768 && high <= 32767 && hp.Current <= low;
-}
-
-}  // namespace
-
 TFight::TTrialBound TFight::TrialReach(u8* reach, u8* within) {
   if (StartEpoch != RestoreEpoch) {
     StartEpoch = RestoreEpoch;
@@ -46,7 +28,7 @@ TFight::TTrialBound TFight::TrialReach(u8* reach, u8* within) {
       const TUnit* u = UnitOf(i);
       if (!u) continue;
       if (u->HasAfterEffect(100)) SelfStrikers |= Bit(i);
-      if (LossWithinMaximum(u)) LossWithin |= Bit(i);
+      if (u->MaximumStaysAtLeast(u->Effective.HitPoints.Current)) LossWithin |= Bit(i);
     }
   }
   // Every spell order counts, cast or not: a reach too wide only bounds less.
