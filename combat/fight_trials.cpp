@@ -3,6 +3,8 @@
 // that unit's are the same in all of them, and when they neither draw from
 // the main stream nor touch orders, what they leave behind is kept and put
 // back instead of casting them again.
+#include <array>
+
 #include "combat/fight.h"
 
 namespace GameData {
@@ -17,6 +19,18 @@ u8 Bit(i32 combatant) {
 
 // A cast that draws nothing, outlasts nothing and changes no orders nor groups.
 bool Keepable(i32 number) { return IsSpellTraceless(number) && !SpellTouchesOrders(number); }
+
+// How a spell bounds a trial round, by its number: every trial round asks.
+TFight::TTrialBound BoundOf(i32 number) {
+  if (number == EffectTransformation || SpellTouchesOrders(number)) return TFight::tbUnbounded;
+  return IsSpellTraceless(number) ? TFight::tbQuiet : TFight::tbDrawing;
+}
+constexpr i32 BoundCount = 129;
+const std::array<TFight::TTrialBound, BoundCount> Bounds = [] {
+  std::array<TFight::TTrialBound, BoundCount> b{};
+  for (i32 n = 0; n < BoundCount; ++n) b[static_cast<std::size_t>(n)] = BoundOf(n);
+  return b;
+}();
 
 }  // namespace
 
@@ -37,11 +51,10 @@ TFight::TTrialBound TFight::TrialReach(u8* reach, u8* within) {
   for (i32 i = 0; i < CombatantCount; ++i) {
     const TFightAction& a = Actions[i];
     if (a.Kind == fakSpell) {
-      if (!IsSpellTraceless(a.Spell)) {
-        if (a.Spell == EffectTransformation) return tbUnbounded;
-        bound = tbDrawing;
-      }
-      if (SpellTouchesOrders(a.Spell)) return tbUnbounded;
+      const TTrialBound b =
+          static_cast<u32>(a.Spell) < static_cast<u32>(BoundCount) ? Bounds[static_cast<std::size_t>(a.Spell)] : BoundOf(a.Spell);
+      if (b == tbUnbounded) return tbUnbounded;
+      if (b == tbDrawing) bound = tbDrawing;
       // Spell 108 reaches every unit.
       r |= a.Spell == 108 ? AllCombatants : static_cast<u8>(Bit(i) | Bit(a.Target));
     } else if (a.Kind == fakAttack) {
