@@ -135,14 +135,13 @@ class TFight {
   // The combatant of the deciding side whose orders its trial rounds vary
   // innermost, -1 for none; TrySpells shares the casts before its own.
   i32 TrialInnermost = -1;
-  // What bounds a trial round with the orders as they stand: the combatants
-  // (bits) whose hit points it may change (targets of casts and blows,
-  // casters, and strikers that would strike themselves), and whether a cast
-  // draws from the main stream. Unbounded where a cast outlasts the round
-  // or changes orders or groups.
-  // within: the units whose lost share of hit points stays within 0..1
-  // however they level up in the round (their maximum cannot fall below
-  // what they have).
+  // What bounds a trial round with the orders as they stand, asked as it
+  // starts: reach, the combatants (bits) whose hit points it may change
+  // (targets of casts and blows, casters, strikers that would strike
+  // themselves); within, those whose maximum cannot fall below what they
+  // have however they level up; and whether a cast draws from the main
+  // stream. Unbounded where a cast outlasts the round or changes orders or
+  // groups.
   enum TTrialBound { tbUnbounded, tbQuiet, tbDrawing };
   TTrialBound TrialReach(u8* reach, u8* within);
   // The combatants (bits) the blows of the orders as they stand may hurt:

@@ -2,7 +2,8 @@
 // rounds differ in the order of one unit alone; the casts that come before
 // that unit's are the same in all of them, and when they neither draw from
 // the main stream nor touch orders, what they leave behind is kept and put
-// back instead of casting them again.
+// back instead of casting them again. What a round can reach bounds what it
+// can bring, so that rounds which cannot beat the best need not be cast.
 #include <array>
 
 #include "combat/fight.h"
@@ -51,8 +52,8 @@ TFight::TTrialBound TFight::TrialReach(u8* reach, u8* within) {
   for (i32 i = 0; i < CombatantCount; ++i) {
     const TFightAction& a = Actions[i];
     if (a.Kind == fakSpell) {
-      const TTrialBound b =
-          static_cast<u32>(a.Spell) < static_cast<u32>(BoundCount) ? Bounds[static_cast<std::size_t>(a.Spell)] : BoundOf(a.Spell);
+      const bool listed = static_cast<u32>(a.Spell) < static_cast<u32>(BoundCount);
+      const TTrialBound b = listed ? Bounds[static_cast<std::size_t>(a.Spell)] : BoundOf(a.Spell);
       if (b == tbUnbounded) return tbUnbounded;
       if (b == tbDrawing) bound = tbDrawing;
       // Spell 108 reaches every unit.
