@@ -138,12 +138,12 @@ class TFight {
   // What bounds a trial round with the orders as they stand, asked as it
   // starts: reach, the combatants (bits) whose hit points it may change
   // (targets of casts and blows, casters, strikers that would strike
-  // themselves); within, those whose maximum cannot fall below what they
-  // have however they level up; and whether a cast draws from the main
-  // stream. Unbounded where a cast outlasts the round or changes orders or
-  // groups.
+  // themselves); hurt, those of them whose hit points it may lower; within,
+  // those whose maximum cannot fall below what they have however they level
+  // up; and whether a cast draws from the main stream. Unbounded where a
+  // cast outlasts the round or changes orders or groups.
   enum TTrialBound { tbUnbounded, tbQuiet, tbDrawing };
-  TTrialBound TrialReach(u8* reach, u8* within);
+  TTrialBound TrialReach(u8* reach, u8* hurt, u8* within);
   // The combatants (bits) the blows of the orders as they stand may hurt:
   // the targets, and strikers under effect 100.
   u8 BlowReach() const;
@@ -303,6 +303,8 @@ bool IsBetterEvaluation(const TFightEvaluation& candidate, const TFightEvaluatio
 bool IsSpellTraceless(i32 number);
 // A battle spell whose effect changes orders or puts units into groups.
 bool SpellTouchesOrders(i32 number);
+// A battle spell that lowers no unit's hit points, whatever its parameters.
+bool SpellSparesHitPoints(i32 number);
 // The place of a spell's pass (by its class) and level in the casting order;
 // -1 for a spell that fits no pass.
 i32 CastPassKey(const TSpellPrototype* spell);

@@ -410,17 +410,19 @@ void Score(const TUnit* u, i32 before, bool own, bool attackerSide, double& bene
   }
 }
 
-// The most benefit a round can still bring: the units in reach at most all
-// their hit points lost to the enemy, or a defender's own unit healed to
-// less than twice its share (within: their loss stays within their
-// maximum); the others as they are now. Infinite where no bound is known.
-double BenefitCeiling(const TBefore& before, bool attackerSide, u8 reach, u8 within) {
+// The most benefit a round can still bring: the enemy's units it may hurt
+// (hurt) at most all their hit points lost, the own units in its reach
+// (reach) healed to less than twice their share (within: their loss stays
+// within their maximum); the others as they are now, since a hit point
+// gained never brings benefit for an enemy. Infinite where no bound is
+// known.
+double BenefitCeiling(const TBefore& before, bool attackerSide, u8 reach, u8 hurt, u8 within) {
   double ceiling = 0.0, cost = 0.0;
   for (i32 i = 0; i < CombatantCount; ++i) {
     const TUnit* u = before.Unit[i];
     if (!u) continue;
     const bool own = (i < 3) == attackerSide;
-    if (!((reach >> i) & 1)) {
+    if (!(((own ? reach : hurt) >> i) & 1)) {
       Score(u, before.HP[i], own, attackerSide, ceiling, cost);
     } else if (before.HP[i] < 1) {
       if (!attackerSide && own) ceiling += 10;
@@ -444,7 +446,7 @@ bool BlowsCannotReach(const TFight& fight, const TBefore& before, bool attackerS
     if (now[i] != before.Unit[i] && before.Unit[i]) return false;
     if (((struck >> i) & 1) && now[i] && now[i]->MaximumStaysAtLeast(before.HP[i])) within |= static_cast<u8>(1u << i);
   }
-  return BenefitCeiling(before, attackerSide, struck, within) < floor;
+  return BenefitCeiling(before, attackerSide, struck, struck, within) < floor;
 }
 
 TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide, double floor) {
@@ -453,9 +455,9 @@ TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide, double floor) {
   // Rounds that cannot bring the floor are not played out: before a cast,
   // and again before the blows.
   if (fight->Scratch && TUnit::UpdateInPlace && floor > 0) {
-    u8 reach, within;
-    const TFight::TTrialBound bound = fight->TrialReach(&reach, &within);
-    if (bound != TFight::tbUnbounded && BenefitCeiling(before, attackerSide, reach, within) < floor) {
+    u8 reach, hurt, within;
+    const TFight::TTrialBound bound = fight->TrialReach(&reach, &hurt, &within);
+    if (bound != TFight::tbUnbounded && BenefitCeiling(before, attackerSide, reach, hurt, within) < floor) {
       if (bound == TFight::tbDrawing) fight->TrySpellsForDraws(attackerSide);
       return r;
     }

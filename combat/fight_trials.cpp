@@ -22,20 +22,25 @@ u8 Bit(i32 combatant) {
 bool Keepable(i32 number) { return IsSpellTraceless(number) && !SpellTouchesOrders(number); }
 
 // How a spell bounds a trial round, by its number: every trial round asks.
-TFight::TTrialBound BoundOf(i32 number) {
-  if (number == EffectTransformation || SpellTouchesOrders(number)) return TFight::tbUnbounded;
-  return IsSpellTraceless(number) ? TFight::tbQuiet : TFight::tbDrawing;
+struct TSpellBound {
+  TFight::TTrialBound Bound;
+  bool Spares;
+};
+TSpellBound BoundOf(i32 number) {
+  const bool spares = SpellSparesHitPoints(number);
+  if (number == EffectTransformation || SpellTouchesOrders(number)) return {TFight::tbUnbounded, spares};
+  return {IsSpellTraceless(number) ? TFight::tbQuiet : TFight::tbDrawing, spares};
 }
 constexpr i32 BoundCount = 129;
-const std::array<TFight::TTrialBound, BoundCount> Bounds = [] {
-  std::array<TFight::TTrialBound, BoundCount> b{};
+const std::array<TSpellBound, BoundCount> Bounds = [] {
+  std::array<TSpellBound, BoundCount> b{};
   for (i32 n = 0; n < BoundCount; ++n) b[static_cast<std::size_t>(n)] = BoundOf(n);
   return b;
 }();
 
 }  // namespace
 
-TFight::TTrialBound TFight::TrialReach(u8* reach, u8* within) {
+TFight::TTrialBound TFight::TrialReach(u8* reach, u8* hurt, u8* within) {
   if (StartEpoch != RestoreEpoch) {
     StartEpoch = RestoreEpoch;
     SelfStrikers = LossWithin = 0;
@@ -47,23 +52,28 @@ TFight::TTrialBound TFight::TrialReach(u8* reach, u8* within) {
     }
   }
   // Every spell order counts, cast or not: a reach too wide only bounds less.
-  u8 r = 0;
+  u8 r = 0, h = 0;
   TTrialBound bound = tbQuiet;
   for (i32 i = 0; i < CombatantCount; ++i) {
     const TFightAction& a = Actions[i];
     if (a.Kind == fakSpell) {
       const bool listed = static_cast<u32>(a.Spell) < static_cast<u32>(BoundCount);
-      const TTrialBound b = listed ? Bounds[static_cast<std::size_t>(a.Spell)] : BoundOf(a.Spell);
-      if (b == tbUnbounded) return tbUnbounded;
-      if (b == tbDrawing) bound = tbDrawing;
+      const TSpellBound b = listed ? Bounds[static_cast<std::size_t>(a.Spell)] : BoundOf(a.Spell);
+      if (b.Bound == tbUnbounded) return tbUnbounded;
+      if (b.Bound == tbDrawing) bound = tbDrawing;
       // Spell 108 reaches every unit.
-      r |= a.Spell == 108 ? AllCombatants : static_cast<u8>(Bit(i) | Bit(a.Target));
+      const u8 foot = a.Spell == 108 ? AllCombatants : static_cast<u8>(Bit(i) | Bit(a.Target));
+      r |= foot;
+      if (!b.Spares) h |= foot;
     } else if (a.Kind == fakAttack) {
       // A striker under effect 100 takes its own blow; only a cast on it gives it the effect.
-      r |= static_cast<u8>(Bit(a.Target) | (SelfStrikers & Bit(i)));
+      const u8 foot = static_cast<u8>(Bit(a.Target) | (SelfStrikers & Bit(i)));
+      r |= foot;
+      h |= foot;
     }
   }
   *reach = r;
+  *hurt = h;
   *within = LossWithin;
   return bound;
 }
