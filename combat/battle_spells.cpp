@@ -99,6 +99,41 @@ bool IsSpellTraceless(i32 number) {
 
 bool SpellTouchesOrders(i32 number) { return number == 88 || number == 94 || number == 120 || number == 122; }
 
+bool SpellSparesHitPoints(i32 number) {
+  switch (number) {
+    case 66:
+    case 67:
+    case 68:
+    case 70:
+    case 71:
+    case 72:
+    case 73:
+    case 75:
+    case 79:
+    case 80:
+    case 85:
+    case 86:
+    case 89:
+    case 90:
+    case 91:
+    case 97:
+    case 98:
+    case 99:
+    case 101:
+    case 102:
+    case 108:
+    case 109:
+    case 110:
+    case 113:
+    case 115:
+    case 116:
+    // Heals up to the maximum only.
+    case 125: return true;
+    // Spell 100 turns the target's blows against itself.
+    default: return false;
+  }
+}
+
 void TFight::SpellDamage(TUnit* caster, TUnit* target, i32 damage, i32& total) {
   // A negative amount from odd data would heal and cost experience.
   if (damage <= 0) return;

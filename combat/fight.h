@@ -135,6 +135,21 @@ class TFight {
   // The combatant of the deciding side whose orders its trial rounds vary
   // innermost, -1 for none; TrySpells shares the casts before its own.
   i32 TrialInnermost = -1;
+  // What bounds a trial round with the orders as they stand, asked as it
+  // starts: reach, the combatants (bits) whose hit points it may change
+  // (targets of casts and blows, casters, strikers that would strike
+  // themselves); hurt, those of them whose hit points it may lower; within,
+  // those whose maximum cannot fall below what they have however they level
+  // up; and whether a cast draws from the main stream. Unbounded where a
+  // cast outlasts the round or changes orders or groups.
+  enum TTrialBound { tbUnbounded, tbQuiet, tbDrawing };
+  TTrialBound TrialReach(u8* reach, u8* hurt, u8* within);
+  // The combatants (bits) the blows of the orders as they stand may hurt:
+  // the targets, and strikers under effect 100.
+  u8 BlowReach() const;
+  // A trial round that cannot count, cast only as far as it draws from the
+  // main stream: the draws are those of TrySpells.
+  void TrySpellsForDraws(bool attackerSide);
   bool SpellFitsPass(i32 combatant, const TSpellPrototype* spell, i32 level, i32 spellClass) const;
   bool SpellTakesEffect(i32 combatant, const TSpellPrototype* spell, bool estimate);
   void ResolveProtectOrders();
@@ -255,6 +270,10 @@ class TFight {
     std::vector<TUnitState> Units;
   };
   TPrefix Prefixes[CombatantCount];
+  // Of the units as trial rounds start (RestoreEpoch): those that would
+  // strike themselves (effect 100), and TrialReach's within.
+  u32 StartEpoch = 0;
+  u8 SelfStrikers = 0, LossWithin = 0;
   TFightAction PrefixOrders[CombatantCount];
   i32 PrefixInnermost = -1;
   u32 PrefixEpoch = 0;
@@ -284,6 +303,8 @@ bool IsBetterEvaluation(const TFightEvaluation& candidate, const TFightEvaluatio
 bool IsSpellTraceless(i32 number);
 // A battle spell whose effect changes orders or puts units into groups.
 bool SpellTouchesOrders(i32 number);
+// A battle spell that lowers no unit's hit points, whatever its parameters.
+bool SpellSparesHitPoints(i32 number);
 // The place of a spell's pass (by its class) and level in the casting order;
 // -1 for a spell that fits no pass.
 i32 CastPassKey(const TSpellPrototype* spell);

@@ -2,10 +2,102 @@
 // rounds differ in the order of one unit alone; the casts that come before
 // that unit's are the same in all of them, and when they neither draw from
 // the main stream nor touch orders, what they leave behind is kept and put
-// back instead of casting them again.
+// back instead of casting them again. What a round can reach bounds what it
+// can bring, so that rounds which cannot beat the best need not be cast.
+#include <array>
+
 #include "combat/fight.h"
 
 namespace GameData {
+
+namespace {
+
+constexpr u8 AllCombatants = (1u << CombatantCount) - 1;
+
+u8 Bit(i32 combatant) {
+  return static_cast<u32>(combatant) < static_cast<u32>(CombatantCount) ? static_cast<u8>(1u << combatant) : 0;
+}
+
+// A cast that draws nothing, outlasts nothing and changes no orders nor groups.
+bool Keepable(i32 number) { return IsSpellTraceless(number) && !SpellTouchesOrders(number); }
+
+// How a spell bounds a trial round, by its number: every trial round asks.
+struct TSpellBound {
+  TFight::TTrialBound Bound;
+  bool Spares;
+};
+TSpellBound BoundOf(i32 number) {
+  const bool spares = SpellSparesHitPoints(number);
+  if (number == EffectTransformation || SpellTouchesOrders(number)) return {TFight::tbUnbounded, spares};
+  return {IsSpellTraceless(number) ? TFight::tbQuiet : TFight::tbDrawing, spares};
+}
+constexpr i32 BoundCount = 129;
+const std::array<TSpellBound, BoundCount> Bounds = [] {
+  std::array<TSpellBound, BoundCount> b{};
+  for (i32 n = 0; n < BoundCount; ++n) b[static_cast<std::size_t>(n)] = BoundOf(n);
+  return b;
+}();
+
+}  // namespace
+
+TFight::TTrialBound TFight::TrialReach(u8* reach, u8* hurt, u8* within) {
+  if (StartEpoch != RestoreEpoch) {
+    StartEpoch = RestoreEpoch;
+    SelfStrikers = LossWithin = 0;
+    for (i32 i = 0; i < CombatantCount; ++i) {
+      const TUnit* u = UnitOf(i);
+      if (!u) continue;
+      if (u->HasAfterEffect(100)) SelfStrikers |= Bit(i);
+      if (u->MaximumStaysAtLeast(u->Effective.HitPoints.Current)) LossWithin |= Bit(i);
+    }
+  }
+  // Every spell order counts, cast or not: a reach too wide only bounds less.
+  u8 r = 0, h = 0;
+  TTrialBound bound = tbQuiet;
+  for (i32 i = 0; i < CombatantCount; ++i) {
+    const TFightAction& a = Actions[i];
+    if (a.Kind == fakSpell) {
+      const bool listed = static_cast<u32>(a.Spell) < static_cast<u32>(BoundCount);
+      const TSpellBound b = listed ? Bounds[static_cast<std::size_t>(a.Spell)] : BoundOf(a.Spell);
+      if (b.Bound == tbUnbounded) return tbUnbounded;
+      if (b.Bound == tbDrawing) bound = tbDrawing;
+      // Spell 108 reaches every unit.
+      const u8 foot = a.Spell == 108 ? AllCombatants : static_cast<u8>(Bit(i) | Bit(a.Target));
+      r |= foot;
+      if (!b.Spares) h |= foot;
+    } else if (a.Kind == fakAttack) {
+      // A striker under effect 100 takes its own blow; only a cast on it gives it the effect.
+      const u8 foot = static_cast<u8>(Bit(a.Target) | (SelfStrikers & Bit(i)));
+      r |= foot;
+      h |= foot;
+    }
+  }
+  *reach = r;
+  *hurt = h;
+  *within = LossWithin;
+  return bound;
+}
+
+u8 TFight::BlowReach() const {
+  u8 r = 0;
+  for (i32 i = 0; i < CombatantCount; ++i) {
+    if (Actions[i].Kind != fakAttack) continue;
+    r |= Bit(Actions[i].Target);
+    const TUnit* u = UnitOf(i);
+    if (u && u->HasAfterEffect(100)) r |= Bit(i);
+  }
+  return r;
+}
+
+void TFight::TrySpellsForDraws(bool attackerSide) {
+  const TSpellPrototype* spells[CombatantCount] = {};
+  i32 order[CombatantCount];
+  const i32 n = CastOrder(spells, order);
+  i32 end = n;
+  while (end > 0 && IsSpellTraceless(spells[order[end - 1]]->Number)) --end;
+  TCastTally tally;
+  CastRange(spells, order, 0, end, n, true, tally, attackerSide ? 0 : 1);
+}
 
 void TFight::TrySpells(bool attackerSide, i32* attackerMana, i32* defenderMana, bool* defenderAllTookEffect,
                        bool* attackerAllTookEffect) {
@@ -19,10 +111,7 @@ void TFight::TrySpells(bool attackerSide, i32* attackerMana, i32* defenderMana, 
   i32 before = 0;
   while (before < n && order[before] != innermost) ++before;
   bool shared = Scratch && TUnit::UpdateInPlace && before > 0 && innermost >= 0 && (innermost < 3) == attackerSide;
-  for (i32 k = 0; k < before && shared; ++k) {
-    const i32 number = spells[order[k]]->Number;
-    shared = IsSpellTraceless(number) && !SpellTouchesOrders(number);
-  }
+  for (i32 k = 0; k < before && shared; ++k) shared = Keepable(spells[order[k]]->Number);
   if (shared) MatchPrefixes(innermost);
   if (shared && Prefixes[before].Valid) {
     // A round already void goes on only for a later cast that leaves a trace,

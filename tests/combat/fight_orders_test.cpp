@@ -291,6 +291,44 @@ TEST_F(FightOrders, TracelessSpellsDrawNothingAndLeaveNothingBehind) {
   }
 }
 
+// The spells that bound a trial round as sparing hit points lower none,
+// whatever their parameters, on an enemy, a mate or the caster, and with a
+// caster that would take its own damage (effect 100).
+TEST_F(FightOrders, SpellsThatSpareHitPointsLowerNone) {
+  const i16 sets[][7] = {{-60, -60, -60, -60, -60, -60, -60}, {50, 50, 50, 50, 50, 50, 50}, {300, 0, 300, 0, 300, 0, 300}};
+  i32 spared = 0;
+  for (i16 n = 65; n <= 125; ++n) {
+    if (!SpellSparesHitPoints(n)) continue;
+    ++spared;
+    for (const auto& p : sets) {
+      AddSpell(n, 1, 1, 19, {p[0], p[1], p[2], p[3], p[4], p[5], p[6]});
+      for (i32 target : {3, 1, 0}) {
+        for (bool reflects : {false, true}) {
+          SCOPED_TRACE(testing::Message() << n << " on " << target << " p0 " << p[0] << " reflects " << reflects);
+          MakeBattle({Soldier, Knight}, {Skeleton, Wolf});
+          SetLevelOf(U(0), 6);
+          for (i32 i : {0, 1, 3, 4}) SetHP(U(i), 20);
+          if (reflects) {
+            auto* e = new TAfterEffect{};
+            e->EffectID = 100;
+            U(0)->AddAfterEffect(e);
+          }
+          i32 hp[CombatantCount];
+          for (i32 i = 0; i < CombatantCount; ++i) hp[i] = U(i) ? U(i)->Effective.HitPoints.Current : 0;
+          Fight.SetSpellAction(0, target, n);
+          Fight.ApplySpellEffect(0, nullptr);
+          for (i32 i = 0; i < CombatantCount; ++i) {
+            if (!U(i)) continue;
+            EXPECT_GE(U(i)->Effective.HitPoints.Current, hp[i]) << "unit " << i;
+          }
+          Fight.Reset();
+        }
+      }
+    }
+  }
+  EXPECT_GT(spared, 20);
+}
+
 // A trial round of the thorough decider stops casting once a spell of its
 // side has failed, but draws from the main stream as a full round would.
 TEST_F(FightOrders, AVoidTrialRoundDrawsAsAFullOne) {
@@ -465,6 +503,42 @@ TEST_F(FightOrders, TrialShortcutsChangeNoDecisionNorDraw) {
       LargeBookBattle(c.Seed, c.Book, c.Attackers, c.Defenders);
       Global->SpellPrototypes[Global->FindSpellPrototype(87)].Params[2] = static_cast<i16>(Skeleton);
       SeedRandom(RandomMain, c.Seed);
+      orders[inPlace] = BothSidesDecide();
+      after[inPlace] = RandomMain;
+      Fight.Reset();
+    }
+    TUnit::UpdateInPlace = true;
+    EXPECT_EQ(orders[0], orders[1]);
+    EXPECT_EQ(after[0].Low, after[1].Low);
+    EXPECT_EQ(after[0].High, after[1].High);
+  }
+}
+
+// Trial rounds that cannot bring the benefit of the best round so far are
+// left out, or cast only as far as they draw: over battles with heroes,
+// units that strike themselves (effect 100) and hit points that shrink with
+// the level, both sides decide and draw as without any shortcut.
+TEST_F(FightOrders, HopelessTrialRoundsChangeNoDecisionNorDraw) {
+  for (u32 seed = 700; seed < 760; ++seed) {
+    SCOPED_TRACE(seed);
+    std::string orders[2];
+    TRandomState after[2];
+    for (i32 inPlace = 0; inPlace < 2; ++inPlace) {
+      TUnit::UpdateInPlace = inPlace != 0;
+      LargeBookBattle(seed, 1 + static_cast<i32>(seed % 12), 1 + seed % 3, 1 + seed / 3 % 3);
+      Global->SpellPrototypes[Global->FindSpellPrototype(87)].Params[2] = static_cast<i16>(Skeleton);
+      U(static_cast<i32>(seed % 6))->Hero = 1;
+      for (i32 k = 0; k < static_cast<i32>(seed % 3); ++k) {
+        auto* e = new TAfterEffect{};
+        e->EffectID = 100;
+        U(static_cast<i32>((seed + 2 + 3 * k) % 6))->AddAfterEffect(e);
+      }
+      if (seed % 5 == 0) {
+        TUnit* u = U(static_cast<i32>((seed + 3) % 6));
+        u->Base.HitPoints.Delta = -3;
+        u->RecalcEffective(true);
+      }
+      SeedRandom(RandomMain, seed);
       orders[inPlace] = BothSidesDecide();
       after[inPlace] = RandomMain;
       Fight.Reset();

@@ -111,6 +111,9 @@ class TUnit : public Data::TDataObject {
   void ClearAfterEffects();
   void AgeAfterEffects();
   bool HasAfterEffect(i32 id) const;
+  // Its maximum hit points stay at least hp however it levels up from here:
+  // the maximum grows with the level, without wrapping, from at least hp.
+  bool MaximumStaysAtLeast(i32 hp) const;
   bool HasSpellEffect(i32 id) const { return HasAfterEffect(id); }
   void MarkAfterEffects();
   // Effects removed go to spare when given, else are deleted.
