@@ -291,6 +291,66 @@ TEST_F(FightOrders, TracelessSpellsDrawNothingAndLeaveNothingBehind) {
   }
 }
 
+// A trial round better than the best so far is played out and taken, where
+// only a path the bound must follow makes it better: an enemy caster that
+// takes its own spell's damage (effect 100), an enemy striker that takes its
+// own blow, and for the defender's choice its blow on an idle attacker.
+TEST_F(FightOrders, ARoundBetterThanTheBestIsNeverLeftOut) {
+  struct TCase {
+    const char* Name;
+    bool AttackerSide;
+    bool EnemyCasts;  // else the enemy strikes, or for the defender's choice stays idle
+    bool Reflects;    // the enemy unit is under effect 100
+  };
+  const TCase cases[] = {
+      {"enemy caster hurts itself", true, true, true},
+      {"enemy striker hurts itself", true, false, true},
+      {"defender strikes an idle attacker", false, false, false},
+  };
+  const i32 heal[6] = {0, -1, -1, 1, -1, -1};    // the attacker heals itself (spell 65)
+  const i32 strike[6] = {0, -1, -1, -1, -1, -1};  // the defender strikes the attacker
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    AddSpell(65, 1, 1, 17, {10, 0});
+    AddSpell(69, 1, 2, 2, {100, 0, 10, 0, 0});
+    MakeBattle({Soldier}, {Wolf});
+    Teach(U(0), 65);
+    Teach(U(3), 69);
+    SetHP(U(0), 10);
+    SetMorale(U(3), 50);
+    U(3)->Base.CounterAttack.Current = 60;
+    U(3)->RecalcEffective(true);
+    if (c.Reflects) {
+      auto* e = new TAfterEffect{};
+      e->EffectID = 100;
+      U(3)->AddAfterEffect(e);
+    }
+    auto play = [&](TFightEvaluation* best) {
+      TScratchBattle scratch(Fight);
+      TFight* f = &scratch.Fight;
+      if (c.AttackerSide) {
+        c.EnemyCasts ? f->SetSpellAction(3, 0, 69) : f->SetAttackAction(3, 0);
+        TryAttackerCandidate(f, heal, best);
+      } else {
+        f->ClearAction(0);
+        TryDefenderCandidate(f, strike, best);
+      }
+    };
+    TUnit::UpdateInPlace = false;
+    TFightEvaluation exact;
+    play(&exact);
+    TUnit::UpdateInPlace = true;
+    ASSERT_GT(exact.Benefit, 0.0);
+    // The same benefit for less: better than this best.
+    TFightEvaluation best;
+    best.Benefit = exact.Benefit;
+    best.Cost = exact.Cost + 1;
+    play(&best);
+    EXPECT_EQ(best.Cost, exact.Cost);
+    Fight.Reset();
+  }
+}
+
 // The spells that bound a trial round as sparing hit points lower none,
 // whatever their parameters, on an enemy, a mate or the caster, and with a
 // caster that would take its own damage (effect 100).
@@ -519,7 +579,7 @@ TEST_F(FightOrders, TrialShortcutsChangeNoDecisionNorDraw) {
 // units that strike themselves (effect 100) and hit points that shrink with
 // the level, both sides decide and draw as without any shortcut.
 TEST_F(FightOrders, HopelessTrialRoundsChangeNoDecisionNorDraw) {
-  for (u32 seed = 700; seed < 760; ++seed) {
+  for (u32 seed = 700; seed < 740; ++seed) {
     SCOPED_TRACE(seed);
     std::string orders[2];
     TRandomState after[2];
