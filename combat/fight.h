@@ -136,14 +136,14 @@ class TFight {
   // innermost, -1 for none; TrySpells shares the casts before its own.
   i32 TrialInnermost = -1;
   // What bounds a trial round with the orders as they stand, asked as it
-  // starts: reach, the combatants (bits) whose hit points it may change
-  // (targets of casts and blows, casters, strikers that would strike
-  // themselves); hurt, those of them whose hit points it may lower; within,
-  // those whose maximum cannot fall below what they have however they level
-  // up; and whether a cast draws from the main stream. Unbounded where a
-  // cast outlasts the round or changes orders or groups.
+  // starts: hurt, the combatants (bits) whose hit points it may lower (the
+  // targets and casters of casts that may, the targets of blows, strikers
+  // that would strike themselves); within, those whose maximum cannot fall
+  // below what they have however they level up; and whether a cast draws
+  // from the main stream. Unbounded where a cast outlasts the round or
+  // changes orders or groups.
   enum TTrialBound { tbUnbounded, tbQuiet, tbDrawing };
-  TTrialBound TrialReach(u8* reach, u8* hurt, u8* within);
+  TTrialBound TrialReach(u8* hurt, u8* within);
   // The combatants (bits) the blows of the orders as they stand may hurt:
   // the targets, and strikers under effect 100.
   u8 BlowReach() const;
@@ -270,10 +270,6 @@ class TFight {
     std::vector<TUnitState> Units;
   };
   TPrefix Prefixes[CombatantCount];
-  // Of the units as trial rounds start (RestoreEpoch): those that would
-  // strike themselves (effect 100), and TrialReach's within.
-  u32 StartEpoch = 0;
-  u8 SelfStrikers = 0, LossWithin = 0;
   TFightAction PrefixOrders[CombatantCount];
   i32 PrefixInnermost = -1;
   u32 PrefixEpoch = 0;
@@ -291,6 +287,11 @@ class TFight {
   void Transform(TUnit* target, i32 prototypeID);
   void MakeDoubles(TUnit* caster, i32 target);
   void TurnAgainstOwnSide(TUnit* caster, i32 target, i32 p2, i32 p3);
+
+  // Of the units as trial rounds start (RestoreEpoch): those that would
+  // strike themselves (effect 100), and TrialReach's within.
+  u32 StartEpoch = 0;
+  u8 SelfStrikers = 0, LossWithin = 0;
 };
 
 // out.current = to's value at its LEVEL - from.current; BASE, DELTA, EVERY the differences.

@@ -382,54 +382,27 @@ void TryDefenderCandidate(TFight* fight, const i32 orders[6], TFightEvaluation* 
 
 namespace {
 
-// What a unit brings to the evaluation of a round, by its hit points before
-// the round and now.
-void Score(const TUnit* u, i32 before, bool own, bool attackerSide, double& benefit, double& cost) {
-  const i32 weight = u->Hero ? 2 : 1;
+// What an enemy unit brings the attacker: its lost share of hit points.
+i32 EnemyLoss(const TUnit* u, i32 before) {
   const i32 hp = std::max<i32>(u->Effective.HitPoints.Current, 0);
-  if (before < 1) {
-    if (!attackerSide && own && hp >= 1) benefit += 10;
-    return;
-  }
-  // Nothing lost: only a defender's own unit counts, in full.
-  if (hp == before) {
-    if (!attackerSide && own) benefit += weight * 100;
-    return;
-  }
-  const double lost = LostShare(u, before, hp);
-  if (attackerSide) {
-    if (own)
-      cost += weight * (hp == 0 ? 50 : Truncate(lost * 50));
-    else
-      benefit += weight * (hp == 0 ? 100 : Truncate(lost * 100));
-  } else {
-    if (own)
-      benefit += weight * (hp == 0 ? 0 : Truncate((1.0 - lost) * 100));
-    else
-      benefit += weight * (hp == 0 ? 30 : Truncate(lost * 30));
-  }
+  if (before < 1 || hp == before) return 0;
+  return (u->Hero ? 2 : 1) * (hp == 0 ? 100 : Truncate(LostShare(u, before, hp) * 100));
 }
 
-// The most benefit a round can still bring: the enemy's units it may hurt
-// (hurt) at most all their hit points lost, the own units in its reach
-// (reach) healed to less than twice their share (within: their loss stays
-// within their maximum); the others as they are now, since a hit point
-// gained never brings benefit for an enemy. Infinite where no bound is
-// known.
-double BenefitCeiling(const TBefore& before, bool attackerSide, u8 reach, u8 hurt, u8 within) {
-  double ceiling = 0.0, cost = 0.0;
-  for (i32 i = 0; i < CombatantCount; ++i) {
+// The most benefit an attacker's round can still bring: the enemy units it
+// may hurt (hurt) at most all their hit points lost (within: their loss
+// stays within their maximum), the others what they bring now, since a hit
+// point they gain never brings benefit. Infinite where no bound is known.
+double BenefitCeiling(const TBefore& before, u8 hurt, u8 within) {
+  double ceiling = 0.0;
+  for (i32 i = 3; i < CombatantCount; ++i) {
     const TUnit* u = before.Unit[i];
     if (!u) continue;
-    const bool own = (i < 3) == attackerSide;
-    if (!(((own ? reach : hurt) >> i) & 1)) {
-      Score(u, before.HP[i], own, attackerSide, ceiling, cost);
-    } else if (before.HP[i] < 1) {
-      if (!attackerSide && own) ceiling += 10;
-    } else {
+    if (!((hurt >> i) & 1)) {
+      ceiling += EnemyLoss(u, before.HP[i]);
+    } else if (before.HP[i] >= 1) {
       if (!((within >> i) & 1)) return std::numeric_limits<double>::infinity();
-      const i32 weight = u->Hero ? 2 : 1;
-      ceiling += attackerSide ? (own ? 0 : weight * 100) : weight * (own ? 200 : 30);
+      ceiling += (u->Hero ? 2 : 1) * 100;
     }
   }
   return ceiling;
@@ -437,7 +410,7 @@ double BenefitCeiling(const TBefore& before, bool attackerSide, u8 reach, u8 hur
 
 // After the casts: the blows cannot bring the floor. The units stand in
 // their places (no double joined a group).
-bool BlowsCannotReach(const TFight& fight, const TBefore& before, bool attackerSide, double floor) {
+bool BlowsCannotReach(const TFight& fight, const TBefore& before, double floor) {
   TUnit* now[CombatantCount];
   fight.ListCombatants(now);
   const u8 struck = fight.BlowReach();
@@ -446,18 +419,21 @@ bool BlowsCannotReach(const TFight& fight, const TBefore& before, bool attackerS
     if (now[i] != before.Unit[i] && before.Unit[i]) return false;
     if (((struck >> i) & 1) && now[i] && now[i]->MaximumStaysAtLeast(before.HP[i])) within |= static_cast<u8>(1u << i);
   }
-  return BenefitCeiling(before, attackerSide, struck, struck, within) < floor;
+  return BenefitCeiling(before, struck, within) < floor;
 }
 
 TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide, double floor) {
   TFightEvaluation r;
   const TBefore before(*fight);
-  // Rounds that cannot bring the floor are not played out: before a cast,
-  // and again before the blows.
-  if (fight->Scratch && TUnit::UpdateInPlace && floor > 0) {
-    u8 reach, hurt, within;
-    const TFight::TTrialBound bound = fight->TrialReach(&reach, &hurt, &within);
-    if (bound != TFight::tbUnbounded && BenefitCeiling(before, attackerSide, reach, hurt, within) < floor) {
+  // The attacker's rounds that cannot bring the floor are not played out:
+  // before a cast, and again before the blows. A defender's own units count
+  // what they keep, and a heal may bring one up to twice its share: bounded
+  // so, they cut no round, and the defender's rounds are played out whole.
+  const bool bounded = attackerSide && fight->Scratch && TUnit::UpdateInPlace && floor > 0;
+  if (bounded) {
+    u8 hurt, within;
+    const TFight::TTrialBound bound = fight->TrialReach(&hurt, &within);
+    if (bound != TFight::tbUnbounded && BenefitCeiling(before, hurt, within) < floor) {
       if (bound == TFight::tbDrawing) fight->TrySpellsForDraws(attackerSide);
       return r;
     }
@@ -466,13 +442,38 @@ TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide, double floor) {
   bool defenderOk, attackerOk;
   fight->TrySpells(attackerSide, &attackerMana, &defenderMana, &defenderOk, &attackerOk);
   if (!(attackerSide ? attackerOk : defenderOk)) return r;
-  if (fight->Scratch && TUnit::UpdateInPlace && floor > 0 && BlowsCannotReach(*fight, before, attackerSide, floor))
-    return r;
+  if (bounded && BlowsCannotReach(*fight, before, floor)) return r;
   fight->SimulateAttackerAttacks();
   fight->SimulateDefenderAttacks();
   double benefit = 0.0, cost = 0.0;
-  for (i32 i = 0; i < CombatantCount; ++i)
-    if (const TUnit* u = before.Unit[i]) Score(u, before.HP[i], (i < 3) == attackerSide, attackerSide, benefit, cost);
+  for (i32 i = 0; i < CombatantCount; ++i) {
+    TUnit* u = before.Unit[i];
+    if (!u) continue;
+    const bool own = (i < 3) == attackerSide;
+    const i32 weight = u->Hero ? 2 : 1;
+    const i32 hp = std::max<i32>(u->Effective.HitPoints.Current, 0);
+    if (before.HP[i] < 1) {
+      if (!attackerSide && own && hp >= 1) benefit += 10;
+      continue;
+    }
+    // Nothing lost: only a defender's own unit counts, in full.
+    if (hp == before.HP[i]) {
+      if (!attackerSide && own) benefit += weight * 100;
+      continue;
+    }
+    const double lost = LostShare(u, before.HP[i], hp);
+    if (attackerSide) {
+      if (own)
+        cost += weight * (hp == 0 ? 50 : Truncate(lost * 50));
+      else
+        benefit += EnemyLoss(u, before.HP[i]);
+    } else {
+      if (own)
+        benefit += weight * (hp == 0 ? 0 : Truncate((1.0 - lost) * 100));
+      else
+        benefit += weight * (hp == 0 ? 30 : Truncate(lost * 30));
+    }
+  }
   r.Benefit = benefit;
   r.Cost = cost + 0.1 * (attackerSide ? attackerMana : defenderMana);
   return r;

@@ -12,8 +12,6 @@ namespace GameData {
 
 namespace {
 
-constexpr u8 AllCombatants = (1u << CombatantCount) - 1;
-
 u8 Bit(i32 combatant) {
   return static_cast<u32>(combatant) < static_cast<u32>(CombatantCount) ? static_cast<u8>(1u << combatant) : 0;
 }
@@ -40,7 +38,7 @@ const std::array<TSpellBound, BoundCount> Bounds = [] {
 
 }  // namespace
 
-TFight::TTrialBound TFight::TrialReach(u8* reach, u8* hurt, u8* within) {
+TFight::TTrialBound TFight::TrialReach(u8* hurt, u8* within) {
   if (StartEpoch != RestoreEpoch) {
     StartEpoch = RestoreEpoch;
     SelfStrikers = LossWithin = 0;
@@ -52,7 +50,7 @@ TFight::TTrialBound TFight::TrialReach(u8* reach, u8* hurt, u8* within) {
     }
   }
   // Every spell order counts, cast or not: a reach too wide only bounds less.
-  u8 r = 0, h = 0;
+  u8 h = 0;
   TTrialBound bound = tbQuiet;
   for (i32 i = 0; i < CombatantCount; ++i) {
     const TFightAction& a = Actions[i];
@@ -61,18 +59,12 @@ TFight::TTrialBound TFight::TrialReach(u8* reach, u8* hurt, u8* within) {
       const TSpellBound b = listed ? Bounds[static_cast<std::size_t>(a.Spell)] : BoundOf(a.Spell);
       if (b.Bound == tbUnbounded) return tbUnbounded;
       if (b.Bound == tbDrawing) bound = tbDrawing;
-      // Spell 108 reaches every unit.
-      const u8 foot = a.Spell == 108 ? AllCombatants : static_cast<u8>(Bit(i) | Bit(a.Target));
-      r |= foot;
-      if (!b.Spares) h |= foot;
+      if (!b.Spares) h |= static_cast<u8>(Bit(i) | Bit(a.Target));
     } else if (a.Kind == fakAttack) {
       // A striker under effect 100 takes its own blow; only a cast on it gives it the effect.
-      const u8 foot = static_cast<u8>(Bit(a.Target) | (SelfStrikers & Bit(i)));
-      r |= foot;
-      h |= foot;
+      h |= static_cast<u8>(Bit(a.Target) | (SelfStrikers & Bit(i)));
     }
   }
-  *reach = r;
   *hurt = h;
   *within = LossWithin;
   return bound;

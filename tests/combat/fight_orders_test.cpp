@@ -291,26 +291,13 @@ TEST_F(FightOrders, TracelessSpellsDrawNothingAndLeaveNothingBehind) {
   }
 }
 
-// A trial round better than the best so far is played out and taken, where
-// only a path the bound must follow makes it better: an enemy caster that
-// takes its own spell's damage (effect 100), an enemy striker that takes its
-// own blow, and for the defender's choice its blow on an idle attacker.
+// An attacker's trial round better than the best so far is played out and
+// taken where only an enemy hurting itself under effect 100 makes it better:
+// a caster taking its own spell's damage, or a striker its own blow.
 TEST_F(FightOrders, ARoundBetterThanTheBestIsNeverLeftOut) {
-  struct TCase {
-    const char* Name;
-    bool AttackerSide;
-    bool EnemyCasts;  // else the enemy strikes, or for the defender's choice stays idle
-    bool Reflects;    // the enemy unit is under effect 100
-  };
-  const TCase cases[] = {
-      {"enemy caster hurts itself", true, true, true},
-      {"enemy striker hurts itself", true, false, true},
-      {"defender strikes an idle attacker", false, false, false},
-  };
-  const i32 heal[6] = {0, -1, -1, 1, -1, -1};    // the attacker heals itself (spell 65)
-  const i32 strike[6] = {0, -1, -1, -1, -1, -1};  // the defender strikes the attacker
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
+  const i32 heal[6] = {0, -1, -1, 1, -1, -1};  // the attacker heals itself (spell 65)
+  for (bool enemyCasts : {true, false}) {
+    SCOPED_TRACE(enemyCasts ? "caster" : "striker");
     AddSpell(65, 1, 1, 17, {10, 0});
     AddSpell(69, 1, 2, 2, {100, 0, 10, 0, 0});
     MakeBattle({Soldier}, {Wolf});
@@ -320,21 +307,14 @@ TEST_F(FightOrders, ARoundBetterThanTheBestIsNeverLeftOut) {
     SetMorale(U(3), 50);
     U(3)->Base.CounterAttack.Current = 60;
     U(3)->RecalcEffective(true);
-    if (c.Reflects) {
-      auto* e = new TAfterEffect{};
-      e->EffectID = 100;
-      U(3)->AddAfterEffect(e);
-    }
+    auto* e = new TAfterEffect{};
+    e->EffectID = 100;
+    U(3)->AddAfterEffect(e);
     auto play = [&](TFightEvaluation* best) {
       TScratchBattle scratch(Fight);
       TFight* f = &scratch.Fight;
-      if (c.AttackerSide) {
-        c.EnemyCasts ? f->SetSpellAction(3, 0, 69) : f->SetAttackAction(3, 0);
-        TryAttackerCandidate(f, heal, best);
-      } else {
-        f->ClearAction(0);
-        TryDefenderCandidate(f, strike, best);
-      }
+      enemyCasts ? f->SetSpellAction(3, 0, 69) : f->SetAttackAction(3, 0);
+      TryAttackerCandidate(f, heal, best);
     };
     TUnit::UpdateInPlace = false;
     TFightEvaluation exact;
