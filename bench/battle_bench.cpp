@@ -1,6 +1,7 @@
 // A battle round of three against three with spells, against the bare blow
 // it is built from; the thorough automatic orders of a computer side with
-// eight battle spells per unit (goal: under a second), and with all 61.
+// eight battle spells per unit (goal: under a second), and with all 61 for
+// either side.
 // The rules, units and spells are the demo data set's, read through the
 // real prototype readers.
 #include <benchmark/benchmark.h>
@@ -207,5 +208,16 @@ BENCHMARK(BM_ThoroughDecider3v3Spells8)->Unit(benchmark::kMillisecond)->Iteratio
 // Not gated: the worst case, every unit knowing all 61 battle spells.
 void BM_ThoroughDecider3v3Spells61(benchmark::State& state) { ThoroughDecider(state, 61); }
 BENCHMARK(BM_ThoroughDecider3v3Spells61)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The defending side's choice in the same battle.
+void BM_ThoroughDefender3v3Spells61(benchmark::State& state) {
+  TBattle battle(61);
+  for (auto _ : state) {
+    battle.Fight.ClearActions();
+    ChooseComputerDefenderOrders(&battle.Fight);
+    benchmark::DoNotOptimize(battle.Fight.Actions[3].Kind);
+  }
+}
+BENCHMARK(BM_ThoroughDefender3v3Spells61)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
