@@ -4,19 +4,12 @@
 // display framework. Baseline in the same run: a memcpy of one frame.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-
+#include "bench/bench_demo_mission.h"
 #include "bench/bench_screen.h"
 #include "combat/spell.h"
-#include "engine/data/archive.h"
 #include "engine/dxapp/dxapp.h"
 #include "game/battle/fight_dialog.h"
 #include "game/control/game.h"
-#include "game/control/headless_game.h"
-#include "tools/demodata/demo_data.h"
 #include "world/data2/global_data.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
@@ -25,18 +18,10 @@
 namespace {
 
 struct TBattleScene {
-  std::string Dir;
-  std::unique_ptr<Main::THeadlessGame> Headless;
+  Bench::TDemoMission Mission;
   Main::TFightDialog* F = nullptr;
 
   TBattleScene() {
-    Bench::Screen();
-    char pattern[] = "/tmp/orvbench-XXXXXX";
-    Dir = std::string(mkdtemp(pattern)) + "/";
-    Builder::WriteDemoData(Dir, Builder::TArchiveForm::Packed);
-    Data::DataPath = Dir;
-    Headless = std::make_unique<Main::THeadlessGame>(1);
-    Headless->StartMission(1);
     GameData::TScenario& s = *Game->Scenario;
     GameData::TGroup* groups[2] = {};
     for (GameData::TMapObject* o : s.MapObjects)
@@ -63,8 +48,6 @@ struct TBattleScene {
   }
   ~TBattleScene() {
     if (F && F->Fight.Attacker) F->End();
-    Headless.reset();
-    std::filesystem::remove_all(Dir);
   }
 };
 

@@ -7,20 +7,13 @@
 // of one 800 x 600 16-bit frame.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-
+#include "bench/bench_demo_mission.h"
 #include "bench/bench_screen.h"
-#include "engine/data/archive.h"
 #include "engine/dxapp/dxapp.h"
 #include "engine/dxwin/window_system.h"
 #include "game/control/game.h"
-#include "game/control/headless_game.h"
 #include "game/control/shell.h"
 #include "game/map/map_window.h"
-#include "tools/demodata/demo_data.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
@@ -28,30 +21,18 @@
 namespace {
 
 struct TMapScreen {
-  std::string Dir;
-  std::unique_ptr<Main::THeadlessGame> Headless;
+  Bench::TDemoMission Mission;
 
   TMapScreen() {
-    Bench::Screen();
-    char pattern[] = "/tmp/orvbench-XXXXXX";
-    Dir = std::string(mkdtemp(pattern)) + "/";
-    Builder::WriteDemoData(Dir, Builder::TArchiveForm::Packed);
-    Data::DataPath = Dir;
-    Headless = std::make_unique<Main::THeadlessGame>(1);
-    Headless->StartMission(1);
     GameData::TPlayer* player = Game->CurrentPlayer();
     for (GameData::TMapObject* o : Game->Scenario->MapObjects)
       if (o->Type == GameData::otGroup && static_cast<GameData::TGroup*>(o)->GetOwner() == player) {
         GameData::TActionRecord select;
         select.Words[0] = GameData::atSelect;
         select.Words[1] = o->ID;
-        Headless->Act(select);
+        Mission.Headless->Act(select);
         break;
       }
-  }
-  ~TMapScreen() {
-    Headless.reset();
-    std::filesystem::remove_all(Dir);
   }
 };
 

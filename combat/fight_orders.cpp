@@ -417,7 +417,9 @@ bool BlowsCannotReach(const TFight& fight, const TBefore& before, double floor) 
   u8 within = 0;
   for (i32 i = 0; i < CombatantCount; ++i) {
     if (now[i] != before.Unit[i] && before.Unit[i]) return false;
-    if (((struck >> i) & 1) && now[i] && now[i]->MaximumStaysAtLeast(before.HP[i])) within |= static_cast<u8>(1u << i);
+    // Only the enemy's units count for the attacker.
+    if (i >= 3 && ((struck >> i) & 1) && now[i] && now[i]->MaximumStaysAtLeast(before.HP[i]))
+      within |= static_cast<u8>(1u << i);
   }
   return BenefitCeiling(before, struck, within) < floor;
 }

@@ -363,9 +363,7 @@ TEST_F(BattleSpells, Spell74HurtsTheUndeadOnASecondContest) {
 TEST_F(BattleSpells, ACasterUnderEffect100HurtsItselfAndEarnsNoDamageExperience) {
   AddSpell(69, 1, 1, 2, {0, 0, 7, 0});
   MakeBattle({Soldier}, {Wolf});
-  auto* e = new TAfterEffect{};
-  e->EffectID = 100;
-  U(0)->AddAfterEffect(e);
+  GiveEffect(U(0), 100);
   const i32 experience = U(0)->Base.Experiences;
   Fight.SetSpellAction(0, 3, 69);
   Fight.ApplySpellEffect(0, nullptr);

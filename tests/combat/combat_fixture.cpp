@@ -75,4 +75,10 @@ void TCombatFixture::SetAP(GameData::TUnit* u, i32 ap) {
 
 void TCombatFixture::SetMorale(GameData::TUnit* u, i32 morale) { u->AddMorale(morale - u->Effective.Morale); }
 
+void TCombatFixture::GiveEffect(GameData::TUnit* u, i32 id) {
+  auto* e = new GameData::TAfterEffect{};
+  e->EffectID = id;
+  u->AddAfterEffect(e);
+}
+
 }  // namespace CombatTest

@@ -29,6 +29,8 @@ class TCombatFixture : public WorldTest::TWorldFixture {
   static void SetMana(GameData::TUnit* u, i32 mana);
   static void SetAP(GameData::TUnit* u, i32 ap);
   static void SetMorale(GameData::TUnit* u, i32 morale);
+  // An after-effect of the ID that changes no value (effect 100: the unit takes its own damage).
+  static void GiveEffect(GameData::TUnit* u, i32 id);
 
   GameData::TFight Fight;
   GameData::TGroup* A = nullptr;

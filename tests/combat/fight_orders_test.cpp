@@ -53,6 +53,27 @@ class FightOrders : public TCombatFixture {
     return got;
   }
 
+  // The battle that build makes (a LargeBookBattle and more) decided by both
+  // sides without and with the trial rounds' shortcuts, from the seed's
+  // main stream: the same orders and the same draws.
+  template <class Build>
+  void ExpectShortcutsChangeNothing(u32 seed, Build build) {
+    std::string orders[2];
+    TRandomState after[2];
+    for (i32 inPlace = 0; inPlace < 2; ++inPlace) {
+      TUnit::UpdateInPlace = inPlace != 0;
+      build();
+      SeedRandom(RandomMain, seed);
+      orders[inPlace] = BothSidesDecide();
+      after[inPlace] = RandomMain;
+      Fight.Reset();
+    }
+    TUnit::UpdateInPlace = true;
+    EXPECT_EQ(orders[0], orders[1]);
+    EXPECT_EQ(after[0].Low, after[1].Low);
+    EXPECT_EQ(after[0].High, after[1].High);
+  }
+
   // Every battle spell with random level, class, targets, parameters and
   // costs; both sides of random kinds at levels 3 to 8, full mana and
   // random morale, each unit knowing `book` distinct spells; the units past
@@ -307,9 +328,7 @@ TEST_F(FightOrders, ARoundBetterThanTheBestIsNeverLeftOut) {
     SetMorale(U(3), 50);
     U(3)->Base.CounterAttack.Current = 60;
     U(3)->RecalcEffective(true);
-    auto* e = new TAfterEffect{};
-    e->EffectID = 100;
-    U(3)->AddAfterEffect(e);
+    GiveEffect(U(3), 100);
     auto play = [&](TFightEvaluation* best) {
       TScratchBattle scratch(Fight);
       TFight* f = &scratch.Fight;
@@ -348,11 +367,7 @@ TEST_F(FightOrders, SpellsThatSpareHitPointsLowerNone) {
           MakeBattle({Soldier, Knight}, {Skeleton, Wolf});
           SetLevelOf(U(0), 6);
           for (i32 i : {0, 1, 3, 4}) SetHP(U(i), 20);
-          if (reflects) {
-            auto* e = new TAfterEffect{};
-            e->EffectID = 100;
-            U(0)->AddAfterEffect(e);
-          }
+          if (reflects) GiveEffect(U(0), 100);
           i32 hp[CombatantCount];
           for (i32 i = 0; i < CombatantCount; ++i) hp[i] = U(i) ? U(i)->Effective.HitPoints.Current : 0;
           Fight.SetSpellAction(0, target, n);
@@ -536,21 +551,10 @@ TEST_F(FightOrders, TrialShortcutsChangeNoDecisionNorDraw) {
   const TCase cases[] = {{510, 6, 3, 3}, {512, 6, 3, 3}, {506, 12, 3, 1}, {509, 10, 2, 2}, {513, 10, 1, 2}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Seed);
-    std::string orders[2];
-    TRandomState after[2];
-    for (i32 inPlace = 0; inPlace < 2; ++inPlace) {
-      TUnit::UpdateInPlace = inPlace != 0;
+    ExpectShortcutsChangeNothing(c.Seed, [&] {
       LargeBookBattle(c.Seed, c.Book, c.Attackers, c.Defenders);
       Global->SpellPrototypes[Global->FindSpellPrototype(87)].Params[2] = static_cast<i16>(Skeleton);
-      SeedRandom(RandomMain, c.Seed);
-      orders[inPlace] = BothSidesDecide();
-      after[inPlace] = RandomMain;
-      Fight.Reset();
-    }
-    TUnit::UpdateInPlace = true;
-    EXPECT_EQ(orders[0], orders[1]);
-    EXPECT_EQ(after[0].Low, after[1].Low);
-    EXPECT_EQ(after[0].High, after[1].High);
+    });
   }
 }
 
@@ -561,32 +565,17 @@ TEST_F(FightOrders, TrialShortcutsChangeNoDecisionNorDraw) {
 TEST_F(FightOrders, HopelessTrialRoundsChangeNoDecisionNorDraw) {
   for (u32 seed = 700; seed < 740; ++seed) {
     SCOPED_TRACE(seed);
-    std::string orders[2];
-    TRandomState after[2];
-    for (i32 inPlace = 0; inPlace < 2; ++inPlace) {
-      TUnit::UpdateInPlace = inPlace != 0;
+    ExpectShortcutsChangeNothing(seed, [&] {
       LargeBookBattle(seed, 1 + static_cast<i32>(seed % 12), 1 + seed % 3, 1 + seed / 3 % 3);
       Global->SpellPrototypes[Global->FindSpellPrototype(87)].Params[2] = static_cast<i16>(Skeleton);
       U(static_cast<i32>(seed % 6))->Hero = 1;
-      for (i32 k = 0; k < static_cast<i32>(seed % 3); ++k) {
-        auto* e = new TAfterEffect{};
-        e->EffectID = 100;
-        U(static_cast<i32>((seed + 2 + 3 * k) % 6))->AddAfterEffect(e);
-      }
+      for (i32 k = 0; k < static_cast<i32>(seed % 3); ++k) GiveEffect(U(static_cast<i32>((seed + 2 + 3 * k) % 6)), 100);
       if (seed % 5 == 0) {
         TUnit* u = U(static_cast<i32>((seed + 3) % 6));
         u->Base.HitPoints.Delta = -3;
         u->RecalcEffective(true);
       }
-      SeedRandom(RandomMain, seed);
-      orders[inPlace] = BothSidesDecide();
-      after[inPlace] = RandomMain;
-      Fight.Reset();
-    }
-    TUnit::UpdateInPlace = true;
-    EXPECT_EQ(orders[0], orders[1]);
-    EXPECT_EQ(after[0].Low, after[1].Low);
-    EXPECT_EQ(after[0].High, after[1].High);
+    });
   }
 }
 

@@ -320,11 +320,7 @@ bool TUnit::MaximumStaysAtLeast(i32 hp) const {
   // Levels only rise, up to MaxLevel for the base record.
   const i32 level = Effective.Level, above = level - Base.Level;
   if (above < 0 || p.Delta < 0 || p.Every < 0) return false;
-  auto at = [&p](i32 l) {
-    const i32 steps = p.Every == 0 ? 0 : p.Every == 1 ? l - 1 : (l >= 1 && l - 1 < p.Every ? 0 : (l - 1) / p.Every);
-    return p.Base + steps * p.Delta;
-  };
-  const i32 low = at(level), high = at(std::max(level, MaxLevel + above));
+  const i32 low = p.WideValueAt(level), high = p.WideValueAt(std::max(level, MaxLevel + above));
   return low >= -32768 && high <= 32767 && hp <= low;
 }
 

@@ -23,12 +23,14 @@ struct TUnitProperty {
   // BASE + ((level - 1) / EVERY) x DELTA, in 16 bits; BASE when EVERY is 0.
   // Inline and without a division for the common EVERY 1: every
   // recalculation of a unit asks it for each pool.
-  i16 ValueAt(i32 level) const {
+  i16 ValueAt(i32 level) const { return static_cast<i16>(WideValueAt(level)); }
+  // The same before it is cut to 16 bits.
+  i32 WideValueAt(i32 level) const {
     if (Every == 0) return Base;
-    if (Every == 1) return static_cast<i16>(Base + (level - 1) * Delta);
+    if (Every == 1) return Base + (level - 1) * Delta;
     // Before the first step the quotient is 0: no division.
     if (level >= 1 && level - 1 < Every) return Base;
-    return static_cast<i16>(Base + ((level - 1) / Every) * Delta);
+    return Base + ((level - 1) / Every) * Delta;
   }
 };
 
