@@ -75,6 +75,26 @@ class FightOrders : public TCombatFixture {
     EXPECT_EQ(after[0].High, after[1].High);
   }
 
+  // A side's candidate tried on copies of the battle, after enemy gave the
+  // other side its orders there.
+  template <class Enemy>
+  void TryOnScratch(bool attackerSide, Enemy enemy, const i32 orders[6], TFightEvaluation* best) {
+    TScratchBattle scratch(Fight);
+    enemy(&scratch.Fight);
+    attackerSide ? TryAttackerCandidate(&scratch.Fight, orders, best)
+                 : TryDefenderCandidate(&scratch.Fight, orders, best);
+  }
+  // What play, trying a candidate into a best, makes of a fresh best without
+  // the trial rounds' shortcuts.
+  template <class Play>
+  static TFightEvaluation WithoutShortcuts(Play play) {
+    TUnit::UpdateInPlace = false;
+    TFightEvaluation exact;
+    play(&exact);
+    TUnit::UpdateInPlace = true;
+    return exact;
+  }
+
   // The unit is one wound short of its next level, which changes its
   // maximum by delta.
   static void OneWoundFromLevel(TUnit* u, i16 delta) {
@@ -339,15 +359,10 @@ TEST_F(FightOrders, ARoundBetterThanTheBestIsNeverLeftOut) {
     U(3)->RecalcEffective(true);
     GiveEffect(U(3), 100);
     auto play = [&](TFightEvaluation* best) {
-      TScratchBattle scratch(Fight);
-      TFight* f = &scratch.Fight;
-      enemyCasts ? f->SetSpellAction(3, 0, 69) : f->SetAttackAction(3, 0);
-      TryAttackerCandidate(f, heal, best);
+      TryOnScratch(
+          true, [&](TFight* f) { enemyCasts ? f->SetSpellAction(3, 0, 69) : f->SetAttackAction(3, 0); }, heal, best);
     };
-    TUnit::UpdateInPlace = false;
-    TFightEvaluation exact;
-    play(&exact);
-    TUnit::UpdateInPlace = true;
+    const TFightEvaluation exact = WithoutShortcuts(play);
     ASSERT_GT(exact.Benefit, 0.0);
     // The same benefit for less: better than this best.
     TFightEvaluation best;
@@ -426,16 +441,8 @@ TEST_F(FightOrders, ADefenderRoundBetterThanTheBestIsNeverLeftOut) {
     SCOPED_TRACE(c.Name);
     c.Build();
     ASSERT_TRUE(U(3));
-    auto play = [&](TFightEvaluation* best) {
-      TScratchBattle scratch(Fight);
-      TFight* f = &scratch.Fight;
-      c.Attack(f);
-      TryDefenderCandidate(f, c.Orders, best);
-    };
-    TUnit::UpdateInPlace = false;
-    TFightEvaluation exact;
-    play(&exact);
-    TUnit::UpdateInPlace = true;
+    auto play = [&](TFightEvaluation* best) { TryOnScratch(false, c.Attack, c.Orders, best); };
+    const TFightEvaluation exact = WithoutShortcuts(play);
     ASSERT_GT(exact.Benefit, 0.0);
     // Half a point more than this best: the round is better and taken.
     TFightEvaluation best;
