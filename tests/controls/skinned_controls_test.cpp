@@ -12,11 +12,12 @@ using Builder::VerticalScrollBarEntry;
 class SkinnedControls : public TSkinFixture {};
 
 TEST_F(SkinnedControls, SpriteButtonStates) {
+  // The city's expand buttons: 15 by 26 with the up arrow's pictures.
   auto* button = new Main::TSpriteButton(Win, Win);
-  button->SetBounds({20, 20, 36, 36});
+  button->SetBounds({20, 20, 35, 46});
   const int arrows = VerticalScrollBarEntry + 4;
   button->SetSprites(Skin(arrows), Skin(arrows + 1), Skin(arrows + 2), Skin(arrows + 3));
-  const Base::TRect area{16, 16, 40, 40};
+  const Base::TRect area{16, 16, 40, 50};
   Snap(area);
   Move(28, 28);
   Snap(area);
@@ -59,8 +60,9 @@ class SkinnedScrollBar : public TSkinFixture {
  protected:
   void SetUp() override {
     TSkinFixture::SetUp();
-    Bar = new Main::TSpriteScrollBar(Win, true, 16, 24);
-    Bar->SetBounds({100, 10, 118, 130});  // two pixels wider than its sprites
+    // The menu's and the city's bars: 52-pixel buttons and a 26-pixel thumb.
+    Bar = new Main::TSpriteScrollBar(Win, true, 52, 26);
+    Bar->SetBounds({100, 4, 117, 154});  // two pixels wider than its sprites
     Main::TScrollBarSprites s{};
     const int e = VerticalScrollBarEntry;
     for (int i = 0; i < 4; ++i) {
@@ -77,34 +79,34 @@ class SkinnedScrollBar : public TSkinFixture {
 };
 
 TEST_F(SkinnedScrollBar, States) {
-  const Base::TRect area{96, 6, 122, 134};
+  const Base::TRect area{96, 0, 121, 158};
   Snap(area);
-  Move(109, 120);  // over the incrementing button
+  Move(109, 140);  // over the incrementing button
   Step();
   Snap(area);
-  Press(109, 120);
+  Press(109, 140);
   Step();
   Snap(area);
-  Release(109, 120);
+  Release(109, 140);
   const Base::TRect thumb = Bar->ThumbRect();
   Move(109, thumb.Top + 5);
   Step();
   Snap(area);  // thumb hovered
   Press(109, thumb.Top + 5);
-  Move(150, thumb.Top + 30);
+  Move(150, thumb.Top + 10);
   Step();
   Snap(area);  // dragged: pressed even off the bar
-  Release(150, thumb.Top + 30);
+  Release(150, thumb.Top + 10);
   Bar->Disable();
   Step();
   Snap(area);
   ExpectPicture("scroll_bar");
-  EXPECT_EQ(Bar->Position, 8);
+  EXPECT_EQ(Bar->Position, 7);
 }
 
 TEST_F(SkinnedScrollBar, NullSpritesSkipTheirParts) {
   Bar->SetSprites({});
-  const Base::TRect area{96, 6, 122, 134};
+  const Base::TRect area{96, 0, 121, 158};
   Snap(area);
   const u16 background = static_cast<u16>(Gfx::PackRGB565(0x304050));
   for (u16 p : Strips) ASSERT_EQ(p, background);
