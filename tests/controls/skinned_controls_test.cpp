@@ -58,20 +58,24 @@ TEST_F(SkinnedControls, SpriteButtonHoverAnimation) {
 
 class SkinnedScrollBar : public TSkinFixture {
  protected:
-  void SetUp() override {
-    TSkinFixture::SetUp();
-    // The menu's and the city's bars: 52-pixel buttons and a 26-pixel thumb.
-    Bar = new Main::TSpriteScrollBar(Win, true, 52, 26);
-    Bar->SetBounds({100, 4, 117, 154});  // two pixels wider than its sprites
+  // The 13 pieces of a bar from the window sprite entries from the first one
+  // (thumb x3, unused, decrementing x4, incrementing x4, track).
+  Main::TScrollBarSprites BarSprites(int e) {
     Main::TScrollBarSprites s{};
-    const int e = VerticalScrollBarEntry;
     for (int i = 0; i < 4; ++i) {
       s[Main::sbDecrementNormal + i] = Skin(e + 4 + i);
       s[Main::sbIncrementNormal + i] = Skin(e + 8 + i);
     }
     for (int i = 0; i < 3; ++i) s[Main::sbThumbNormal + i] = Skin(e + i);
     s[Main::sbTrack] = Skin(e + 12);
-    Bar->SetSprites(s);
+    return s;
+  }
+  void SetUp() override {
+    TSkinFixture::SetUp();
+    // The menu's and the city's bars: 52-pixel buttons and a 26-pixel thumb.
+    Bar = new Main::TSpriteScrollBar(Win, true, 52, 26);
+    Bar->SetBounds({100, 4, 117, 154});  // two pixels wider than its sprites
+    Bar->SetSprites(BarSprites(VerticalScrollBarEntry));
     Bar->Max = 10;
     Bar->Position = 3;
   }
@@ -102,6 +106,21 @@ TEST_F(SkinnedScrollBar, States) {
   Snap(area);
   ExpectPicture("scroll_bar");
   EXPECT_EQ(Bar->Position, 7);
+}
+
+// The demo's pieces fill the parts of the menu's lists and sliders: along
+// the middle of a bar every pixel is drawn, so the arrows sit at the track
+// and the thumb at the top right below its arrow.
+TEST_F(SkinnedScrollBar, PiecesFillTheirParts) {
+  auto* slider = new Main::TSpriteScrollBar(Win, false, 52, 26);
+  slider->SetBounds({10, 140, 230, 155});
+  slider->SetSprites(BarSprites(Builder::HorizontalScrollBarEntry));
+  slider->Max = 4;
+  Bar->Position = 0;
+  Snap({0, 0, CanvasWidth, CanvasHeight});
+  const u16 background = static_cast<u16>(Gfx::PackRGB565(0x304050));
+  for (int y = 4; y < 154; ++y) EXPECT_NE(Strips[static_cast<std::size_t>(y) * CanvasWidth + 108], background) << y;
+  for (int x = 10; x < 230; ++x) EXPECT_NE(Strips[147 * CanvasWidth + static_cast<std::size_t>(x)], background) << x;
 }
 
 TEST_F(SkinnedScrollBar, NullSpritesSkipTheirParts) {
