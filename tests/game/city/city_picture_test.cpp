@@ -39,15 +39,20 @@ class CityPicture : public TPanelFixture {
     if (Win) Win->CloseCity();
     TPanelFixture::TearDown();
   }
+  // The last group of the player whose turn it is.
+  GameData::TGroup* CurrentPlayersGroup() const {
+    GameData::TGroup* group = nullptr;
+    for (GameData::TMapObject* o : Scenario->MapObjects)
+      if (o->Type == GameData::otGroup && static_cast<GameData::TGroup*>(o)->OwnerIndex == Scenario->CurrentPlayerIndex)
+        group = static_cast<GameData::TGroup*>(o);
+    return group;
+  }
   GameData::TCity* City = nullptr;
   Main::TCityWindow* Win = nullptr;
 };
 
 TEST_F(CityPicture, SquareAndTavern) {
-  GameData::TGroup* group = nullptr;
-  for (GameData::TMapObject* o : Scenario->MapObjects)
-    if (o->Type == GameData::otGroup && static_cast<GameData::TGroup*>(o)->OwnerIndex == Scenario->CurrentPlayerIndex)
-      group = static_cast<GameData::TGroup*>(o);
+  GameData::TGroup* group = CurrentPlayersGroup();
   ASSERT_NE(group, nullptr);
   Win->Open(City, group);
   ASSERT_TRUE(Win->IsVisible());
@@ -63,10 +68,7 @@ TEST_F(CityPicture, SquareAndTavern) {
 // too low and not allowed; the second row is chosen, the pointer on the
 // third.
 TEST_F(CityPicture, MerchantRowsInEveryState) {
-  GameData::TGroup* group = nullptr;
-  for (GameData::TMapObject* o : Scenario->MapObjects)
-    if (o->Type == GameData::otGroup && static_cast<GameData::TGroup*>(o)->OwnerIndex == Scenario->CurrentPlayerIndex)
-      group = static_cast<GameData::TGroup*>(o);
+  GameData::TGroup* group = CurrentPlayersGroup();
   ASSERT_NE(group, nullptr);
   City->Mage()->SpellPrices[12] = 80;
   Win->Open(City, group);
@@ -95,10 +97,7 @@ TEST_F(CityPicture, MerchantRowsInEveryState) {
 // leave button, rather than over the title; outside its band the screen
 // stays as it was.
 TEST_F(CityPicture, TickerAfterAPurchase) {
-  GameData::TGroup* group = nullptr;
-  for (GameData::TMapObject* o : Scenario->MapObjects)
-    if (o->Type == GameData::otGroup && static_cast<GameData::TGroup*>(o)->OwnerIndex == Scenario->CurrentPlayerIndex)
-      group = static_cast<GameData::TGroup*>(o);
+  GameData::TGroup* group = CurrentPlayersGroup();
   ASSERT_NE(group, nullptr);
   Win->Open(City, group);
   Win->VisitMerchant(Main::cbTavern);
