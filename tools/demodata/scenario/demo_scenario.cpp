@@ -237,7 +237,9 @@ class TScenarioMaker {
     q->Name = name;
     q->Type = qtObjective;
     q->PlayerIndex = player;
-    q->Text = text;
+    // The diary puts a dash before each goal ("-" and the text): the blank
+    // after the dash is the text's own.
+    q->Text = " " + text;
     q->SetScenario(Scenario.get());
     S().QuestObjectives->AddSorted(q);
   }
@@ -419,7 +421,7 @@ void Demo1(TScenarioMaker& m) {
        "<CHOICE>Die Grenzmark halten<ENDCHOICE><CHOICE>Abwarten<ENDCHOICE>",
        "<GETCHOSEN><IFEQUAL(LOCAL0,2)><TEXT><0>Wie du willst. Aber die W\xF6lfe warten nicht.<ENDTEXT>"
        "<ELSE><TEXT><0>Nimm diese 100 Goldst\xFC" "cke f\xFC" "r die Truppe.<ENDTEXT><GIVEMONEY(100,1)>"
-       "<NOTE(1)>Die Grenzmark halten.<ENDNOTE><ENDIF>"});
+       "<NOTE(1)> Die Grenzmark halten.<ENDNOTE><ENDIF>"});
   scout->OwnerName = "Sp\xE4her";
   scout->OwnerFaceID = FirstFaceID;
   // Planted last too: the objects made before keep their IDs.
