@@ -4,7 +4,9 @@
 // what it finds there.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "game/control/game.h"
 #include "game/control/headless_game.h"
@@ -26,13 +28,6 @@ std::vector<TGroup*> GroupsOf(u8 owner) {
   for (TMapObject* o : Game->Scenario->MapObjects)
     if (o->Type == otGroup && static_cast<TGroup*>(o)->OwnerIndex == owner) out.push_back(static_cast<TGroup*>(o));
   return out;
-}
-
-TActionRecord Record(u32 type, u32 word1 = 0) {
-  TActionRecord r;
-  r.Words[0] = type;
-  r.Words[1] = word1;
-  return r;
 }
 
 // Mission 1 under way with the scout answered; notes the round of the first
@@ -104,9 +99,9 @@ TEST_P(FirstMission_, AWalkEastFindsThePackBehindTheWood) {
         sightedRound = Game->Scenario->Round;
         sightedX = pack->FieldX();
       }
-      Headless->Act(Record(atSelect, heroes[0]->ID));
-      TActionRecord move = Record(atMove, static_cast<u32>(pack ? pack->FieldX() : Game->Scenario->Width - 1));
-      move.Words[2] = static_cast<u32>(pack ? pack->FieldY() : heroes[0]->FieldY());
+      Headless->Act(TActionRecord{{atSelect, heroes[0]->ID}});
+      TActionRecord move{{atMove, static_cast<u32>(pack ? pack->FieldX() : Game->Scenario->Width - 1),
+                          static_cast<u32>(pack ? pack->FieldY() : heroes[0]->FieldY())}};
       move.Words[7] = 1;
       if (pack) {
         move.Words[3] = amAttack;
@@ -114,7 +109,7 @@ TEST_P(FirstMission_, AWalkEastFindsThePackBehindTheWood) {
       }
       Headless->Act(move);
     }
-    if (MissionGoesOn()) Headless->Act(Record(atEndTurn));
+    if (MissionGoesOn()) Headless->Act(TActionRecord{{atEndTurn}});
   }
   EXPECT_GE(sightedRound, 1) << "the pack was never seen";
   EXPECT_LE(sightedRound, RoundsToMeet);
