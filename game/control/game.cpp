@@ -288,6 +288,8 @@ void TGame::Deactivate() {
 void TGame::ShowWindows() {
   for (DXWin::TDXWindow* w : MapScreenWindows())
     if (w) w->Show();
+  // The pointer rests where the menu was clicked.
+  if (MapWindow) MapWindow->HoldPathArrows();
   if (Scenario && !MusicRestartPending) GameData::PlayMusic(Scenario->MusicTracks[0], MusicVolume, 0, false);
 }
 

@@ -384,7 +384,7 @@ TEST_F(CityScreen, TavernPricesAndHiringTheLastRecruit) {
   Settle();
   ASSERT_EQ(Win->Building, Main::cbTavern);
   const bool human = unit->Prototype->Kind == 1;
-  EXPECT_EQ(Win->FirstAction->Caption, "Buy drink");
+  EXPECT_EQ(Win->FirstAction->Caption, "BIER KAUFEN");
   EXPECT_EQ(Win->FirstAction->IsEnabled(), human);
   EXPECT_EQ(Win->PriceDisplay->Caption, human ? std::to_string(City->Innkeeper()->DrinkPrice) : "0");
   ASSERT_EQ(City->Recruits.Count(), 1);
