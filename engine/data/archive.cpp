@@ -103,22 +103,11 @@ void TArchive::Load() {
   DataOffset = 0;
   File.reset();
   if (Type == Packed) {
-    TCryptoStream stream(Path, fmOpenRead | fmShareDenyWrite);
-    char signature[4];
-    stream.ReadBuffer(signature, 4);
-    CheckData(std::memcmp(signature, "DATA", 4) == 0);
-    u32 count = ReadU32(stream);
-    u8 unused[8];
-    stream.ReadBuffer(unused, 8);
-    CheckAvailable(stream, count, TFileEntry::StreamSize);
-    Entries.SetCount(static_cast<i32>(count));
-    for (TFileEntry& e : Entries) e.Read(stream);
-    DataOffset = static_cast<u32>(stream.GetPosition());
-    for (const TFileEntry& e : Entries) CheckData(Base::IsTerminated(e.Name, sizeof e.Name));
-    Entries.Sort(CompareEntries);
-    Key = stream.SharedKey();
-    File = stream.SharedFile();
-    FileLength = stream.Size;
+    try {
+      ReadTable();
+    } catch (...) {
+      Base::RethrowWith(Where());
+    }
   }
   NativeLooseDir = Plat::NativePath(LooseDir());
   // Loose files in name order; of names that compare equal the first counts.
@@ -144,6 +133,33 @@ void TArchive::Load() {
   Entries.Sort(CompareEntries);
 }
 
+void TArchive::ReadTable() {
+  TCryptoStream stream(Path, fmOpenRead | fmShareDenyWrite);
+  char signature[4];
+  stream.ReadBuffer(signature, 4);
+  CheckData(std::memcmp(signature, "DATA", 4) == 0);
+  u32 count = ReadU32(stream);
+  u8 unused[8];
+  stream.ReadBuffer(unused, 8);
+  CheckAvailable(stream, count, TFileEntry::StreamSize);
+  Entries.SetCount(static_cast<i32>(count));
+  for (TFileEntry& e : Entries) e.Read(stream);
+  DataOffset = static_cast<u32>(stream.GetPosition());
+  for (const TFileEntry& e : Entries) CheckData(Base::IsTerminated(e.Name, sizeof e.Name));
+  Entries.Sort(CompareEntries);
+  Key = stream.SharedKey();
+  File = stream.SharedFile();
+  FileLength = stream.Size;
+}
+
+namespace {
+
+std::string FileWhere(const std::string& path) {
+  return Base::Format(" (file \"%s\")", Plat::DisplayPath(path).c_str());
+}
+
+}  // namespace
+
 TCryptoStream* TArchive::OpenLoose(const std::string& name) const {
   std::string error;
   std::shared_ptr<Plat::TFile> file =
@@ -153,11 +169,21 @@ TCryptoStream* TArchive::OpenLoose(const std::string& name) const {
     throw Base::EFOpenError(
         Base::Format("Cannot open file \"%s\". %s", Plat::DisplayPath(fileName).c_str(), error.c_str()));
   i64 length = std::clamp<i64>(file->Length(), 0, INT32_MAX);
-  return new TCryptoStream(std::move(file), length, std::make_shared<TCipherKey>(fileName), fileName, 0,
-                           static_cast<i32>(length));
+  auto* stream = new TCryptoStream(std::move(file), length, std::make_shared<TCipherKey>(fileName), fileName, 0,
+                                   static_cast<i32>(length));
+  stream->Where = FileWhere(fileName);
+  return stream;
 }
 
 TCryptoStream* TArchive::OpenFile(const std::string& fileName) const {
+  try {
+    return FindFile(fileName);
+  } catch (...) {
+    Base::RethrowWith(Where(fileName));
+  }
+}
+
+TCryptoStream* TArchive::FindFile(const std::string& fileName) const {
   char key[32];
   Base::SafeStrCopy(key, fileName.c_str(), sizeof key);
   i32 index;
@@ -168,7 +194,11 @@ TCryptoStream* TArchive::OpenFile(const std::string& fileName) const {
     if (Type == Packed) return OpenEntry(index);
   }
   // A folder archive asks the disk for names its table lacks.
-  if (Type == Directory) return new TCryptoStream(Path + fileName, fmOpenRead | fmShareDenyWrite);
+  if (Type == Directory) {
+    auto* stream = new TCryptoStream(Path + fileName, fmOpenRead | fmShareDenyWrite);
+    stream->Where = FileWhere(Path + fileName);
+    return stream;
+  }
   throw Base::EFOpenError("File not found in archive.");
 }
 
@@ -177,15 +207,19 @@ TCryptoStream* TArchive::OpenEntry(i32 index) const {
   // The sums wrap as 32-bit values: a loose mark reads as size -1 and is refused.
   const i32 offset = static_cast<i32>(DataOffset + e.Offset), size = static_cast<i32>(e.Size);
   try {
-    if (!File) return new TCryptoStream(Path, offset, size);
-    return new TCryptoStream(File, FileLength, Key, Path, offset, size);
-  } catch (const Base::EStreamError&) {
-    Base::RethrowStreamErrorWith(Where(e.Name));
+    auto* stream = File ? new TCryptoStream(File, FileLength, Key, Path, offset, size)
+                        : new TCryptoStream(Path, offset, size);
+    stream->Where = Where(e.Name);
+    return stream;
+  } catch (...) {
+    Base::RethrowWith(Where(e.Name));
   }
 }
 
 std::string TArchive::Where(const std::string& entry) const {
   return Base::Format(" (archive \"%s\", entry \"%s\")", Plat::DisplayPath(Path).c_str(), entry.c_str());
 }
+
+std::string TArchive::Where() const { return Base::Format(" (archive \"%s\")", Plat::DisplayPath(Path).c_str()); }
 
 }  // namespace Data

@@ -43,6 +43,10 @@ class TStream {
   // Copies count bytes from source (all of it when count is 0).
   void CopyFrom(TStream& source, i64 count);
 
+  // Where the bytes come from, as an error about them says it
+  // (" (archive "...", entry "...")"); empty where nobody said.
+  std::string Where;
+
  protected:
   // Bytes a stream has read ahead: the next reads take them from here. A
   // stream that sets them accounts for them in Read and Seek; both null
@@ -71,6 +75,16 @@ class TMemoryStream : public TStream {
   std::vector<u8> Bytes;
   i64 Pos = 0;
 };
+
+// Runs read; an error it raises names the stream's origin (its Where).
+template <class F>
+decltype(auto) ReadNaming(const TStream& stream, F&& read) {
+  try {
+    return read();
+  } catch (...) {
+    Base::RethrowWith(stream.Where);
+  }
+}
 
 // Raises "Invalid data."; never returns.
 [[noreturn]] void RaiseInvalidData();
