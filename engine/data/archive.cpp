@@ -102,6 +102,10 @@ void TArchive::Load() {
   LooseFiles.clear();
   DataOffset = 0;
   File.reset();
+  // The paths as messages show them, found once: every stream opened names its file.
+  ShownPath = Plat::DisplayPath(Path);
+  NativeLooseDir = Plat::NativePath(LooseDir());
+  ShownLooseDir = Plat::Utf8ToCp1252(NativeLooseDir);
   if (Type == Packed) {
     try {
       ReadTable();
@@ -109,7 +113,6 @@ void TArchive::Load() {
       Base::RethrowWith(Where());
     }
   }
-  NativeLooseDir = Plat::NativePath(LooseDir());
   // Loose files in name order; of names that compare equal the first counts.
   std::vector<TFileEntry> loose;
   for (const Plat::TFindData& fd : Plat::FindFiles(LooseDir() + "*.*")) {
@@ -152,14 +155,6 @@ void TArchive::ReadTable() {
   FileLength = stream.Size;
 }
 
-namespace {
-
-std::string FileWhere(const std::string& path) {
-  return Base::Format(" (file \"%s\")", Plat::DisplayPath(path).c_str());
-}
-
-}  // namespace
-
 TCryptoStream* TArchive::OpenLoose(const std::string& name) const {
   std::string error;
   std::shared_ptr<Plat::TFile> file =
@@ -171,7 +166,7 @@ TCryptoStream* TArchive::OpenLoose(const std::string& name) const {
   i64 length = std::clamp<i64>(file->Length(), 0, INT32_MAX);
   auto* stream = new TCryptoStream(std::move(file), length, std::make_shared<TCipherKey>(fileName), fileName, 0,
                                    static_cast<i32>(length));
-  stream->Where = FileWhere(fileName);
+  stream->Where = " (file \"" + ShownLooseDir + name + "\")";
   return stream;
 }
 
@@ -196,7 +191,7 @@ TCryptoStream* TArchive::FindFile(const std::string& fileName) const {
   // A folder archive asks the disk for names its table lacks.
   if (Type == Directory) {
     auto* stream = new TCryptoStream(Path + fileName, fmOpenRead | fmShareDenyWrite);
-    stream->Where = FileWhere(Path + fileName);
+    stream->Where = " (file \"" + Plat::DisplayPath(Path + fileName) + "\")";
     return stream;
   }
   throw Base::EFOpenError("File not found in archive.");
@@ -217,9 +212,9 @@ TCryptoStream* TArchive::OpenEntry(i32 index) const {
 }
 
 std::string TArchive::Where(const std::string& entry) const {
-  return Base::Format(" (archive \"%s\", entry \"%s\")", Plat::DisplayPath(Path).c_str(), entry.c_str());
+  return " (archive \"" + ShownPath + "\", entry \"" + entry + "\")";
 }
 
-std::string TArchive::Where() const { return Base::Format(" (archive \"%s\")", Plat::DisplayPath(Path).c_str()); }
+std::string TArchive::Where() const { return " (archive \"" + ShownPath + "\")"; }
 
 }  // namespace Data

@@ -85,6 +85,7 @@ class TArchive {
   i64 FileLength = 0;
   std::shared_ptr<const TCipherKey> Key;
   std::string NativeLooseDir;
+  std::string ShownPath, ShownLooseDir;
 };
 
 }  // namespace Data

@@ -1,7 +1,6 @@
 #include "engine/platform/window/platform.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 #include "engine/platform/system/text.h"

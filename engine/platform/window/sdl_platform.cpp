@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/platform/system/modules.h"
-#include "engine/platform/window/message_box_process.h"
 #include "engine/platform/display/present_rows.h"
 #include "engine/platform/system/text.h"
+#include "engine/platform/window/message_box_process.h"
 
 namespace Plat {
 
