@@ -5,7 +5,7 @@
 # characters that names the archive. The box lies within the screen, the
 # message is on standard error as well; SIGTERM closes the box within a
 # second and ends the program, and after a SIGKILL the box goes as fast.
-# Skipped (77) without xvfb-run or xwininfo.
+# Skipped (77) without xvfb-run or xdotool.
 if [ "$1" = "--inside" ]; then
   . "$(dirname "$0")/program_waits.sh"
   cd "$2" || exit 1
@@ -91,13 +91,8 @@ if [ "$1" = "--inside" ]; then
   exit $status
 fi
 
-if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v xwininfo >/dev/null 2>&1; then
-  echo "xvfb-run or xwininfo missing: skipped"
-  exit 77
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$1" "$work/orvandia" || exit 1
+. "$(dirname "$0")/program_waits.sh"
+prepare_virtual_display "$1"
 # A data folder some 250 characters long, whose globals archive is no archive.
 data="$work/Daten"
 while [ ${#data} -lt 250 ]; do data="$data/ein-Ordner-mit-langem-Namen"; done
@@ -105,4 +100,4 @@ mkdir -p "$data" || exit 1
 head -c 100 /dev/zero > "$data/globals.dat"
 printf '[Main]\r\nDataPath=%s\r\n' "$data" > "$work/data.ini"
 echo "$data" > "$work/datapath"
-xvfb-run -a -s "-screen 0 800x600x24" sh "$0" --inside "$work"
+inside_virtual_display "$0"

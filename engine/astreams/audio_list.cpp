@@ -44,7 +44,7 @@ void TAudioList::Open(Data::TStream* archive, bool preload) {
   ArchiveStream = archive;
   Preload = preload ? 1 : 0;
   // Errors name the file the list is read from; a preloaded list lets go of it.
-  const std::string where = archive->Where;
+  const std::string where = archive->Where ? *archive->Where : std::string();
   try {
     ReadTable(preload);
   } catch (...) {

@@ -100,12 +100,13 @@ int CompareEntryToName(const TArchive::TFileEntry& a, const char* name) { return
 void TArchive::Load() {
   Entries.Clear();
   LooseFiles.clear();
+  EntryWheres.clear();
+  LooseWheres.clear();
   DataOffset = 0;
   File.reset();
-  // The paths as messages show them, found once: every stream opened names its file.
+  // The archive's path as messages show it, found once.
   ShownPath = Plat::DisplayPath(Path);
   NativeLooseDir = Plat::NativePath(LooseDir());
-  ShownLooseDir = Plat::Utf8ToCp1252(NativeLooseDir);
   if (Type == Packed) {
     try {
       ReadTable();
@@ -134,6 +135,13 @@ void TArchive::Load() {
       Entries.Add(loose[i]);
   }
   Entries.Sort(CompareEntries);
+  // What the streams of each entry and loose file name, made once.
+  EntryWheres.clear();
+  for (const TFileEntry& e : Entries) EntryWheres.push_back(std::make_shared<const std::string>(Where(e.Name)));
+  LooseWheres.clear();
+  const std::string shownLooseDir = Plat::Utf8ToCp1252(NativeLooseDir);
+  for (const std::string& name : LooseFiles)
+    LooseWheres.push_back(std::make_shared<const std::string>(" (file \"" + shownLooseDir + name + "\")"));
 }
 
 void TArchive::ReadTable() {
@@ -155,7 +163,8 @@ void TArchive::ReadTable() {
   FileLength = stream.Size;
 }
 
-TCryptoStream* TArchive::OpenLoose(const std::string& name) const {
+TCryptoStream* TArchive::OpenLoose(i32 looseIndex) const {
+  const std::string& name = LooseFiles[static_cast<std::size_t>(looseIndex)];
   std::string error;
   std::shared_ptr<Plat::TFile> file =
       Plat::TFile::OpenNative(NativeLooseDir + Plat::Cp1252ToUtf8(name), Plat::TFile::TMode::Read, error);
@@ -166,7 +175,7 @@ TCryptoStream* TArchive::OpenLoose(const std::string& name) const {
   i64 length = std::clamp<i64>(file->Length(), 0, INT32_MAX);
   auto* stream = new TCryptoStream(std::move(file), length, std::make_shared<TCipherKey>(fileName), fileName, 0,
                                    static_cast<i32>(length));
-  stream->Where = " (file \"" + ShownLooseDir + name + "\")";
+  stream->Where = LooseWheres[static_cast<std::size_t>(looseIndex)];
   return stream;
 }
 
@@ -185,13 +194,13 @@ TCryptoStream* TArchive::FindFile(const std::string& fileName) const {
   if (Entries.Find(static_cast<const char*>(key), CompareEntryToName, index)) {
     const TFileEntry& e = Entries[index];
     const std::string* loose = e.LooseFile >= 0 ? &LooseFiles[static_cast<std::size_t>(e.LooseFile)] : nullptr;
-    if (loose && Plat::EqualNoCase(*loose, fileName)) return OpenLoose(*loose);
+    if (loose && Plat::EqualNoCase(*loose, fileName)) return OpenLoose(e.LooseFile);
     if (Type == Packed) return OpenEntry(index);
   }
   // A folder archive asks the disk for names its table lacks.
   if (Type == Directory) {
     auto* stream = new TCryptoStream(Path + fileName, fmOpenRead | fmShareDenyWrite);
-    stream->Where = " (file \"" + Plat::DisplayPath(Path + fileName) + "\")";
+    stream->Where = std::make_shared<const std::string>(" (file \"" + Plat::DisplayPath(Path + fileName) + "\")");
     return stream;
   }
   throw Base::EFOpenError("File not found in archive.");
@@ -204,7 +213,7 @@ TCryptoStream* TArchive::OpenEntry(i32 index) const {
   try {
     auto* stream = File ? new TCryptoStream(File, FileLength, Key, Path, offset, size)
                         : new TCryptoStream(Path, offset, size);
-    stream->Where = Where(e.Name);
+    stream->Where = EntryWheres[static_cast<std::size_t>(index)];
     return stream;
   } catch (...) {
     Base::RethrowWith(Where(e.Name));

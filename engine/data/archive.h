@@ -76,7 +76,7 @@ class TArchive {
  private:
   std::string LooseDir() const { return DataPath + Name + "\\"; }
   [[noreturn]] void RaiseNotFound(u8 askedType) const;
-  TCryptoStream* OpenLoose(const std::string& name) const;
+  TCryptoStream* OpenLoose(i32 looseIndex) const;
   TCryptoStream* FindFile(const std::string& fileName) const;
   void ReadTable();
 
@@ -85,7 +85,10 @@ class TArchive {
   i64 FileLength = 0;
   std::shared_ptr<const TCipherKey> Key;
   std::string NativeLooseDir;
-  std::string ShownPath, ShownLooseDir;
+  std::string ShownPath;
+  // What the streams of an entry (by index) and of a loose file name, once
+  // for all of them.
+  std::vector<std::shared_ptr<const std::string>> EntryWheres, LooseWheres;
 };
 
 }  // namespace Data

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -44,8 +45,9 @@ class TStream {
   void CopyFrom(TStream& source, i64 count);
 
   // Where the bytes come from, as an error about them says it
-  // (" (archive "...", entry "...")"); empty where nobody said.
-  std::string Where;
+  // (" (archive "...", entry "...")"); null where nobody said. Shared: the
+  // archive makes it once for all the streams of an entry.
+  std::shared_ptr<const std::string> Where;
 
  protected:
   // Bytes a stream has read ahead: the next reads take them from here. A
@@ -82,7 +84,7 @@ decltype(auto) ReadNaming(const TStream& stream, F&& read) {
   try {
     return read();
   } catch (...) {
-    Base::RethrowWith(stream.Where);
+    Base::RethrowWith(stream.Where ? *stream.Where : std::string());
   }
 }
 
