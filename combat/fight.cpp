@@ -89,6 +89,7 @@ void TFight::Reset() {
   // A thread left behind would be lost: it is waited for and freed first.
   OrderThread.reset();
   SpellsCached = OwnersCached = false;
+  OrderCache.Valid = false;
   ++RestoreEpoch;
   for (TRestored& r : Restored) r.Unit = nullptr;
   for (const TUnit*& u : SavedUnits) u = nullptr;
@@ -102,7 +103,7 @@ void TFight::Reset() {
 
 void TFight::SetAttacker(TGroup* group) {
   Attacker = group;
-  OwnersCached = false;
+  OwnersCached = OrderCache.Valid = false;
   ++RestoreEpoch;
   for (i32 i = 0; i < 3; ++i) Restored[i].Unit = SavedUnits[i] = nullptr;
   for (i32 i = 0; i < 3; ++i) Actions[i].Present = group && i < group->GetUnitCount() ? 1 : 0;
@@ -110,7 +111,7 @@ void TFight::SetAttacker(TGroup* group) {
 
 void TFight::SetDefender(TGroup* group) {
   Defender = group;
-  OwnersCached = false;
+  OwnersCached = OrderCache.Valid = false;
   ++RestoreEpoch;
   for (i32 i = 3; i < CombatantCount; ++i) Restored[i].Unit = SavedUnits[i] = nullptr;
   for (i32 i = 0; i < 3; ++i) Actions[i + 3].Present = group && i < group->GetUnitCount() ? 1 : 0;

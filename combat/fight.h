@@ -144,9 +144,9 @@ class TFight {
   // changes orders or groups.
   enum TTrialBound { tbUnbounded, tbQuiet, tbDrawing };
   TTrialBound TrialReach(u8* hurt, u8* within);
-  // The combatants (bits) the blows of the orders as they stand may hurt:
-  // the targets, and strikers under effect 100.
-  u8 BlowReach() const;
+  // The combatants (bits) the blows of the orders as they stand may hurt,
+  // of the strikers from first on: the targets, and strikers under effect 100.
+  u8 BlowReach(i32 first = 0) const;
   // A trial round that cannot count, cast only as far as it draws from the
   // main stream: the draws are those of TrySpells.
   void TrySpellsForDraws(bool attackerSide);
@@ -244,6 +244,21 @@ class TFight {
   // The combatants whose spells are cast, in the order of casting; returns
   // their number and fills in the spells of the casters.
   i32 CastOrder(const TSpellPrototype** spells, i32* order) const;
+  // The same for a trial round, from the other units' keys kept while
+  // their orders stay (OrderCache).
+  i32 TrialCastOrder(const TSpellPrototype** spells, i32* order);
+  // A caster's place in the casting order (-1 for none) and its spell.
+  i32 CastKey(i32 combatant, const TSpellPrototype** spell) const;
+  struct TCastOrderCache {
+    bool Valid = false;
+    i32 Innermost = -1;
+    i32 Counts[2] = {};
+    TFightAction Actions[CombatantCount];
+    i32 Keys[CombatantCount] = {};
+    i32 N = 0;
+    const TSpellPrototype* Spells[CombatantCount] = {};
+  };
+  TCastOrderCache OrderCache;
   // The mana each side paid and whether all its spells took effect.
   struct TCastTally {
     i32 Mana[2] = {0, 0};

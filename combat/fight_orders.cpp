@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/data/object_list.h"
+#include "world/data2/global_data.h"
 #include "world/scenario/random.h"
 #include "world/units/group.h"
 #include "world/units/unit.h"
@@ -389,6 +390,17 @@ i32 EnemyLoss(const TUnit* u, i32 before) {
   return (u->Hero ? 2 : 1) * (hp == 0 ? 100 : Truncate(LostShare(u, before, hp) * 100));
 }
 
+// What a unit alive before the round brings the defender: an own one the
+// share of hit points it keeps, an enemy a third of the share it lost.
+i32 DefenderScore(const TUnit* u, i32 before, bool own) {
+  const i32 weight = u->Hero ? 2 : 1;
+  const i32 hp = std::max<i32>(u->Effective.HitPoints.Current, 0);
+  if (hp == before) return own ? weight * 100 : 0;
+  const double lost = LostShare(u, before, hp);
+  if (own) return weight * (hp == 0 ? 0 : Truncate((1.0 - lost) * 100));
+  return weight * (hp == 0 ? 30 : Truncate(lost * 30));
+}
+
 // The most benefit an attacker's round can still bring: the enemy units it
 // may hurt (hurt) at most all their hit points lost (within: their loss
 // stays within their maximum), the others what they bring now, since a hit
@@ -424,14 +436,78 @@ bool BlowsCannotReach(const TFight& fight, const TBefore& before, double floor) 
   return BenefitCeiling(before, struck, within) < floor;
 }
 
+// The experience of a blow's wound goes to its target: whether wounds worth
+// every hit point the unit has now could bring it a level (and with it hit
+// points). Each wound gains its share divided by the level; together they
+// are at most the hit points the unit has, as long as it gains none.
+bool WoundsMayRaiseLevel(const TUnit* u) {
+  const i64 perPoint = Data2::GlobalData ? Data2::GlobalData->WoundExperience : 0;
+  const i64 level = std::max<i64>(u->Effective.Level, 1);
+  const i64 gain = std::max<i64>(perPoint, 0) * std::max<i64>(u->Effective.HitPoints.Current, 0);
+  const i64 most = u->Base.Experiences + gain / level;
+  if (gain > std::numeric_limits<i32>::max() || most > std::numeric_limits<i32>::max()) return true;
+  return u->Base.ReachesLevelAbove(static_cast<i32>(most), u->Effective.Level);
+}
+
+// At most what a unit alive before the round brings the defender now: the
+// score without its truncation toward zero, which takes nothing away from a
+// share that is not negative and makes a negative one 0.
+double DefenderScoreAtMost(const TUnit* u, i32 before, bool own) {
+  const i32 hp = std::max<i32>(u->Effective.HitPoints.Current, 0);
+  const double weight = u->Hero ? 2 : 1;
+  if (hp == before) return own ? weight * 100 : 0;
+  if (hp == 0) return own ? 0 : weight * 30;
+  const double lost = LostShare(u, before, hp);
+  return weight * std::max(0.0, own ? (1.0 - lost) * 100 : lost * 30);
+}
+
+// Before the blows of the strikers from `first` on: they cannot bring the
+// defender the floor. A blow only lowers its target's hit points (or the
+// striker's, under effect 100) and changes nothing else that counts, as
+// long as no wound brings a level: an own unit it reaches keeps at most
+// what it keeps now, an enemy loses at most all it had (within its
+// maximum); units no blow reaches bring what they bring now. The units
+// stand in their places (no double joined a group).
+bool DefenderBlowsCannotReach(const TFight& fight, const TBefore& before, double floor, i32 first) {
+  TUnit* now[CombatantCount];
+  fight.ListCombatants(now);
+  const u8 struck = fight.BlowReach(first);
+  double ceiling = 0.0;
+  // The own units first: they bring the most, and no unit brings less than
+  // nothing, so a ceiling that reached the floor gives up at once.
+  for (i32 i : {3, 4, 5, 0, 1, 2}) {
+    if (ceiling >= floor) return false;
+    const TUnit* u = now[i];
+    if (u != before.Unit[i]) return false;
+    if (!u) continue;
+    const bool own = i >= 3;
+    if (before.HP[i] < 1) {
+      // Fallen before the round: a blow raises none.
+      if (own && !u->IsDead()) ceiling += 10;
+      continue;
+    }
+    if ((struck >> i) & 1) {
+      if (own ? WoundsMayRaiseLevel(u) : !u->MaximumStaysAtLeast(before.HP[i])) return false;
+      if (!own) {
+        ceiling += (u->Hero ? 2 : 1) * 30;
+        continue;
+      }
+    }
+    ceiling += DefenderScoreAtMost(u, before.HP[i], own);
+  }
+  return ceiling < floor;
+}
+
 TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide, double floor) {
   TFightEvaluation r;
   const TBefore before(*fight);
   // The attacker's rounds that cannot bring the floor are not played out:
   // before a cast, and again before the blows. A defender's own units count
-  // what they keep, and a heal may bring one up to twice its share: bounded
-  // so, they cut no round, and the defender's rounds are played out whole.
-  const bool bounded = attackerSide && fight->Scratch && TUnit::UpdateInPlace && floor > 0;
+  // what they keep, and a heal or a level may bring one up to twice its
+  // share before the casts are done: its rounds are bounded only before the
+  // blows of each side.
+  const bool trial = fight->Scratch && TUnit::UpdateInPlace && floor > 0;
+  const bool bounded = attackerSide && trial;
   if (bounded) {
     u8 hurt, within;
     const TFight::TTrialBound bound = fight->TrialReach(&hurt, &within);
@@ -445,7 +521,10 @@ TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide, double floor) {
   fight->TrySpells(attackerSide, &attackerMana, &defenderMana, &defenderOk, &attackerOk);
   if (!(attackerSide ? attackerOk : defenderOk)) return r;
   if (bounded && BlowsCannotReach(*fight, before, floor)) return r;
+  const bool defenderBounded = !attackerSide && trial;
+  if (defenderBounded && DefenderBlowsCannotReach(*fight, before, floor, 0)) return r;
   fight->SimulateAttackerAttacks();
+  if (defenderBounded && DefenderBlowsCannotReach(*fight, before, floor, 3)) return r;
   fight->SimulateDefenderAttacks();
   double benefit = 0.0, cost = 0.0;
   for (i32 i = 0; i < CombatantCount; ++i) {
@@ -458,23 +537,15 @@ TFightEvaluation EvaluateRound(TFight* fight, bool attackerSide, double floor) {
       if (!attackerSide && own && hp >= 1) benefit += 10;
       continue;
     }
-    // Nothing lost: only a defender's own unit counts, in full.
-    if (hp == before.HP[i]) {
-      if (!attackerSide && own) benefit += weight * 100;
+    if (!attackerSide) {
+      benefit += DefenderScore(u, before.HP[i], own);
       continue;
     }
-    const double lost = LostShare(u, before.HP[i], hp);
-    if (attackerSide) {
-      if (own)
-        cost += weight * (hp == 0 ? 50 : Truncate(lost * 50));
-      else
-        benefit += EnemyLoss(u, before.HP[i]);
-    } else {
-      if (own)
-        benefit += weight * (hp == 0 ? 0 : Truncate((1.0 - lost) * 100));
-      else
-        benefit += weight * (hp == 0 ? 30 : Truncate(lost * 30));
-    }
+    if (hp == before.HP[i]) continue;
+    if (own)
+      cost += weight * (hp == 0 ? 50 : Truncate(LostShare(u, before.HP[i], hp) * 50));
+    else
+      benefit += EnemyLoss(u, before.HP[i]);
   }
   r.Benefit = benefit;
   r.Cost = cost + 0.1 * (attackerSide ? attackerMana : defenderMana);

@@ -31,31 +31,85 @@ i32 CastPassKey(const TSpellPrototype* spell) {
   return -1;
 }
 
-i32 TFight::CastOrder(const TSpellPrototype** spells, i32* order) const {
+i32 TFight::CastKey(i32 combatant, const TSpellPrototype** spell) const {
   // A spell fits one class and one level alone: the classes go 1, 3, 2, in
   // each the attacking side's spells before the defending side's, each side
   // by level, then by slot. One key per caster says all that.
+  const TFightAction& a = Actions[combatant];
+  if (!a.Present || a.Kind != fakSpell) return -1;
+  const i32 number = a.Spell;
+  i32 pass;
+  if (SpellsCached && number >= FirstCachedSpell && number < FirstCachedSpell + CachedSpellCount) {
+    *spell = CachedSpells[number - FirstCachedSpell];
+    pass = CachedPassKeys[number - FirstCachedSpell];
+  } else {
+    *spell = FindSpell(number);
+    pass = CastPassKey(*spell);
+  }
+  return pass < 0 ? -1 : pass + (combatant < 3 ? 0 : 128) + combatant;
+}
+
+namespace {
+
+// Inserts a caster's key into the ascending keys.
+void InsertKey(i32* keys, i32& n, i32 key) {
+  i32 k = n++;
+  for (; k > 0 && keys[k - 1] > key; --k) keys[k] = keys[k - 1];
+  keys[k] = key;
+}
+
+}  // namespace
+
+i32 TFight::CastOrder(const TSpellPrototype** spells, i32* order) const {
   const i32 counts[2] = {std::min(AttackerCount(), 3), std::min(DefenderCount(), 3)};
   i32 keys[CombatantCount];
   i32 n = 0;
   for (i32 side = 0; side < 2; ++side)
     for (i32 i = 3 * side; i < 3 * side + counts[side]; ++i) {
-      if (!Actions[i].Present || Actions[i].Kind != fakSpell) continue;
-      const i32 number = Actions[i].Spell;
-      i32 pass;
-      if (SpellsCached && number >= FirstCachedSpell && number < FirstCachedSpell + CachedSpellCount) {
-        spells[i] = CachedSpells[number - FirstCachedSpell];
-        pass = CachedPassKeys[number - FirstCachedSpell];
-      } else {
-        spells[i] = FindSpell(number);
-        pass = CastPassKey(spells[i]);
-      }
-      if (pass < 0) continue;
-      const i32 key = pass + side * 128 + i;
-      i32 k = n++;
-      for (; k > 0 && keys[k - 1] > key; --k) keys[k] = keys[k - 1];
-      keys[k] = key;
+      const i32 key = CastKey(i, &spells[i]);
+      if (key >= 0) InsertKey(keys, n, key);
     }
+  for (i32 k = 0; k < n; ++k) order[k] = keys[k] % 8;
+  return n;
+}
+
+i32 TFight::TrialCastOrder(const TSpellPrototype** spells, i32* order) {
+  const i32 inner = TrialInnermost;
+  if (!Scratch || !TUnit::UpdateInPlace || inner < 0) return CastOrder(spells, order);
+  // Consecutive trial rounds differ in the innermost unit's order: the
+  // others' keys are sorted once while their orders stay.
+  TCastOrderCache& c = OrderCache;
+  const i32 counts[2] = {std::min(AttackerCount(), 3), std::min(DefenderCount(), 3)};
+  bool same = c.Valid && c.Innermost == inner && c.Counts[0] == counts[0] && c.Counts[1] == counts[1];
+  // Only what makes a caster's key counts.
+  for (i32 i = 0; i < CombatantCount && same; ++i) {
+    const TFightAction& a = Actions[i];
+    const TFightAction& k = c.Actions[i];
+    same = i == inner || (a.Present == k.Present && a.Kind == k.Kind && a.Spell == k.Spell);
+  }
+  if (!same) {
+    c.N = 0;
+    for (i32 side = 0; side < 2; ++side)
+      for (i32 i = 3 * side; i < 3 * side + counts[side]; ++i) {
+        c.Spells[i] = nullptr;
+        if (i == inner) continue;
+        const i32 key = CastKey(i, &c.Spells[i]);
+        if (key >= 0) InsertKey(c.Keys, c.N, key);
+      }
+    std::copy(std::begin(Actions), std::end(Actions), c.Actions);
+    c.Counts[0] = counts[0], c.Counts[1] = counts[1];
+    c.Innermost = inner;
+    c.Valid = true;
+  }
+  i32 keys[CombatantCount];
+  i32 n = c.N;
+  std::copy(c.Keys, c.Keys + n, keys);
+  for (i32 i = 0; i < CombatantCount; ++i)
+    if (i != inner && c.Spells[i]) spells[i] = c.Spells[i];
+  if (inner < 3 ? inner < counts[0] : inner - 3 < counts[1]) {
+    const i32 key = CastKey(inner, &spells[inner]);
+    if (key >= 0) InsertKey(keys, n, key);
+  }
   for (i32 k = 0; k < n; ++k) order[k] = keys[k] % 8;
   return n;
 }
@@ -175,7 +229,7 @@ void TFight::ResolveProtectOrders() {
   const i32 attackers = std::min(AttackerCount(), 3);
   for (i32 p = 3; p < 3 + std::min(DefenderCount(), 3); ++p) {
     TFightAction& order = Actions[p];
-    if (!IsCombatantAlive(p) || order.Kind != fakProtect || order.Target < 3) continue;
+    if (order.Kind != fakProtect || order.Target < 3 || !IsCombatantAlive(p)) continue;
     const i32 ward = order.Target;
     bool done = false;
     for (i32 a = 0; a < attackers && !done; ++a) {
@@ -195,7 +249,7 @@ void TFight::ResolveProtectOrders() {
     if (!done) order.Clear();
   }
   for (i32 i = 0; i < CombatantCount; ++i) {
-    if (!IsCombatantAlive(i) || Actions[i].Kind != fakAttack) continue;
+    if (Actions[i].Kind != fakAttack || !IsCombatantAlive(i)) continue;
     if (!UnitOf(i)->CanAttack() || !IsCombatantAlive(Actions[i].Target)) Actions[i].Clear();
   }
 }

@@ -70,9 +70,9 @@ TFight::TTrialBound TFight::TrialReach(u8* hurt, u8* within) {
   return bound;
 }
 
-u8 TFight::BlowReach() const {
+u8 TFight::BlowReach(i32 first) const {
   u8 r = 0;
-  for (i32 i = 0; i < CombatantCount; ++i) {
+  for (i32 i = first; i < CombatantCount; ++i) {
     if (Actions[i].Kind != fakAttack) continue;
     r |= Bit(Actions[i].Target);
     const TUnit* u = UnitOf(i);
@@ -84,7 +84,7 @@ u8 TFight::BlowReach() const {
 void TFight::TrySpellsForDraws(bool attackerSide) {
   const TSpellPrototype* spells[CombatantCount] = {};
   i32 order[CombatantCount];
-  const i32 n = CastOrder(spells, order);
+  const i32 n = TrialCastOrder(spells, order);
   i32 end = n;
   while (end > 0 && IsSpellTraceless(spells[order[end - 1]]->Number)) --end;
   TCastTally tally;
@@ -96,7 +96,7 @@ void TFight::TrySpells(bool attackerSide, i32* attackerMana, i32* defenderMana, 
   const i32 stopSide = attackerSide ? 0 : 1;
   const TSpellPrototype* spells[CombatantCount] = {};
   i32 order[CombatantCount];
-  const i32 n = CastOrder(spells, order);
+  const i32 n = TrialCastOrder(spells, order);
   TCastTally tally;
   // The casts before the innermost unit's.
   const i32 innermost = TrialInnermost;

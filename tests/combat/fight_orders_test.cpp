@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -72,6 +73,34 @@ class FightOrders : public TCombatFixture {
     EXPECT_EQ(orders[0], orders[1]);
     EXPECT_EQ(after[0].Low, after[1].Low);
     EXPECT_EQ(after[0].High, after[1].High);
+  }
+
+  // A side's candidate tried on copies of the battle, after enemy gave the
+  // other side its orders there.
+  template <class Enemy>
+  void TryOnScratch(bool attackerSide, Enemy enemy, const i32 orders[6], TFightEvaluation* best) {
+    TScratchBattle scratch(Fight);
+    enemy(&scratch.Fight);
+    attackerSide ? TryAttackerCandidate(&scratch.Fight, orders, best)
+                 : TryDefenderCandidate(&scratch.Fight, orders, best);
+  }
+  // What play, trying a candidate into a best, makes of a fresh best without
+  // the trial rounds' shortcuts.
+  template <class Play>
+  static TFightEvaluation WithoutShortcuts(Play play) {
+    TUnit::UpdateInPlace = false;
+    TFightEvaluation exact;
+    play(&exact);
+    TUnit::UpdateInPlace = true;
+    return exact;
+  }
+
+  // The unit is one wound short of its next level, which changes its
+  // maximum by delta.
+  static void OneWoundFromLevel(TUnit* u, i16 delta) {
+    u->Base.HitPoints.Delta = delta;
+    u->Base.Experiences = static_cast<i16>(u->Base.ExperienceForLevel(u->Base.Level + 1) - 1);
+    u->RecalcEffective(true);
   }
 
   // Every battle spell with random level, class, targets, parameters and
@@ -330,15 +359,10 @@ TEST_F(FightOrders, ARoundBetterThanTheBestIsNeverLeftOut) {
     U(3)->RecalcEffective(true);
     GiveEffect(U(3), 100);
     auto play = [&](TFightEvaluation* best) {
-      TScratchBattle scratch(Fight);
-      TFight* f = &scratch.Fight;
-      enemyCasts ? f->SetSpellAction(3, 0, 69) : f->SetAttackAction(3, 0);
-      TryAttackerCandidate(f, heal, best);
+      TryOnScratch(
+          true, [&](TFight* f) { enemyCasts ? f->SetSpellAction(3, 0, 69) : f->SetAttackAction(3, 0); }, heal, best);
     };
-    TUnit::UpdateInPlace = false;
-    TFightEvaluation exact;
-    play(&exact);
-    TUnit::UpdateInPlace = true;
+    const TFightEvaluation exact = WithoutShortcuts(play);
     ASSERT_GT(exact.Benefit, 0.0);
     // The same benefit for less: better than this best.
     TFightEvaluation best;
@@ -346,6 +370,86 @@ TEST_F(FightOrders, ARoundBetterThanTheBestIsNeverLeftOut) {
     best.Cost = exact.Cost + 1;
     play(&best);
     EXPECT_EQ(best.Cost, exact.Cost);
+    Fight.Reset();
+  }
+}
+
+// A defender's trial round better than the best so far is played out and
+// taken where it is better only through what its bound before the blows
+// allows for: a wound that brings the struck own unit a level and hit points
+// with it, an enemy whose maximum shrinks as its wound brings it a level, two
+// heroes that trade places as a double joins them, an enemy that strikes
+// itself (effect 100), an own unit hurt by a spell to a whole share.
+TEST_F(FightOrders, ADefenderRoundBetterThanTheBestIsNeverLeftOut) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Build;
+    // The attacker's orders, on the private record.
+    std::function<void(TFight*)> Attack;
+    i32 Orders[6];
+  };
+  const TCase cases[] = {
+      {"a wound brings the own unit a level",
+       [&] {
+         MakeBattle({Soldier}, {Wolf});
+         OneWoundFromLevel(U(3), 12);
+         U(0)->Base.Attack.Current = 13;
+         U(0)->RecalcEffective(true);
+       },
+       [](TFight* f) { f->SetAttackAction(0, 3); },
+       {-1, -1, -1, -1, -1, -1}},
+      {"a wound shrinks the enemy's maximum",
+       [&] {
+         MakeBattle({Soldier}, {Wolf});
+         OneWoundFromLevel(U(0), -20);
+         // A blow of 5, whose wound brings a level that takes 20 from the
+         // maximum of 40 and from the 35 hit points left.
+         U(3)->Base.CounterAttack.Current = 15;
+         U(3)->RecalcEffective(true);
+       },
+       [](TFight*) {},
+       {0, -1, -1, -1, -1, -1}},
+      {"two heroes trade places as a double joins them",
+       [&] {
+         // Their maximums differ: read in each other's place, they bring less.
+         AddSpell(120, 1, 1, 1, {});
+         MakeBattle({Soldier}, {Knight, Knight});
+         SetLevelOf(U(3), 5);
+         SetHP(U(4), 20);
+         Teach(U(3), 120);
+       },
+       [](TFight*) {},
+       {4, -1, -1, 120 - 64, -1, -1}},
+      {"the enemy strikes itself",
+       [&] {
+         MakeBattle({Soldier}, {Wolf});
+         GiveEffect(U(0), 100);
+       },
+       [](TFight* f) { f->SetAttackAction(0, 3); },
+       {-1, -1, -1, -1, -1, -1}},
+      {"a spell takes a whole share",
+       [&] {
+         AddSpell(69, 1, 2, 2, {100, 0, 10, 0, 0});
+         MakeBattle({Soldier}, {Wolf});
+         Teach(U(0), 69);
+         SetMorale(U(0), 50);
+       },
+       [](TFight* f) { f->SetSpellAction(0, 3, 69); },
+       {-1, -1, -1, -1, -1, -1}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Build();
+    ASSERT_TRUE(U(3));
+    auto play = [&](TFightEvaluation* best) { TryOnScratch(false, c.Attack, c.Orders, best); };
+    const TFightEvaluation exact = WithoutShortcuts(play);
+    ASSERT_GT(exact.Benefit, 0.0);
+    // Half a point more than this best: the round is better and taken.
+    TFightEvaluation best;
+    best.Benefit = exact.Benefit - 0.5;
+    best.Cost = exact.Cost;
+    play(&best);
+    EXPECT_EQ(best.Benefit, exact.Benefit);
     Fight.Reset();
   }
 }
@@ -574,6 +678,37 @@ TEST_F(FightOrders, HopelessTrialRoundsChangeNoDecisionNorDraw) {
         TUnit* u = U(static_cast<i32>((seed + 3) % 6));
         u->Base.HitPoints.Delta = -3;
         u->RecalcEffective(true);
+      }
+    });
+  }
+}
+
+// A defender's trial round that cannot bring the benefit of the best round
+// so far ends before the blows. Over battles where a wound brings a unit a
+// level (and with it hit points), where an enemy's maximum shrinks with its
+// level, where two heroes trade places as a double joins them, with heroes
+// and units that strike themselves (effect 100), both sides decide and draw
+// as without the shortcut.
+TEST_F(FightOrders, DefenderRoundsLeftBeforeTheBlowsChangeNoDecisionNorDraw) {
+  for (u32 seed = 840; seed < 872; ++seed) {
+    SCOPED_TRACE(seed);
+    ExpectShortcutsChangeNothing(seed, [&] {
+      LargeBookBattle(seed, 2 + static_cast<i32>(seed % 9), 1 + seed % 3, 2 + seed / 3 % 2);
+      Global->SpellPrototypes[Global->FindSpellPrototype(87)].Params[2] = static_cast<i16>(Skeleton);
+      switch (seed % 4) {
+        case 0:
+          U(3)->Hero = U(4)->Hero = 1;
+          Teach(U(3 + static_cast<i32>(seed / 4 % 2)), 120);
+          Global->SpellPrototypes[Global->FindSpellPrototype(120)].TargetFlags = 19;
+          break;
+        case 1: OneWoundFromLevel(U(3 + static_cast<i32>(seed / 4 % 2)), 12); break;
+        case 2: OneWoundFromLevel(U(static_cast<i32>(seed / 4 % 3)), -20); break;
+        default:
+          U(static_cast<i32>(seed / 4 % 3))->Hero = 1;
+          U(4)->Hero = 1;
+          GiveEffect(U(3 + static_cast<i32>(seed / 4 % 2)), 100);
+          GiveEffect(U(static_cast<i32>(seed / 8 % 3)), 100);
+          break;
       }
     });
   }

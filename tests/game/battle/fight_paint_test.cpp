@@ -2,10 +2,12 @@
 // phase with a selected unit, its attack line and a spell on itself, a frame
 // with a battle spell in flight and a damage number rising, and a frame of a
 // round with figures walking, casting, striking, flinching and falling; where
-// the damage numbers of blows a moment apart stand.
+// the damage numbers of blows a moment apart stand; and the ground a battle
+// on a generated map is fought on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -14,13 +16,19 @@
 #include "engine/gfx/screen.h"
 #include "engine/gfx/sprite.h"
 #include "engine/gfx/sprite_list.h"
+#include "engine/platform/system/files.h"
 #include "game/battle/fight_dialog.h"
+#include "game/map/map_window.h"
 #include "game/panels/unit_panel.h"
 #include "tests/engine/gfx/gfx_display.h"
 #include "tests/engine/gfx/golden.h"
 #include "tests/game/game_fixture.h"
+#include "tools/databuilder/archive_builder.h"
 #include "tools/demodata/art/demo_figure_model.h"
+#include "tools/demodata/scenario/demo_scenario.h"
+#include "tools/demodata/screens/demo_battle.h"
 #include "world/data2/global_data.h"
+#include "world/locations/city.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
 #include "world/units/unit.h"
@@ -157,6 +165,65 @@ TEST_F(FightPicture, MidRound) {
     u->ReleaseFightAttackSprite();
     u->ReleaseFightCastSprite();
   }
+}
+
+// A battle on a generated map is fought on the field's ground, as on the
+// demo missions: beneath the figures the screen shows the ground picture,
+// not the map with its trees; a city is fought over on its own paving.
+class GeneratedMapPicture : public TGameFixture {
+ protected:
+  void SetUp() override {
+    Display = std::make_unique<TestSupport::TGfxDisplay>(800, 600);
+    TGameFixture::SetUp();
+  }
+  void TearDown() override {
+    Main::TFightDialog* f = Game ? Game->FightDialog.get() : nullptr;
+    if (f && f->Fight.Attacker) f->End();
+    TGameFixture::TearDown();
+    Display.reset();
+  }
+  std::unique_ptr<TestSupport::TGfxDisplay> Display;
+};
+
+TEST_F(GeneratedMapPicture, ABattleIsFoughtOnTheGround) {
+  Builder::TScenarioParams p;
+  p.Width = p.Height = 16;
+  p.Groups = 12;
+  p.Doodles = 80;
+  p.Cities = 2;
+  p.VariedTerrain = false;
+  // A loose file of the "scenario" archive, seen once the game opens it.
+  const std::string folder = Data.Folder().Path() + "/scenario";
+  ASSERT_TRUE(Plat::CreateDirectories(folder));
+  Builder::WriteEnciphered(folder + "/generated.scn", Builder::GenerateScenario(p));
+  Headless.reset();
+  Headless = std::make_unique<Main::THeadlessGame>(1);
+  Headless->StartScenario("generated.scn");
+  i32 cities = 0;
+  for (TMapObject* o : S().MapObjects)
+    if (o->Type == otCity) {
+      EXPECT_EQ(static_cast<TCity*>(o)->Reserved1, Builder::CityBattleBackgroundID);
+      ++cities;
+    }
+  EXPECT_EQ(cities, p.Cities);
+  TGroup* own = S().FindGroup(GroupOf(1));
+  TGroup* foe = S().FindGroup(GroupOf(2));
+  ASSERT_TRUE(own && foe);
+  Main::TFightDialog* f = Game->FightDialog.get();
+  f->StartBattle(own, foe);
+  ASSERT_TRUE(f->Background);
+  EXPECT_EQ(f->Background->ID, Builder::FieldBattleBackgroundID);
+  // What the battle is painted over is the ground alone, everywhere.
+  Plat::TSurface* under = Game->MapWindow->Cache;
+  ASSERT_TRUE(under);
+  Plat::TSurface* ground = Display->Back();
+  Gfx::FillRect(ground, 0, 0, 800, 600, 0, nullptr);
+  f->Background->Draw(ground, 0, 0, 0, nullptr);
+  i32 differ = 0;
+  for (i32 y = 0; y < 600; ++y)
+    differ += std::memcmp(under->Bits() + static_cast<std::ptrdiff_t>(y) * under->Pitch(),
+                          ground->Bits() + static_cast<std::ptrdiff_t>(y) * ground->Pitch(), 800 * 2) != 0;
+  EXPECT_EQ(differ, 0) << "rows of the map left beneath the battle";
 }
 
 // Each side's own figures and faces: the player's folk in blue, the wolves'

@@ -851,6 +851,9 @@ std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* pla
     m.AddObjective("Das weite Land", "Behaupte dich im weiten Land.", p);
   }
   m.AddArea({Field(0, 0), Field(1, 0), Field(0, 1)});
+  // Battles are fought on the demo's grounds, as on its missions: the field
+  // in the open, the city's paving in a city.
+  SetBattleBackgrounds(s);
   if (params.Marches) {
     // Each computer group sets out for the middle of the map.
     m.GiveUnitsToOpponents();

@@ -75,8 +75,9 @@ struct TScenarioParams {
 };
 
 // A scenario filled at random (the seed decides), naming the resources of
-// "demo1.scn" (but its own ground picture, when asked): it loads wherever the
-// demo data set is the data path. Parameters the game or the generator
+// "demo1.scn" (but its own ground picture, when asked) and its battle grounds
+// (the field's, and the city's for every city): it loads wherever the demo
+// data set is the data path. Parameters the game or the generator
 // cannot take (a side it refuses, fewer than three players) raise.
 // What a generated scenario holds; fewer than asked when the map has no room.
 struct TScenarioCounts {
