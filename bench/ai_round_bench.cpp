@@ -6,9 +6,13 @@
 // so this is where the tasks are bundled and given units. Arguments: the
 // map's side and its groups; doodles and cities as on the default map
 // (3000 and 8 on 128 x 128), scaled with the fields. The time is the
-// process's CPU time for the round (both threads), the set-up left out;
-// each round starts from a freshly started scenario. Baseline in the same
-// run: one whole-map cost fill of the computer's on the 128 x 128 map.
+// process's CPU time for the round (the game's main thread and the
+// computer's), the set-up left out; each round starts from a freshly
+// started scenario. Counters per round: the CPU time of the computer
+// players' threads, and of their planning alone (without the polls of the
+// waits for their records); records, tasks, update steps, and the searches
+// of the computer's cost maps (whole maps and windows). Baseline in the
+// same run: one whole-map cost fill of the computer's on the 128 x 128 map.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,12 +42,14 @@ struct TMapSize {
   i32 Side, Groups;
 };
 
-// The group counts at 128 x 128, then the sides with the default density.
+// The group counts at 128 x 128; the smaller sides with the default
+// density of groups, and with 150 groups.
 const std::vector<TMapSize>& Sizes() {
   static const std::vector<TMapSize> sizes = [] {
     std::vector<TMapSize> out;
     for (i32 groups : {150, 225, 300, 400, 600}) out.push_back({DefaultSide, groups});
     for (i32 side : {64, 80, 96, 112}) out.push_back({side, DefaultGroups * side * side / (DefaultSide * DefaultSide)});
+    for (i32 side : {64, 80, 96, 112}) out.push_back({side, 150});
     return out;
   }();
   return sizes;

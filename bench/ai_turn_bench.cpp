@@ -3,11 +3,11 @@
 // records executed by the game's dispatcher in the headless game (no
 // drawing). Per computer turn, with the cost maps kept between records and,
 // for comparison, filled afresh for every query: the planning time (the
-// turn without the waits for the posted records), records, fills and
-// queries, and the threat maps computed with the time of each (their fills
-// counted among the fills). The stress round gives the computer groups
-// attacks and city tasks instead. Baseline in the same run: one full
-// cost-map fill on the same map.
+// turn without the waits for the posted records), records, fills (whole
+// maps and the windows of bounded questions) and queries, and the threat
+// maps computed with the time of each (their fills counted among the
+// fills). The stress round gives the computer groups attacks and city tasks
+// instead. Baseline in the same run: one full cost-map fill on the same map.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -90,7 +90,7 @@ void RunRounds(benchmark::State& state, bool caching, bool campaigns = false) {
     for (i32 i = 0; i < s.PlayerCount(); ++i)
       if (s.PlayerAt(i)->Kind == pkComputer) {
         const AIHandler::TAIHandler& h = HandlerOf(i);
-        fills += sign * h.CostMap.Fills;
+        fills += sign * (h.CostMap.Fills + h.CostMap.WindowFills);
         queries += sign * h.CostMap.Queries;
         records += sign * h.PostedRecords;
         waited += sign * h.WaitedNanoseconds;
