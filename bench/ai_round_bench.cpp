@@ -16,18 +16,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "ai/ai_handler.h"
-#include "engine/data/archive.h"
+#include "bench/bench_headless_game.h"
 #include "engine/dxapp/dxapp.h"
-#include "game/control/game.h"
-#include "game/control/headless_game.h"
-#include "tools/demodata/demo_data.h"
-#include "tools/demodata/scenario/demo_scenario.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
 
@@ -70,30 +64,12 @@ Builder::TScenarioParams Params(i32 side, i32 groups) {
 
 // The demo data set with every map above in its scenario archive, and the
 // headless game over it.
-struct TRoundGame {
-  std::string Dir;
-  std::unique_ptr<Main::THeadlessGame> Headless;
-  TRoundGame() {
-    char pattern[] = "/tmp/orvbench-XXXXXX";
-    Dir = std::string(mkdtemp(pattern)) + "/";
-    Builder::TDemoData d = Builder::BuildDemoData();
-    for (const TMapSize& m : Sizes())
-      d.Scenario.Add(ScenarioName(m.Side, m.Groups), Builder::GenerateScenario(Params(m.Side, m.Groups)));
-    d.Globals.WritePacked(Dir, "globals");
-    d.Graphics.WritePacked(Dir, "graphics");
-    d.Scenario.WritePacked(Dir, "scenario");
-    d.Sounds.WritePacked(Dir, "sounds");
-    Data::DataPath = Dir;
-    Headless = std::make_unique<Main::THeadlessGame>(1);
-  }
-  ~TRoundGame() {
-    Headless.reset();
-    std::filesystem::remove_all(Dir);
-  }
-};
-
-TRoundGame& Round() {
-  static TRoundGame game;
+Bench::THeadlessData& Round() {
+  static Bench::THeadlessData game([] {
+    std::vector<std::pair<std::string, Builder::TScenarioParams>> scenarios;
+    for (const TMapSize& m : Sizes()) scenarios.emplace_back(ScenarioName(m.Side, m.Groups), Params(m.Side, m.Groups));
+    return scenarios;
+  }());
   return game;
 }
 
@@ -103,7 +79,7 @@ AIHandler::TAIHandler& HandlerOf(const TPlayer* player) {
 
 void BM_GeneratedMapComputerRound(benchmark::State& state) {
   const i32 side = static_cast<i32>(state.range(0)), groups = static_cast<i32>(state.range(1));
-  TRoundGame& g = Round();
+  Bench::THeadlessData& g = Round();
   u64 records = 0, fills = 0, windows = 0, tasks = 0, steps = 0, threats = 0;
   i64 computerCpu = 0, waitCpu = 0;
   TActionRecord end;
@@ -158,16 +134,8 @@ BENCHMARK(BM_GeneratedMapComputerRound)
 // The baseline: one whole-map fill of the computer's cost map with the
 // common limit on the default map, as every cost query made it before.
 void BM_WholeMapCostFill128(benchmark::State& state) {
-  TRoundGame& g = Round();
-  g.Headless->StartScenario(ScenarioName(DefaultSide, DefaultGroups));
-  AIHandler::TAICostMap map;
-  map.Caching = false;
-  const TScenario& s = *Game->Scenario;
-  i32 k = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(map.Fill(s, 10 + k % 100, 20 + k % 90, AIHandler::PathCostLimit).data());
-    ++k;
-  }
+  Round().Headless->StartScenario(ScenarioName(DefaultSide, DefaultGroups));
+  Bench::FillWholeCostMaps(state);
 }
 BENCHMARK(BM_WholeMapCostFill128)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -33,6 +33,20 @@ end_program() {
   wait "$1"
 }
 
+# load_first_save LOG: "Laden" on the menu, then "OK" on the load page's
+# first row, until the game logs that it is on screen (--log-actions).
+load_first_save() {
+  i=0
+  while [ $i -lt 40 ] && ! grep -q "^game round" "$1"; do
+    xdotool mousemove 670 294 click 1
+    sleep 0.5
+    xdotool mousemove 216 546 click 1
+    sleep 1
+    i=$((i + 1))
+  done
+  grep -q "^game round" "$1"
+}
+
 # The helpers below drive the program under a virtual display with xdotool:
 # it runs as $pid and logs to ./log with --log-actions --log-startup; $mark
 # is the log line read up to, and a failed check sets $status to 1.
@@ -133,6 +147,8 @@ run_on_virtual_display() {
   cp "$2" "$work/orvandia" || exit 1
   demo_data "$3" "$work/data" || exit 1
   "$3" ini "$work" "$work/data" || exit 1
+  # A script may prepare more in the folder first.
+  if command -v prepare_work >/dev/null 2>&1; then prepare_work "$work" || exit 1; fi
   xvfb-run -a -s "-screen 0 800x600x24" sh "$1" --inside "$work"
   exit $?
 }

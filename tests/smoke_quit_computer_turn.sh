@@ -22,17 +22,8 @@ if [ "$1" = "--inside" ]; then
   timeout 120 xdotool search --sync --onlyvisible --name "^Orvandia\$" >/dev/null ||
     { echo "FAILED: the window was never shown"; status=1; }
   sleep 1
-  # "Laden", then "OK" on the first row: the only save.
-  i=0
-  while [ $i -lt 40 ] && ! grep -q "^game round" log; do
-    xdotool mousemove 670 294 click 1
-    sleep 0.5
-    xdotool mousemove 216 546 click 1
-    wait_for "^game round" 0 15
-    i=$((i + 1))
-  done
-  check_loaded=$(grep -c "^game round" log)
-  [ "$check_loaded" -gt 0 ] || { echo "FAILED: the save was not loaded"; status=1; }
+  # The only save.
+  load_first_save log || { echo "FAILED: the save was not loaded"; status=1; }
   mark=$(wc -l <log)
   sleep 1
   i=0
@@ -64,23 +55,19 @@ if [ "$1" = "--inside" ]; then
   exit $status
 fi
 
-if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; then
-  echo "xvfb-run or xdotool missing: skipped"
-  exit 77
-fi
+# The map, a save of its first turn, and settings as the options page
+# writes them, with no question at the end of a turn.
+datatool=$2
+replay=$3
+prepare_work() {
+  "$datatool" scenario "$1/data" big 128 128 300 3000 8 1 || return 1
+  printf 'seed 1\nscenario big\nsave 05.sav\n' >"$1/save.txt"
+  "$replay" "$1/data" "$1/save.txt" >/dev/null || return 1
+  rm -f "$1"/data/Save/auto*.sav
+  "$replay" settings "$1" || return 1
+  sed -e 's/^ConfirmEndTurn=1/ConfirmEndTurn=0/' -e 's/^MusicVolume=100/MusicVolume=37/' "$1/orvandia.ini" \
+    >"$1/settings.kept"
+  cp "$1/settings.kept" "$1/orvandia.ini"
+}
 . "$(dirname "$0")/program_waits.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$1" "$work/orvandia" || exit 1
-demo_data "$2" "$work/data" || exit 1
-"$2" ini "$work" "$work/data" || exit 1
-"$2" scenario "$work/data" big 128 128 300 3000 8 1 || exit 1
-printf 'seed 1\nscenario big\nsave 05.sav\n' >"$work/save.txt"
-"$3" "$work/data" "$work/save.txt" >/dev/null || exit 1
-rm -f "$work"/data/Save/auto*.sav
-# Settings as the options page writes them; the end of the turn asks nothing.
-"$3" settings "$work" || exit 1
-sed -e 's/^ConfirmEndTurn=1/ConfirmEndTurn=0/' -e 's/^MusicVolume=100/MusicVolume=37/' "$work/orvandia.ini" \
-  >"$work/settings.kept"
-cp "$work/settings.kept" "$work/orvandia.ini"
-xvfb-run -a -s "-screen 0 800x600x24" sh "$0" --inside "$work"
+run_on_virtual_display "$0" "$1" "$2"

@@ -33,8 +33,12 @@ using TTrace = std::vector<std::tuple<u32, i32, u64>>;
 class AITurns : public TGameFixture {
  protected:
   // The demo missions and a generated map beside them in the data folder.
-  void AddGeneratedMap() {
+  void AddGeneratedMap(const char* name, const Builder::TScenarioParams& p) {
     Builder::TDemoData d = Builder::BuildDemoData();
+    d.Scenario.Add(name, Builder::GenerateScenario(p));
+    d.Scenario.WritePacked(Data.Folder().Path(), "scenario");
+  }
+  void AddGeneratedMap() {
     Builder::TScenarioParams p;
     p.Width = p.Height = 40;
     p.Players = 4;
@@ -43,8 +47,7 @@ class AITurns : public TGameFixture {
     p.Cities = 2;
     p.Marches = true;
     p.VariedTerrain = false;
-    d.Scenario.Add("generated.scn", Builder::GenerateScenario(p));
-    d.Scenario.WritePacked(Data.Folder().Path(), "scenario");
+    AddGeneratedMap("generated.scn", p);
   }
   // Starts the game afresh and plays the rounds, the human only ending turns.
   TTrace Play(i32 mission, const char* scenario, i32 rounds) {
@@ -195,14 +198,12 @@ TEST_F(AITurns, TheComputerSetsItsCitysDefendersThroughTheCityOrders) {
 // stops the turn's thread at once, as the program's shutdown does before it
 // deletes the game: wherever the thread is, planning or waiting for a record.
 TEST_F(AITurns, AQuitInTheMiddleOfALongComputerTurnEndsItsThreadAtOnce) {
-  Builder::TDemoData d = Builder::BuildDemoData();
   Builder::TScenarioParams p;
   p.Width = p.Height = 96;
   p.Groups = 240;
   p.Doodles = 200;
   p.Cities = 4;
-  d.Scenario.Add("large.scn", Builder::GenerateScenario(p));
-  d.Scenario.WritePacked(Data.Folder().Path(), "scenario");
+  AddGeneratedMap("large.scn", p);
   Headless.reset();
   Headless = std::make_unique<Main::THeadlessGame>(1);
   Headless->StartScenario("large.scn");
