@@ -22,7 +22,7 @@ namespace {
 using namespace GameData;
 
 struct TTurnGame : Bench::THeadlessData {
-  explicit TTurnGame(bool campaigns) : THeadlessData({{"turns.scn", Params(campaigns)}}) {
+  explicit TTurnGame(bool campaigns) : THeadlessData("turns.scn", Params(campaigns)) {
     Headless->StartScenario("turns.scn");
   }
   static Builder::TScenarioParams Params(bool campaigns) {

@@ -39,6 +39,8 @@ class THeadlessData {
     Data::DataPath = Dir;
     Headless = std::make_unique<Main::THeadlessGame>(1);
   }
+  THeadlessData(const std::string& name, const Builder::TScenarioParams& params)
+      : THeadlessData(std::vector<std::pair<std::string, Builder::TScenarioParams>>{{name, params}}) {}
   ~THeadlessData() {
     Headless.reset();
     std::filesystem::remove_all(Dir);
