@@ -1,7 +1,8 @@
 // The battle screen's picture on the software display: the attacker's order
 // phase with a selected unit, its attack line and a spell on itself, a frame
 // with a battle spell in flight and a damage number rising, and a frame of a
-// round with figures walking, casting, striking, flinching and falling.
+// round with figures walking, casting, striking, flinching and falling; where
+// the damage numbers of blows a moment apart stand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -213,6 +214,20 @@ TEST_F(SidesPicture, TheSpearmanMeetsTheLastOfThePack) {
   Fight();
   Orders(0, CombatantOf(Builder::WolfKind));
   Expect("battle_mission3", true);
+}
+
+// Blows on one unit a moment apart: the older number stands a line above
+// the younger one rather than over it; wounds of one age are one number,
+// and with room between them each keeps its own rise.
+TEST(DamageNumbers, AnOlderNumberStandsAboveTheYoungerOne) {
+  Data::TDynamicArray<TWoundInfo> wounds;
+  for (const TWoundInfo w : {TWoundInfo{5, 40}, TWoundInfo{7, 12}, TWoundInfo{2, 12}, TWoundInfo{3, 0}}) wounds.Add(w);
+  using N = Main::TDamageNumber;
+  EXPECT_EQ(Main::DamageNumbers(wounds, 300, 24), (std::vector<N>{{3, 0, 230}, {9, 12, 206}, {5, 40, 182}}));
+  wounds.Clear();
+  for (const TWoundInfo w : {TWoundInfo{4, 199}, TWoundInfo{6, 0}}) wounds.Add(w);
+  EXPECT_EQ(Main::DamageNumbers(wounds, 300, 10), (std::vector<N>{{6, 0, 230}, {4, 199, 211}}));
+  EXPECT_TRUE(Main::DamageNumbers({}, 300, 24).empty());
 }
 
 }  // namespace
