@@ -55,7 +55,7 @@ TEST_P(GlobalData, DemoDataLoadsInBothArchiveForms) {
   EXPECT_STREQ(g.MissionFiles[3], "");
 
   // Prototypes, and their sprites and icons in the lists.
-  ASSERT_EQ(g.UnitPrototypes.Count(), 5);
+  ASSERT_EQ(g.UnitPrototypes.Count(), 7);
   i32 skeleton = g.FindUnitPrototype(4);
   ASSERT_GE(skeleton, 0);
   EXPECT_EQ(g.UnitPrototypes[skeleton].Kind, 4);

@@ -14,6 +14,8 @@
 #include "engine/gfx/sprite_list.h"
 #include "tools/databuilder/sprite_builder.h"
 #include "tools/databuilder/text_builder.h"
+#include "tools/demodata/art/demo_fighters.h"
+#include "tools/demodata/art/demo_figure_model.h"
 #include "tools/demodata/art/demo_sprites.h"
 #include "tools/demodata/rules/demo_rules.h"
 #include "tools/demodata/scenario/demo_events_properties.h"
@@ -41,8 +43,9 @@ namespace {
 
 using namespace GameData;
 
-// Unit prototypes of the demo rules.
-constexpr u32 Knight = 1, Sorceress = 2, Wolf = 3, Skeleton = 4, Spearman = 5;
+// Unit prototypes of the demo rules: the player's folk, the wolves' folk.
+constexpr u32 Knight = KnightKind, Sorceress = SorceressKind, Wolf = WolfKind, Skeleton = SkeletonKind,
+              Spearman = SpearmanKind, Witch = WitchKind, WolfWarrior = WolfWarriorKind;
 
 // While a scenario is made, the world sees the demo's own prototypes, unit
 // sprites and normal morale (new units start with it: below the rules'
@@ -127,6 +130,9 @@ class TScenarioMaker {
     group->X = Centre(fx);
     group->Y = Centre(fy);
     group->OwnerIndex = owner;
+    // Turned three-quarters toward the other side, as each figure reads
+    // best: the player's from the west, the others from the east.
+    group->Direction = owner == 1 ? dSouthEast : dSouthWest;
     group->CurrentField = Field(fx, fy);
     S().AddMapObject(group);
     for (u32 p : prototypes) group->AddUnit(NewUnit(p, owner), true, false, true);
@@ -145,8 +151,9 @@ class TScenarioMaker {
     return doodle;
   }
 
-  // A city of 2 x 2 fields from (fx, fy), entered from the two fields below.
-  TCity* AddCity(const std::string& name, u8 owner, i32 fx, i32 fy) {
+  // A city of 2 x 2 fields from (fx, fy), entered from the two fields below,
+  // guarded and recruiting soldiers of that kind.
+  TCity* AddCity(const std::string& name, u8 owner, i32 fx, i32 fy, u32 soldier = Spearman) {
     auto* city = new TCity(Scenario.get());
     city->Name = city->Caption = name;
     city->X = static_cast<i16>((fx + 1) * FieldSize);
@@ -192,8 +199,8 @@ class TScenarioMaker {
     city->Herbalist()->HealPrice = 1;
     city->Herbalist()->SkillPrices[44] = 120;
     // Units kept by the city belong to its owner.
-    city->AddToSlot(0, NewUnit(Spearman, NoOwner), true, false, true);
-    city->AddRecruit(NewUnit(Spearman, NoOwner), true, false, true);
+    city->AddToSlot(0, NewUnit(soldier, NoOwner), true, false, true);
+    city->AddRecruit(NewUnit(soldier, NoOwner), true, false, true);
     return city;
   }
 
@@ -472,7 +479,7 @@ void Demo2Plan(TScenarioMaker& m, TOpponent* opponent) {
   plan->AddArmy("Rudel", {ford->Units[0]->ID, ford->Units[1]->ID});
 }
 
-// Two casters join the computer's wolves and its camp, knowing a spell of
+// Two witches join the computer's wolves and its camp, knowing a spell of
 // each family its casting rules use: healing, defence and shield, points,
 // morale, sight, summoning, scouting, attacks on a group and on a cluster,
 // the spells it weighs by trying them, and 36.
@@ -481,7 +488,7 @@ void GiveComputerCasters(TScenarioMaker& m, u8 owner, std::initializer_list<TGro
   for (i32 n : {1, 12, 54, 44, 11, 26, 58, 2, 4, 3, 13, 23, 33, 17, 24, 57, 29, 19, 18, 10, 40, 5, 48, 31, 36})
     spells |= MaskBit(n);
   for (TGroup* g : groups) {
-    TUnit* u = m.NewUnit(Sorceress, owner);
+    TUnit* u = m.NewUnit(Witch, owner);
     u->Base.KnownSpells = u->Base.AllowedSpells = spells;
     u->Base.Level = 5;
     u->Base.Recalc();
@@ -504,8 +511,8 @@ void Demo2(TScenarioMaker& m) {
   s.Weather = wsRain;
   m.AddPlayers(3);
   TCity* furtheim = m.AddCity("Furtheim", 1, 3, 3);
-  TCity* den = m.AddCity("Wolfsbau", 2, 30, 5);
-  // Its walls are held: a skeleton stands beside the spearman.
+  TCity* den = m.AddCity("Wolfsbau", 2, 30, 5, WolfWarrior);
+  // Its walls are held: a skeleton stands beside the wolf warrior.
   den->AddToSlot(0, m.NewUnit(Skeleton, NoOwner), true, false, true);
   m.AddGroup(1, 5, 14, {Knight, Spearman});
   TGroup* wolves = m.AddGroup(2, 15, 12, {Wolf, Skeleton});
@@ -514,7 +521,7 @@ void Demo2(TScenarioMaker& m) {
   m.AddGroup(1, 20, 12, {Knight});
   m.AddGroup(0, 33, 25, {Skeleton, Skeleton});
   // A camp of the wolves' master east of the hill.
-  TGroup* camp = m.AddGroup(2, 24, 9, {Skeleton, Spearman});
+  TGroup* camp = m.AddGroup(2, 24, 9, {Skeleton, WolfWarrior});
   camp->CampState = csCamped;
   auto* tower = new TBuilding(&s);
   tower->Name = tower->Caption = "Wachturm";
@@ -536,7 +543,7 @@ void Demo2(TScenarioMaker& m) {
   m.AddDoodle(SpringDoodle, Centre(12), Centre(24));
   for (i32 i = 0; i < 5; ++i) m.AddDoodle(FlowersDoodle, Centre(14 + 2 * i), Centre(27));
   auto* corpse = new TNaturalCorpse(&s);
-  corpse->Init(UnitSpriteID(Wolf, MapDie), 3, Centre(11), Centre(9), 9, 3);
+  corpse->Init(MapFigureSpriteID(Wolf, MapDie, 1), 3, Centre(11), Centre(9), 9, 3);
   s.AddMapObject(corpse);
   // A hero who waits off the map for the next mission.
   TUnit* waiting = m.NewUnit(Knight, 1);
