@@ -57,17 +57,16 @@ fi
 
 # The map, a save of its first turn, and settings as the options page
 # writes them, with no question at the end of a turn.
-datatool=$2
-replay=$3
-prepare_work() {
-  "$datatool" scenario "$1/data" big 128 128 300 3000 8 1 || return 1
-  printf 'seed 1\nscenario big\nsave 05.sav\n' >"$1/save.txt"
-  "$replay" "$1/data" "$1/save.txt" >/dev/null || return 1
-  rm -f "$1"/data/Save/auto*.sav
-  "$replay" settings "$1" || return 1
-  sed -e 's/^ConfirmEndTurn=1/ConfirmEndTurn=0/' -e 's/^MusicVolume=100/MusicVolume=37/' "$1/orvandia.ini" \
-    >"$1/settings.kept"
-  cp "$1/settings.kept" "$1/orvandia.ini"
-}
 . "$(dirname "$0")/program_waits.sh"
-run_on_virtual_display "$0" "$1" "$2"
+prepare_virtual_display "$1"
+demo_data "$2" "$work/data" || exit 1
+"$2" ini "$work" "$work/data" || exit 1
+"$2" scenario "$work/data" big 128 128 300 3000 8 1 || exit 1
+printf 'seed 1\nscenario big\nsave 05.sav\n' >"$work/save.txt"
+"$3" "$work/data" "$work/save.txt" >/dev/null || exit 1
+rm -f "$work"/data/Save/auto*.sav
+"$3" settings "$work" || exit 1
+sed -e 's/^ConfirmEndTurn=1/ConfirmEndTurn=0/' -e 's/^MusicVolume=100/MusicVolume=37/' "$work/orvandia.ini" \
+  >"$work/settings.kept"
+cp "$work/settings.kept" "$work/orvandia.ini"
+inside_virtual_display "$0"

@@ -244,7 +244,9 @@ class TScenarioMaker {
     q->Name = name;
     q->Type = qtObjective;
     q->PlayerIndex = player;
-    q->Text = text;
+    // The diary puts a dash before each goal ("-" and the text): the blank
+    // after the dash is the text's own.
+    q->Text = " " + text;
     q->SetScenario(Scenario.get());
     S().QuestObjectives->AddSorted(q);
   }
@@ -344,8 +346,17 @@ void GiveMissionGoal(TScenarioMaker& m, const std::string& name, const std::vect
   }
 }
 
-// Player 2's pack sets out for the border fortress: a march the player sees
-// from the first computer turn on.
+// Where mission 1's pack lies, as its texts say: in the east, behind the
+// wood.
+constexpr i32 PackCampX = 12, PackCampY = 8, PackCampRadius = 2;
+// Where the heroes start: a track leads east from there through the wood.
+constexpr i32 HeroesX = 4, HeroesY = 6;
+
+// Player 2's pack stays by its camp and falls on whoever comes within
+// reach of it (a guard looks one and a half times its radius out), so that
+// the player who goes east as told finds it there. The guard outweighs the
+// attack tasks the computer makes for the player's units, and holds all
+// three wolves, so that none of them sets off alone.
 void Demo1Plan(TScenarioMaker& m, TOpponent* opponent, const TGroup* pack) {
   auto* plan = dynamic_cast<TDemoOpponent*>(opponent);
   if (!plan) return;
@@ -353,7 +364,21 @@ void Demo1Plan(TScenarioMaker& m, TOpponent* opponent, const TGroup* pack) {
   std::vector<u32> units;
   for (const TUnit* u : pack->Units)
     if (u) units.push_back(u->ID);
-  plan->AddTask(3, TDemoOpponent::TTarget{0, 3, 6, 9, 1}, 80, units);
+  plan->AddTask(4, TDemoOpponent::TTarget{0, 3, PackCampX, PackCampY, PackCampRadius}, 80, units);
+}
+
+// The wood between the fortress's land and the pack's camp: two columns of
+// trees across the map's middle, the first at the edge of what the heroes
+// see at the start, with a track through it on their row. The lone tree
+// that stood there before stays one.
+void Demo1Wood(TScenarioMaker& m) {
+  std::mt19937 rng(1);
+  for (i32 fy = 2; fy < 13; ++fy)
+    for (i32 fx = 7; fx < 9; ++fx) {
+      if (fy == HeroesY || (fx == 7 && fy == 4)) continue;
+      m.AddDoodle(TreeDoodle, fx * FieldSize + 10 + static_cast<i32>(rng() % 20),
+                  fy * FieldSize + 12 + static_cast<i32>(rng() % 16));
+    }
 }
 
 void Demo1(TScenarioMaker& m) {
@@ -368,14 +393,14 @@ void Demo1(TScenarioMaker& m) {
   s.AddAlias("GEGNER", 2);
   m.AddPlayers(3);
   const TCity* fortress = m.AddCity("Grenzfeste", 1, 2, 2);
-  m.AddGroup(1, 4, 6, {Knight, Sorceress});
-  const TGroup* pack = m.AddGroup(2, 12, 11, {Wolf, Wolf, Skeleton});
+  m.AddGroup(1, HeroesX, HeroesY, {Knight, Sorceress});
+  const TGroup* pack = m.AddGroup(2, PackCampX, PackCampY, {Wolf, Wolf, Skeleton});
   m.AddGroup(0, 13, 3, {Skeleton});
   m.AddDoodle(TreeDoodle, Centre(7), Centre(4));
   m.AddDoodle(RockDoodle, Centre(9), Centre(9));
   m.AddDoodle(SpringDoodle, Centre(5), Centre(12));
-  s.Players[1]->StartArea->AddField(4, 6);
-  s.Players[2]->StartArea->AddField(12, 11);
+  s.Players[1]->StartArea->AddField(HeroesX, HeroesY);
+  s.Players[2]->StartArea->AddField(PackCampX, PackCampY);
   TArea* pass = m.AddArea({Field(10, 7), Field(10, 8), Field(11, 7), Field(11, 8)});
   m.AddConversation("Willkommen", coRound, 0, 1 << 1, {"<TEXT><0>Willkommen!<ENDTEXT>"});
   m.AddAreaConversation("Der Pass", coArea, pass->ID, 1 << 1, "<TEXT><0>Hier beginnt der Pass.<ENDTEXT>");
@@ -383,7 +408,7 @@ void Demo1(TScenarioMaker& m) {
   // held by the player or lost.
   m.AddObjective("Die Grenzmark",
                  "Vertreibe die W\xF6lfe aus der Grenzmark. <2>Die Grenzfeste bleibt in deiner Hand.<2> "
-                 "Das Rudel lagert im Osten.",
+                 "Das Rudel lagert im Osten hinter dem Wald.",
                  1);
   const std::string fortressID = std::to_string(fortress->ID);
   GiveMissionGoal(m, "Die Grenzmark", {NoUnitsLeft(2, 1)},
@@ -403,9 +428,11 @@ void Demo1(TScenarioMaker& m) {
        "<CHOICE>Die Grenzmark halten<ENDCHOICE><CHOICE>Abwarten<ENDCHOICE>",
        "<GETCHOSEN><IFEQUAL(LOCAL0,2)><TEXT><0>Wie du willst. Aber die W\xF6lfe warten nicht.<ENDTEXT>"
        "<ELSE><TEXT><0>Nimm diese 100 Goldst\xFC" "cke f\xFC" "r die Truppe.<ENDTEXT><GIVEMONEY(100,1)>"
-       "<NOTE(1)>Die Grenzmark halten.<ENDNOTE><ENDIF>"});
+       "<NOTE(1)> Die Grenzmark halten.<ENDNOTE><ENDIF>"});
   scout->OwnerName = "Sp\xE4her";
   scout->OwnerFaceID = FirstFaceID;
+  // Planted last too: the objects made before keep their IDs.
+  Demo1Wood(m);
   Demo1Plan(m, s.Players[2]->AIHandler.get(), pack);
   SetBattleBackgrounds(s);
 }
