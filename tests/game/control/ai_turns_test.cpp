@@ -233,7 +233,10 @@ TEST_F(AITurns, AQuitInTheMiddleOfALongComputerTurnEndsItsThreadAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   computer->StopThread();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 0.5) << "the turn's thread ended " << seconds << " s after the stop request";
+  // A thread that finished its turn first would take tens of seconds here;
+  // the bound leaves room for a sanitized build on a busy machine, where a
+  // step between two looks at the flag took up to 0.8 s.
+  EXPECT_LT(seconds, 3.0) << "the turn's thread ended " << seconds << " s after the stop request";
   Headless.reset();
 }
 
