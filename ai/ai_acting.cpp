@@ -18,18 +18,23 @@ bool IsHero(const TAIUnit* u) {
 }
 
 // The unit of the pool nearest to the reference by path cost, the first of
-// equals; heroes left out when asked. -1 when none.
+// equals; heroes left out when asked. -1 when none. The costs are asked cut
+// at a bound that doubles until some unit lies below it: the nearest and
+// every unit as near lie below it too, with their full costs, so the choice
+// is the one of the full costs, found from the fields near the units.
 i32 Nearest(const TAIVirtualUnitList& pool, const TAIUnit* reference, bool nonHeroOnly) {
-  i32 best = -1, bestCost = 0;
-  for (i32 i = 0; i < pool.Count(); ++i) {
-    if (nonHeroOnly && IsHero(pool[i])) continue;
-    const i32 cost = pool[i]->CostToUnit(*reference);
-    if (best < 0 || cost < bestCost) {
-      best = i;
-      bestCost = cost;
+  for (i32 bound = 32;; bound *= 2) {
+    i32 best = -1, bestCost = 0;
+    for (i32 i = 0; i < pool.Count(); ++i) {
+      if (nonHeroOnly && IsHero(pool[i])) continue;
+      const i32 cost = pool[i]->CostToUnitWithin(*reference, bound);
+      if (best < 0 || cost < bestCost) {
+        best = i;
+        bestCost = cost;
+      }
     }
+    if (best < 0 || bestCost < bound || bound >= PathCostLimit) return best;
   }
-  return best;
 }
 
 bool TakeNearest(TAIVirtualUnitList& pool, TAIVirtualUnitList& result, bool nonHeroOnly) {

@@ -1,51 +1,181 @@
 #include "ai/ai_cost_map.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "world/scenario/scenario.h"
 
 namespace AIHandler {
 
-const std::vector<i32>& TAICostMap::Fill(const GameData::TScenario& s, i32 fromX, i32 fromY, i32 limit) {
-  ++Queries;
-  ++Clock;
-  if (s.Width != Width || s.Height != Height || s.Costs != Costs || s.Heights != Heights) {
-    Entries.clear();
+namespace {
+
+i64 Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+u64 WindowKey(i32 x, i32 y, i32 bound) {
+  return static_cast<u64>(static_cast<u16>(x)) | static_cast<u64>(static_cast<u16>(y)) << 16 |
+         static_cast<u64>(static_cast<u32>(bound)) << 32;
+}
+
+}  // namespace
+
+void TAICostMap::FollowTerrain(const GameData::TScenario& s) {
+  if (TerrainChecked && s.Width == Width && s.Height == Height) return;
+  const GameData::TSlopeRules rules;
+  if (s.Width != Width || s.Height != Height || s.Costs != Costs || s.Heights != Heights || !(rules == Rules)) {
+    Windows.clear();
+    KeptFields = 0;
     Width = s.Width;
     Height = s.Height;
     Costs = s.Costs;
     Heights = s.Heights;
+    Rules = rules;
+    Steps = nullptr;
+    ++Generation;
   }
-  if (Caching)
-    for (TEntry& e : Entries)
-      if (e.X == fromX && e.Y == fromY && e.Limit == limit) {
-        e.Used = Clock;
-        return e.Costs;
-      }
-  TEntry* slot = nullptr;
-  if (Entries.size() < (Caching ? MaxEntries : 1)) {
-    slot = &Entries.emplace_back();
-  } else {
-    slot = &Entries.front();
-    for (TEntry& e : Entries)
-      if (e.Used < slot->Used) slot = &e;
-  }
+  TerrainChecked = true;
+}
+
+const std::vector<i32>& TAICostMap::Fill(const GameData::TScenario& s, i32 fromX, i32 fromY, i32 limit) {
   ++Fills;
   const auto start = std::chrono::steady_clock::now();
-  Work.SpreadCostMapInto(s, fromX, fromY, limit, slot->Costs);
-  FillNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-  slot->X = fromX;
-  slot->Y = fromY;
-  slot->Limit = limit;
-  slot->Used = Clock;
-  return slot->Costs;
+  Work.SpreadCostMapInto(s, fromX, fromY, limit, Whole);
+  FillNanoseconds += Since(start);
+  return Whole;
 }
 
 i32 TAICostMap::CostTo(const GameData::TScenario& s, i32 fromX, i32 fromY, i32 limit, i32 toX, i32 toY) {
-  const std::vector<i32>& costs = Fill(s, fromX, fromY, limit);
-  return s.IsFieldOnMap(toX, toY) ? costs[static_cast<std::size_t>(s.FieldIndex(toX, toY))] : limit;
+  ++Queries;
+  if (!s.IsFieldOnMap(toX, toY)) return limit;
+  if (!Caching || limit <= 0 || limit > MaxBound)
+    return Fill(s, fromX, fromY, limit)[static_cast<std::size_t>(s.FieldIndex(toX, toY))];
+  return Window(s, fromX, fromY, limit).At(toX, toY);
 }
 
-void TAICostMap::Invalidate() { Entries.clear(); }
+i32 TAICostMap::CostWithin(const GameData::TScenario& s, i32 fromX, i32 fromY, i32 limit, i32 toX, i32 toY,
+                           i32 bound) {
+  if (!Caching || bound >= limit) return std::min(bound, CostTo(s, fromX, fromY, limit, toX, toY));
+  ++Queries;
+  // Off the map, or farther than bound - 1 steps: no path costs less.
+  if (bound <= 0 || !s.IsFieldOnMap(fromX, fromY) || !s.IsFieldOnMap(toX, toY) ||
+      std::max(std::abs(toX - fromX), std::abs(toY - fromY)) >= bound)
+    return bound;
+  if (fromX == toX && fromY == toY) return 0;
+  return Window(s, fromX, fromY, bound).At(toX, toY);
+}
+
+const TCostWindow& TAICostMap::Around(const GameData::TScenario& s, i32 x, i32 y, i32 bound) {
+  ++Queries;
+  if (Caching) return Window(s, x, y, bound);
+  // As the rules fill it: the whole map, then its window.
+  const std::vector<i32>& costs = Fill(s, x, y, bound);
+  Scratch = TCostWindow{};
+  Scratch.Bound = bound;
+  if (bound <= 0 || !s.IsFieldOnMap(x, y)) return Scratch;
+  Frame(s, x, y, bound, Scratch);
+  for (i32 wy = 0; wy < Scratch.Height; ++wy)
+    for (i32 wx = 0; wx < Scratch.Width; ++wx)
+      Scratch.Costs.push_back(
+          static_cast<u16>(costs[static_cast<std::size_t>(s.FieldIndex(Scratch.X0 + wx, Scratch.Y0 + wy))]));
+  return Scratch;
+}
+
+void TAICostMap::Frame(const GameData::TScenario& s, i32 x, i32 y, i32 bound, TCostWindow& w) {
+  w.X0 = std::max(0, x - bound + 1);
+  w.Y0 = std::max(0, y - bound + 1);
+  w.Width = std::min(s.Width - 1, x + bound - 1) - w.X0 + 1;
+  w.Height = std::min(s.Height - 1, y + bound - 1) - w.Y0 + 1;
+}
+
+const TCostWindow& TAICostMap::Window(const GameData::TScenario& s, i32 x, i32 y, i32 bound) {
+  FollowTerrain(s);
+  ++Clock;
+  const u64 key = WindowKey(x, y, bound);
+  if (auto it = Windows.find(key); it != Windows.end()) {
+    it->second.Used = Clock;
+    return it->second;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  SearchWindow(s, x, y, bound, Scratch);
+  FillNanoseconds += Since(start);
+  ++WindowFills;
+  MakeRoom(Scratch.Costs.size());
+  KeptFields += Scratch.Costs.size();
+  TCostWindow& kept = Windows[key];
+  kept = std::move(Scratch);
+  kept.Used = Clock;
+  return kept;
+}
+
+void TAICostMap::MakeRoom(std::size_t fields) {
+  while (!Windows.empty() && KeptFields + fields > MaxKeptFields) {
+    auto oldest = Windows.begin();
+    for (auto it = Windows.begin(); it != Windows.end(); ++it)
+      if (it->second.Used < oldest->second.Used) oldest = it;
+    KeptFields -= oldest->second.Costs.size();
+    Windows.erase(oldest);
+  }
+}
+
+// Costs in buckets, cheapest first: every field is spread once, from its
+// final cost, and only fields cheaper than the bound are ever queued. The
+// costs are those of the cheapest paths, which the whole-map search finds
+// too, in whatever order it takes the fields. The labels lie in rows of the
+// path work's bordered width, so that a field's step costs are found at the
+// same index; the fields beside the window hold 0, which no step lowers.
+void TAICostMap::SearchWindow(const GameData::TScenario& s, i32 x, i32 y, i32 bound, TCostWindow& w) {
+  w = TCostWindow{};
+  w.Bound = bound;
+  if (bound <= 0 || bound > MaxBound || !s.IsFieldOnMap(x, y)) return;
+  if (!Steps) Steps = Work.StepsFor(s);
+  Frame(s, x, y, bound, w);
+  const i32 row = s.Width + 2;
+  // Label i is field i + shift of the path work's bordered arrays.
+  const i32 shift = w.Y0 * row;
+  Labels.assign(static_cast<std::size_t>(w.Height + 2) * static_cast<std::size_t>(row), 0);
+  for (i32 wy = 0; wy < w.Height; ++wy)
+    std::fill_n(&Labels[static_cast<std::size_t>((wy + 1) * row + w.X0 + 1)], w.Width, bound);
+  if (Buckets.size() < static_cast<std::size_t>(bound)) Buckets.resize(static_cast<std::size_t>(bound));
+  const i32 offsets[8] = {row, row + 1, 1, 1 - row, -row, -row - 1, -1, row - 1};
+  i32* const label = Labels.data();
+  const i32 start = (y - w.Y0 + 1) * row + x + 1;
+  label[start] = 0;
+  Buckets[0].push_back(start);
+  std::size_t pending = 1;
+  for (i32 cost = 0; cost < bound && pending > 0; ++cost) {
+    std::vector<i32>& bucket = Buckets[static_cast<std::size_t>(cost)];
+    // Steps cost at least 1: nothing joins this bucket while it is read.
+    for (const i32 i : bucket) {
+      --pending;
+      if (label[i] != cost) continue;
+      const u8* const step = Steps + static_cast<std::size_t>(i + shift) * 8;
+      for (i32 d = 0; d < 8; ++d) {
+        if (step[d] >= GameData::BlockedStep) continue;
+        // Only a field cheaper than the bound is ever lowered.
+        const i32 next = cost + step[d];
+        const i32 n = i + offsets[d];
+        if (next >= label[n]) continue;
+        label[n] = next;
+        Buckets[static_cast<std::size_t>(next)].push_back(n);
+        ++pending;
+      }
+    }
+    bucket.clear();
+  }
+  w.Costs.resize(static_cast<std::size_t>(w.Width) * static_cast<std::size_t>(w.Height));
+  for (i32 wy = 0; wy < w.Height; ++wy) {
+    const i32* from = &label[(wy + 1) * row + w.X0 + 1];
+    u16* to = &w.Costs[static_cast<std::size_t>(wy * w.Width)];
+    for (i32 wx = 0; wx < w.Width; ++wx) to[wx] = static_cast<u16>(from[wx]);
+  }
+}
+
+void TAICostMap::Invalidate() {
+  Windows.clear();
+  KeptFields = 0;
+  TerrainChecked = false;
+}
 
 }  // namespace AIHandler

@@ -4,11 +4,21 @@
 //
 // A map depends only on the terrain, its start field and its limit. The
 // terrain changes only while the turn waits for a posted record (a script
-// may open a passage), so every fill first compares the terrain with the one
-// the kept maps were filled on and drops them when it differs: kept maps
-// answer exactly as a fresh fill would.
+// may open a passage), so after every wait (TerrainMayHaveChanged) the next
+// query compares the terrain with the one the kept maps were filled on and
+// drops them when it differs: kept maps answer exactly as a fresh fill
+// would, and the queries between two records compare nothing.
+//
+// Most questions the planner asks are whether a cost lies below a small
+// bound. Every step costs at least 1 and leads to a neighbouring field, so
+// a path cheaper than the bound never leaves the fields within bound - 1 of
+// its start in both directions: those questions are answered by a search
+// of that window alone, which gives what a whole-map fill with the bound as
+// its limit gives there. A fill with the common limit is the window of the
+// whole map.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "world/map/path_work.h"
@@ -19,36 +29,85 @@ class TScenario;
 
 namespace AIHandler {
 
+// The costs from one field cut at a bound, for the fields within bound - 1
+// of it in both directions (clipped to the map), row by row; every other
+// field costs the bound or more.
+struct TCostWindow {
+  i32 X0 = 0, Y0 = 0, Width = 0, Height = 0, Bound = 0;
+  // Below the bound, or the bound: u16 holds every bound the planner uses.
+  std::vector<u16> Costs;
+  u64 Used = 0;
+  bool Contains(i32 x, i32 y) const { return x >= X0 && y >= Y0 && x < X0 + Width && y < Y0 + Height; }
+  i32 At(i32 x, i32 y) const {
+    return Contains(x, y) ? Costs[static_cast<std::size_t>((y - Y0) * Width + x - X0)] : Bound;
+  }
+};
+
 class TAICostMap {
  public:
-  // The cost from (fromX, fromY) to (toX, toY); the limit off the map.
+  // The largest bound a window holds.
+  static constexpr i32 MaxBound = 65535;
+
+  // The cost from (fromX, fromY) to (toX, toY) as a fill with the limit
+  // gives it; the limit off the map.
   i32 CostTo(const GameData::TScenario& scenario, i32 fromX, i32 fromY, i32 limit, i32 toX, i32 toY);
-  // The whole map from one field, row by row; valid until the next call.
+  // The same cut at the bound (at most the limit): min(bound, cost).
+  i32 CostWithin(const GameData::TScenario& scenario, i32 fromX, i32 fromY, i32 limit, i32 toX, i32 toY, i32 bound);
+  // The fill from one field with the bound (1 to MaxBound) as its limit,
+  // in its window; valid until the next query.
+  const TCostWindow& Around(const GameData::TScenario& scenario, i32 x, i32 y, i32 bound);
+  // One whole-map fill afresh, row by row, as the rules describe every
+  // query: what the windows are measured against. Valid until the next call.
   const std::vector<i32>& Fill(const GameData::TScenario& scenario, i32 fromX, i32 fromY, i32 limit);
+  // After a wait for a posted record: the next query looks at the terrain.
+  void TerrainMayHaveChanged() { TerrainChecked = false; }
+  // A number that changes whenever the terrain differs from the last look.
+  u64 TerrainGeneration(const GameData::TScenario& scenario) {
+    FollowTerrain(scenario);
+    return Generation;
+  }
+  // Drops every kept window.
   void Invalidate();
 
-  // Off: every query fills afresh (the decisions must not differ).
+  // Off: every query fills the whole map afresh (the decisions must not
+  // differ).
   bool Caching = true;
-  // Fills actually computed, for the measurements.
+  // Searches actually run (whole-map fills, windows), for the measurements.
   u64 Fills = 0;
+  u64 WindowFills = 0;
   u64 Queries = 0;
   i64 FillNanoseconds = 0;
 
  private:
-  struct TEntry {
-    i32 X = -1, Y = -1, Limit = 0;
-    u64 Used = 0;
-    std::vector<i32> Costs;
-  };
-  static constexpr std::size_t MaxEntries = 32;
+  // The fields the kept windows hold at most; the least recently used go.
+  static constexpr std::size_t MaxKeptFields = std::size_t{1} << 23;
+
+  // Drops the kept windows when the terrain differs from theirs.
+  void FollowTerrain(const GameData::TScenario& scenario);
+  // The window of a search from (x, y) with the bound; x, y on the map.
+  static void Frame(const GameData::TScenario& scenario, i32 x, i32 y, i32 bound, TCostWindow& out);
+  const TCostWindow& Window(const GameData::TScenario& scenario, i32 x, i32 y, i32 bound);
+  void SearchWindow(const GameData::TScenario& scenario, i32 x, i32 y, i32 bound, TCostWindow& out);
+  void MakeRoom(std::size_t fields);
 
   GameData::TPathWork Work;
-  std::vector<TEntry> Entries;
+  std::vector<i32> Whole;
+  std::unordered_map<u64, TCostWindow> Windows;
+  std::size_t KeptFields = 0;
+  TCostWindow Scratch;
   u64 Clock = 0;
+  // The window search's labels, and its fields by cost, one list per cost
+  // below the bound.
+  std::vector<i32> Labels;
+  std::vector<std::vector<i32>> Buckets;
+  // The terrain the kept windows were filled on, and its step costs.
+  bool TerrainChecked = false;
+  u64 Generation = 0;
   i32 Width = 0, Height = 0;
-  // The terrain the kept maps were filled on.
   std::vector<u8> Costs;
   std::vector<i16> Heights;
+  GameData::TSlopeRules Rules;
+  const u8* Steps = nullptr;
 };
 
 }  // namespace AIHandler

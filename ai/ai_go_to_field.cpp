@@ -136,8 +136,9 @@ i32 TAIHandler::ExecuteGoToField(TAITask* task, TAITask* outer) {
     const i32 dy = static_cast<i32>(std::clamp<i64>(ry, 0, Scenario->Height - 1));
 
     if (g->GetTotalMana() > 0) {
-      const i32 c = CostBetween(g->FieldX(), g->FieldY(), dx, dy);
+      // Only a cost below twice the points counts.
       const i32 points = g->GetMinActionPoints();
+      const i32 c = CostWithin(g->FieldX(), g->FieldY(), dx, dy, 2 * points);
       if (!Player->IsFieldVisible(dx, dy) && c >= points / 2 && c < 2 * points &&
           (r == 0 || outer || !CastScoutSpell(g, dx, dy)) && Draw() < 0.5)
         CastMovementSpells(g, g);

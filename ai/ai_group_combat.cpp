@@ -86,7 +86,8 @@ bool TAIHandler::GroupCombat(TAIVirtualUnitList& units, TGroup* target, TAITask*
     if (dmg >= hp3 && casting > 0 && reach) {
       if (Draw() < 0.5 && TryCastSpell36(s, t)) return true;
       if ((s = selected()) && (t = targetNow())) {
-        const bool far = Draw() < 0.4 && a0 && a0->CostTo(t->FieldX(), t->FieldY()) > 2;
+        const bool far =
+            Draw() < 0.4 && a0 && CostWithin(a0->GetFieldX(), a0->GetFieldY(), t->FieldX(), t->FieldY(), 3) > 2;
         if (far || IsCamped(s)) {
           if (Draw() < 0.5) {
             if (!CastSimulatedSpells(s, t) && (s = selected()) && (t = targetNow())) CastAttackSpells(s, t);

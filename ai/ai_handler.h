@@ -17,6 +17,7 @@
 // only at EndPass, so a pointer held on the turn's stack stays readable.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -129,6 +130,16 @@ class TAIHandler : public GameData::TOpponent {
   // Brackets a pass of the turn (player thread): see the note above.
   void BeginPass();
   void EndPass();
+  // Between two records the world stands still: what the turn's thread
+  // looks up by ID then (units, target objects) is kept under this mark
+  // until the next record. 0 while the thread waits, and whenever no turn
+  // runs (the main thread's hooks, direct calls): nothing is kept then.
+  u64 LookupMark() const { return Mark.load(std::memory_order_relaxed); }
+
+  // The planning between two records may take a while on a large map: its
+  // loops look up here, so that a player being destroyed ends its turn as
+  // soon as in a wait (EThreadTermination). Nothing else changes.
+  void CheckStop() const;
 
   // Planning of a pass.
   bool UpdateTasks();
@@ -263,6 +274,8 @@ class TAIHandler : public GameData::TOpponent {
 
   // Path cost with the common limit on the handler's own cost maps.
   i32 CostBetween(i32 fromX, i32 fromY, i32 toX, i32 toY);
+  // The same cut at the bound (at most the common limit).
+  i32 CostWithin(i32 fromX, i32 fromY, i32 toX, i32 toY, i32 bound);
 
   GameData::TPlayer* Player;
   GameData::TScenario* Scenario;
@@ -283,6 +296,10 @@ class TAIHandler : public GameData::TOpponent {
   i32 PassesRun = 0;
   u64 PostedRecords = 0;
   i64 WaitedNanoseconds = 0;
+  // The processor time of the turns' thread, and its share spent in the
+  // waits for the posted records (polling).
+  i64 TurnCpuNanoseconds = 0;
+  i64 WaitCpuNanoseconds = 0;
   u64 ThreatMapComputations = 0;
   i64 ThreatMapNanoseconds = 0;
 
@@ -291,13 +308,23 @@ class TAIHandler : public GameData::TOpponent {
   bool PushMessage(const char* word, u32 first);
   bool PushMessage(const char* word, u32 first, u32 second);
   void ApplyMessage(std::string text);
-  // Sizes the map when the scenario's dimensions differ from it.
-  void SizeThreatMap();
+  // What one hostile group adds to the hostile-reach map.
+  struct TThreatSource {
+    i32 X, Y, Limit, Units;
+    auto operator<=>(const TThreatSource&) const = default;
+  };
+  // Sizes the map when the scenario's dimensions differ from it (true).
+  bool SizeThreatMap();
   void ComputeThreatValues();
+  void AddThreat(const TThreatSource& source, i32 sign);
   // Deletes now, or at EndPass while a pass runs.
   void Discard(TAIUnit* unit);
   void Discard(TAITask* task);
 
+  std::atomic<u64> Mark{0};
+  u64 LastMark = 0;
+  // Set while TakeTurn runs: only a turn's own thread keeps lookups.
+  bool TurnRunning = false;
   bool PassRunning = false;
   // Gathering two units may bring them together first; never deeper.
   i32 BringDepth = 0;
@@ -306,6 +333,10 @@ class TAIHandler : public GameData::TOpponent {
 
   // Row by row, as the scenario's cost map.
   std::vector<i32> ThreatMap;
+  // The groups the map was summed from, sorted, and the terrain then.
+  std::vector<TThreatSource> ThreatSources;
+  u64 ThreatTerrain = 0;
+  bool ThreatKept = false;
   i32 ThreatWidth = 0;
   i32 ThreatHeight = 0;
 };

@@ -1,4 +1,5 @@
 // Carrying out a multi-task and the movement orders of the acting group.
+#include <algorithm>
 #include <cstdlib>
 
 #include "ai/ai_handler.h"
@@ -24,6 +25,11 @@ constexpr i32 MaxPrepareRounds = 64;
 i32 TAIHandler::CostBetween(i32 fromX, i32 fromY, i32 toX, i32 toY) {
   if (!Scenario) return PathCostLimit;
   return CostMap.CostTo(*Scenario, fromX, fromY, PathCostLimit, toX, toY);
+}
+
+i32 TAIHandler::CostWithin(i32 fromX, i32 fromY, i32 toX, i32 toY, i32 bound) {
+  if (!Scenario) return std::min(bound, PathCostLimit);
+  return CostMap.CostWithin(*Scenario, fromX, fromY, PathCostLimit, toX, toY, bound);
 }
 
 void TAIHandler::ExecuteMultiTask(TAIMultiTask* multi) {
@@ -93,7 +99,7 @@ bool TAIHandler::FindFieldTowards(i32& fx, i32& fy) {
   const TScenario& s = *Scenario;
   const i32 gx = group->FieldX(), gy = group->FieldY();
   if (fx == gx && fy == gy) return s.FindNearestFreeFieldNoCity(fx, fy);
-  const std::vector<i32>& costs = CostMap.Fill(s, gx, gy, PathCostLimit);
+  const TCostWindow& costs = CostMap.Around(s, gx, gy, PathCostLimit);
   const i32 points = group->GetMinActionPoints();
   const i32 reach = points > 10 ? points : 100;
   if (!s.IsFieldOnMap(fx, fy)) return false;
@@ -101,7 +107,7 @@ bool TAIHandler::FindFieldTowards(i32& fx, i32& fy) {
   for (i32 step = 0; step < s.Width * s.Height; ++step) {
     if (x == gx && y == gy) return false;
     const std::size_t i = static_cast<std::size_t>(s.FieldIndex(x, y));
-    if (costs[i] <= reach && !s.Occupancy[i] && !s.IsFieldInCity(x, y)) {
+    if (costs.At(x, y) <= reach && !s.Occupancy[i] && !s.IsFieldInCity(x, y)) {
       fx = x;
       fy = y;
       return true;
@@ -113,7 +119,7 @@ bool TAIHandler::FindFieldTowards(i32& fx, i32& fy) {
       if (!s.IsFieldOnMap(nx, ny)) continue;
       i32 stepCost = s.TerrainStepCost(nx, ny, x, y);
       if (stepCost >= BlockedStep) stepCost = PathCostLimit;
-      const i64 c = i64{costs[static_cast<std::size_t>(s.FieldIndex(nx, ny))]} + stepCost;
+      const i64 c = i64{costs.At(nx, ny)} + stepCost;
       if (best < 0 || c < best) {
         best = c;
         bx = nx;

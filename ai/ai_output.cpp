@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "ai/ai_handler.h"
+#include "engine/platform/system/clock.h"
 #include "world/locations/city.h"
 #include "world/scenario/player.h"
 #include "world/units/group.h"
@@ -36,8 +37,15 @@ i32 SlotOf(const TGroup* group, const TUnit* unit) {
 
 u32 TAIHandler::Post(const TActionRecord& record) {
   const auto start = std::chrono::steady_clock::now();
+  const i64 cpu = Plat::ThreadCpuNanoseconds();
+  Mark = 0;
   Player->PostAction(true, record);
   const u32 result = Player->WaitForResult();
+  WaitCpuNanoseconds += Plat::ThreadCpuNanoseconds() - cpu;
+  // The record may have changed anything: the terrain (a script, a spell),
+  // the units and the map objects.
+  CostMap.TerrainMayHaveChanged();
+  if (TurnRunning) Mark = ++LastMark;
   ++PostedRecords;
   WaitedNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
   return result;

@@ -105,6 +105,7 @@ bool TAIHandler::UpdateTasks() {
 void TAIHandler::CreateAttackTasks() {
   if (!Scenario || !Player) return;
   for (TUnit* unit : Scenario->Units.Items) {
+    CheckStop();
     if (!unit->GetGroup() && !unit->GetCity()) continue;
     const TPlayer* owner = unit->GetOwner();
     if (!owner || Player->GetRelation(owner) != rHostile || unit->IsRecruit()) continue;
@@ -187,6 +188,7 @@ void TAIHandler::AssignUnitsToTasks() {
   if (IsFirstPlayer()) return;
   Tasks.Items.Sort(CompareTaskPriority);
   for (i32 i = 0; i < Tasks.Count(); ++i) {
+    CheckStop();
     TAITask* task = Tasks[i];
     if (!task->Active) continue;
     const u32 type = task->Header.TaskType;
@@ -353,7 +355,7 @@ namespace {
 
 bool NoUnitFartherThan(TAITask& task, i32 limit) {
   for (TAIUnit* u : task.Units)
-    if (u->IsAlive() && task.Header.Target.CostToUnit(u->GetUnit()) > limit) return false;
+    if (u->IsAlive() && task.Header.Target.CostToUnitWithin(u->GetUnit(), limit + 1) > limit) return false;
   return true;
 }
 
@@ -370,6 +372,7 @@ bool TAIHandler::BuildMultiTasks() {
     if (t->Active) work.Add(t);
   MultiTasks.Clear();
   for (i32 i = 0; i < work.Count(); ++i) {
+    CheckStop();
     TAITask* t = work[i];
     const u32 type = t->Header.TaskType;
     if (type == ttAttackUnit) {
@@ -383,7 +386,7 @@ bool TAIHandler::BuildMultiTasks() {
         for (i32 k = work.Count() - 1; k > i; --k) {
           TAITask* u = work[k];
           if (u->Header.TaskType != ttAttackUnit || !u->Header.Target.Validate()) continue;
-          if (u->Header.Target.CostToTarget(t->Header.Target) >= 16) continue;
+          if (u->Header.Target.CostToTargetWithin(t->Header.Target, 16) >= 16) continue;
           if (u->Units.Count() == 0 || !NoUnitFartherThan(*u, 30)) continue;
           RecomputePriority(*u);
           multi->Members.Add(u);

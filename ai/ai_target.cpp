@@ -1,5 +1,7 @@
 #include "ai/ai_target.h"
 
+#include <algorithm>
+
 #include "ai/ai_handler.h"
 #include "world/locations/city.h"
 #include "world/map/fog.h"
@@ -89,7 +91,18 @@ Data::TDataObject* Lookup(const TScenario* s, u32 kind, u32 id) {
 
 }  // namespace
 
-Data::TDataObject* TAITarget::Resolve() const { return Lookup(ScenarioOf(Handler), Kind, ObjectID); }
+Data::TDataObject* TAITarget::Resolve() const {
+  const u64 mark = Handler ? Handler->LookupMark() : 0;
+  if (mark != 0 && mark == KeptMark && KeptKind == Kind && KeptID == ObjectID) return KeptObject;
+  Data::TDataObject* object = Lookup(ScenarioOf(Handler), Kind, ObjectID);
+  if (mark != 0) {
+    KeptMark = mark;
+    KeptKind = Kind;
+    KeptID = ObjectID;
+    KeptObject = object;
+  }
+  return object;
+}
 
 Data::TDataObject* TAITarget::ResolveReference() const {
   const TScenario* s = ScenarioOf(Handler);
@@ -209,6 +222,21 @@ i32 TAITarget::CostToUnit(const TUnit* unit) const {
 }
 
 i32 TAITarget::CostToTarget(const TAITarget& other) const { return CostTo(other.FieldX, other.FieldY); }
+
+i32 TAITarget::CostWithin(i32 x, i32 y, i32 bound) const {
+  if (!ScenarioOf(Handler)) return std::min(bound, PathCostLimit);
+  return Handler->CostWithin(FieldX, FieldY, x, y, bound);
+}
+
+i32 TAITarget::CostToUnitWithin(const TUnit* unit, i32 bound) const {
+  i32 x, y;
+  if (!UnitField(unit, x, y)) return std::min(bound, PathCostLimit);
+  return CostWithin(x, y, bound);
+}
+
+i32 TAITarget::CostToTargetWithin(const TAITarget& other, i32 bound) const {
+  return CostWithin(other.FieldX, other.FieldY, bound);
+}
 
 void TAITaskHeader::Assign(const Data::TDataObject* source) {
   const auto* h = dynamic_cast<const TAITaskHeader*>(source);

@@ -58,6 +58,11 @@ class TAITarget : public Data::TDataObject {
   // To the field of the unit's group, else of its city.
   i32 CostToUnit(const GameData::TUnit* unit) const;
   i32 CostToTarget(const TAITarget& other) const;
+  // The same cut at the bound, min(bound, cost): enough to tell whether a
+  // cost lies below it, and answered from the fields near the target.
+  i32 CostWithin(i32 x, i32 y, i32 bound) const;
+  i32 CostToUnitWithin(const GameData::TUnit* unit, i32 bound) const;
+  i32 CostToTargetWithin(const TAITarget& other, i32 bound) const;
 
   TAIHandler* Handler;
   u32 ObjectID = 0;
@@ -68,6 +73,12 @@ class TAITarget : public Data::TDataObject {
   i32 FieldX = -1;
   i32 FieldY = -1;
   i32 Radius = 0;
+
+ private:
+  // The last lookup, under the handler's lookup mark.
+  mutable u64 KeptMark = 0;
+  mutable u32 KeptKind = 0, KeptID = 0;
+  mutable Data::TDataObject* KeptObject = nullptr;
 };
 
 class TAITaskHeader : public Data::TDataObject {

@@ -2,6 +2,8 @@
 // reach it this turn.
 #include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <unordered_map>
 #include <vector>
 
 #include "ai/ai_handler.h"
@@ -14,12 +16,13 @@ namespace AIHandler {
 
 using namespace GameData;
 
-void TAIHandler::SizeThreatMap() {
-  if (!Scenario || Scenario->Width <= 0 || Scenario->Height <= 0) return;
-  if (ThreatWidth == Scenario->Width && ThreatHeight == Scenario->Height) return;
+bool TAIHandler::SizeThreatMap() {
+  if (!Scenario || Scenario->Width <= 0 || Scenario->Height <= 0) return false;
+  if (ThreatWidth == Scenario->Width && ThreatHeight == Scenario->Height) return false;
   ThreatWidth = Scenario->Width;
   ThreatHeight = Scenario->Height;
   ThreatMap.assign(static_cast<std::size_t>(ThreatWidth) * static_cast<std::size_t>(ThreatHeight), 0);
+  return true;
 }
 
 // A group counts once per unit: its cost map is filled once and its share
@@ -32,29 +35,73 @@ void TAIHandler::ComputeThreatMap() {
   ThreatMapNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The map is the sum of what each hostile group adds, which depends only on
+// its field, its points, its units and the terrain. Between two maps of a
+// turn few of them change (the computer's own groups move, the hostile ones
+// fight): the map of the last time is kept, and only the groups that came,
+// went or changed are taken out and added again, which gives the same sums.
 void TAIHandler::ComputeThreatValues() {
-  SizeThreatMap();
-  std::fill(ThreatMap.begin(), ThreatMap.end(), 0);
-  if (!Scenario || !Player || ThreatMap.empty()) return;
+  const bool resized = SizeThreatMap();
+  if (!Scenario || !Player || ThreatMap.empty()) {
+    std::fill(ThreatMap.begin(), ThreatMap.end(), 0);
+    ThreatSources.clear();
+    ThreatKept = false;
+    return;
+  }
+  // The groups in the order of their first unit, and their unit counts.
   std::vector<std::pair<const TGroup*, i32>> groups;
+  std::unordered_map<const TGroup*, std::size_t> slots;
   for (const TUnit* unit : Scenario->Units.Items) {
     const TGroup* g = unit->GetGroup();
     if (!g) continue;
     const TPlayer* owner = g->GetOwner();
     if (!owner || Player->GetRelation(owner) != rHostile) continue;
-    auto it = std::find_if(groups.begin(), groups.end(), [g](const auto& e) { return e.first == g; });
-    if (it == groups.end())
+    const auto [it, added] = slots.try_emplace(g, groups.size());
+    if (added)
       groups.emplace_back(g, 1);
     else
-      ++it->second;
+      ++groups[it->second].second;
   }
-  for (const auto& [g, units] : groups) {
-    const i32 limit = g->GetMinActionPoints();
-    const std::vector<i32>& costs = CostMap.Fill(*Scenario, g->FieldX(), g->FieldY(), limit);
-    if (costs.size() != ThreatMap.size()) break;
-    for (std::size_t i = 0; i < ThreatMap.size(); ++i) {
-      const i32 share = (limit - costs[i] + 4) / 10;
-      if (share) ThreatMap[i] += units * share;
+  std::vector<TThreatSource> sources;
+  sources.reserve(groups.size());
+  for (const auto& [g, units] : groups) sources.push_back({g->FieldX(), g->FieldY(), g->GetMinActionPoints(), units});
+  std::sort(sources.begin(), sources.end());
+  const u64 terrain = CostMap.TerrainGeneration(*Scenario);
+  if (!CostMap.Caching || !ThreatKept || resized || terrain != ThreatTerrain) {
+    std::fill(ThreatMap.begin(), ThreatMap.end(), 0);
+    for (const TThreatSource& source : sources) AddThreat(source, 1);
+  } else {
+    std::vector<TThreatSource> changed;
+    std::set_difference(ThreatSources.begin(), ThreatSources.end(), sources.begin(), sources.end(),
+                        std::back_inserter(changed));
+    for (const TThreatSource& source : changed) AddThreat(source, -1);
+    changed.clear();
+    std::set_difference(sources.begin(), sources.end(), ThreatSources.begin(), ThreatSources.end(),
+                        std::back_inserter(changed));
+    for (const TThreatSource& source : changed) AddThreat(source, 1);
+  }
+  ThreatSources = std::move(sources);
+  ThreatTerrain = terrain;
+  ThreatKept = true;
+}
+
+// A field the group cannot reach within limit - 5 gets no share: only the
+// window of a fill with the limit counts.
+void TAIHandler::AddThreat(const TThreatSource& source, i32 sign) {
+  const i32 limit = source.Limit, units = sign * source.Units;
+  if (limit <= 0) {
+    // The start alone costs less than the limit.
+    if (Scenario->IsFieldOnMap(source.X, source.Y))
+      ThreatMap[static_cast<std::size_t>(Scenario->FieldIndex(source.X, source.Y))] += units * ((limit + 4) / 10);
+    return;
+  }
+  const TCostWindow& costs = CostMap.Around(*Scenario, source.X, source.Y, limit);
+  for (i32 wy = 0; wy < costs.Height; ++wy) {
+    i32* const row = &ThreatMap[static_cast<std::size_t>(Scenario->FieldIndex(costs.X0, costs.Y0 + wy))];
+    const u16* const from = &costs.Costs[static_cast<std::size_t>(wy * costs.Width)];
+    for (i32 wx = 0; wx < costs.Width; ++wx) {
+      const i32 share = (limit - from[wx] + 4) / 10;
+      if (share) row[wx] += units * share;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ai/ai_handler.h"
+#include "engine/platform/system/clock.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
 
@@ -29,13 +30,39 @@ bool UsableUnit(TAIUnit* u) {
   return u->IsAlive() && (u->GetGroup() || u->GetCity()) && !u->IsRecruit() && !u->IsInClosedCity();
 }
 
+// Adds the thread's processor time of the turn to the handler's total, also
+// when a stop request ends it.
+class TTurnClock {
+ public:
+  explicit TTurnClock(i64& total) : Total(total), Start(Plat::ThreadCpuNanoseconds()) {}
+  ~TTurnClock() { Total += Plat::ThreadCpuNanoseconds() - Start; }
+  TTurnClock(const TTurnClock&) = delete;
+  TTurnClock& operator=(const TTurnClock&) = delete;
+
+ private:
+  i64& Total;
+  i64 Start;
+};
+
 }  // namespace
 
 void TAIHandler::TakeTurn() {
+  TTurnClock clock(TurnCpuNanoseconds);
+  // The lookups of the turn end with it, also when a stop request ends it.
+  struct TTurnRunning {
+    TAIHandler& Handler;
+    explicit TTurnRunning(TAIHandler& h) : Handler(h) { Handler.TurnRunning = true; }
+    ~TTurnRunning() {
+      Handler.TurnRunning = false;
+      Handler.Mark = 0;
+    }
+  } running{*this};
   PassesRun = 0;
   CostMap.Invalidate();
   PostTurnStart();
   RunTurnPasses();
+  // The kept maps go with the turn (the next one starts afresh).
+  CostMap.Invalidate();
 }
 
 i32 TAIHandler::PassCount() const { return IsFirstPlayer() ? 1 : 4; }
@@ -53,13 +80,16 @@ void TAIHandler::RunTurnPasses() {
     }
     PassFlag = 1;
     RefreshTargets();
+    CheckStop();
     if (!UpdateTasks()) {
       Player->ClearNotifications();
       break;
     }
     ApplyPlayerNotifications();
     RefreshTargets();
+    CheckStop();
     AssignUnitsToTasks();
+    CheckStop();
     if (!BuildMultiTasks()) break;
     for (i32 i = 0; i < MultiTasks.Count(); ++i) {
       TAIMultiTask* multi = MultiTasks[i];
@@ -77,6 +107,10 @@ void TAIHandler::RunTurnPasses() {
   FreePool.Clear();
   MultiTasks.Clear();
   PostEndTurn();
+}
+
+void TAIHandler::CheckStop() const {
+  if (Player && Player->StopRequested) throw EThreadTermination();
 }
 
 void TAIHandler::RefreshUnitPool() {

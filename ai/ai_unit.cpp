@@ -51,7 +51,16 @@ void TAIFitness::Clear() {
 void TAIFitness::SetUnit(const TUnit* unit) { UnitID = unit ? unit->ID : 0; }
 
 TUnit* TAIFitness::GetUnit() const {
-  return Handler && Handler->Scenario ? Handler->Scenario->Units.LookupByID(UnitID) : nullptr;
+  if (!Handler || !Handler->Scenario) return nullptr;
+  const u64 mark = Handler->LookupMark();
+  if (mark != 0 && mark == KeptMark && KeptID == UnitID) return KeptUnit;
+  TUnit* unit = Handler->Scenario->Units.LookupByID(UnitID);
+  if (mark != 0) {
+    KeptMark = mark;
+    KeptID = UnitID;
+    KeptUnit = unit;
+  }
+  return unit;
 }
 
 i32 TAIFitness::AttackValue() const {
@@ -207,6 +216,17 @@ i32 TAIUnit::CostToUnit(const TAIUnit& other) const {
   i32 x, y;
   if (!UnitField(other.GetUnit(), x, y)) return 1000;
   return CostTo(x, y);
+}
+
+i32 TAIUnit::CostWithin(i32 x, i32 y, i32 bound) const {
+  if (!Handler || !Handler->Scenario) return std::min(bound, PathCostLimit);
+  return Handler->CostWithin(GetFieldX(), GetFieldY(), x, y, bound);
+}
+
+i32 TAIUnit::CostToUnitWithin(const TAIUnit& other, i32 bound) const {
+  i32 x, y;
+  if (!UnitField(other.GetUnit(), x, y)) return std::min(bound, 1000);
+  return CostWithin(x, y, bound);
 }
 
 i32 TAIUnit::CostToObject(const TMapObject* object) const {

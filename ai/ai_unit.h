@@ -41,6 +41,12 @@ class TAIFitness : public Data::TDataObject {
   TAIHandler* Handler;
   const TAITaskHeader* Header = nullptr;
   u32 UnitID = 0;
+
+ private:
+  // The last lookup, under the handler's lookup mark.
+  mutable u64 KeptMark = 0;
+  mutable u32 KeptID = 0;
+  mutable GameData::TUnit* KeptUnit = nullptr;
 };
 
 class TAIUnit : public Data::TDataObject {
@@ -66,6 +72,9 @@ class TAIUnit : public Data::TDataObject {
   // 1000 when the other stands in no group or city.
   i32 CostToUnit(const TAIUnit& other) const;
   i32 CostToObject(const GameData::TMapObject* object) const;
+  // The same cut at the bound (at most the common limit), min(bound, cost).
+  i32 CostWithin(i32 x, i32 y, i32 bound) const;
+  i32 CostToUnitWithin(const TAIUnit& other, i32 bound) const;
 
   i32 EvalAttack(const TAITaskHeader* header);
   i32 EvalSpell(const TAITaskHeader* header);

@@ -3,25 +3,17 @@
 // records executed by the game's dispatcher in the headless game (no
 // drawing). Per computer turn, with the cost maps kept between records and,
 // for comparison, filled afresh for every query: the planning time (the
-// turn without the waits for the posted records), records, fills and
-// queries, and the threat maps computed with the time of each (their fills
-// counted among the fills). The stress round gives the computer groups
-// attacks and city tasks instead. Baseline in the same run: one full
-// cost-map fill on the same map.
+// turn without the waits for the posted records), records, fills (whole
+// maps and the windows of bounded questions) and queries, and the threat
+// maps computed with the time of each (their fills counted among the
+// fills). The stress round gives the computer groups attacks and city tasks
+// instead. Baseline in the same run: one full cost-map fill on the same map.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 
-#include "ai/ai_handler.h"
-#include "engine/data/archive.h"
-#include "game/control/game.h"
-#include "game/control/headless_game.h"
-#include "tools/demodata/demo_data.h"
-#include "tools/demodata/scenario/demo_scenario.h"
+#include "bench/bench_headless_game.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
 
@@ -29,30 +21,17 @@ namespace {
 
 using namespace GameData;
 
-struct TTurnGame {
-  std::string Dir;
-  std::unique_ptr<Main::THeadlessGame> Headless;
-  explicit TTurnGame(bool campaigns) {
-    char pattern[] = "/tmp/orvbench-XXXXXX";
-    Dir = std::string(mkdtemp(pattern)) + "/";
-    Builder::TDemoData d = Builder::BuildDemoData();
+struct TTurnGame : Bench::THeadlessData {
+  explicit TTurnGame(bool campaigns) : THeadlessData("turns.scn", Params(campaigns)) {
+    Headless->StartScenario("turns.scn");
+  }
+  static Builder::TScenarioParams Params(bool campaigns) {
     Builder::TScenarioParams params;
     params.Players = 5;
     params.Groups = 100;
     params.Marches = !campaigns;
     params.Campaigns = campaigns;
-    d.Scenario.Add("turns.scn", Builder::GenerateScenario(params));
-    d.Globals.WritePacked(Dir, "globals");
-    d.Graphics.WritePacked(Dir, "graphics");
-    d.Scenario.WritePacked(Dir, "scenario");
-    d.Sounds.WritePacked(Dir, "sounds");
-    Data::DataPath = Dir;
-    Headless = std::make_unique<Main::THeadlessGame>(1);
-    Headless->StartScenario("turns.scn");
-  }
-  ~TTurnGame() {
-    Headless.reset();
-    std::filesystem::remove_all(Dir);
+    return params;
   }
 };
 
@@ -90,7 +69,7 @@ void RunRounds(benchmark::State& state, bool caching, bool campaigns = false) {
     for (i32 i = 0; i < s.PlayerCount(); ++i)
       if (s.PlayerAt(i)->Kind == pkComputer) {
         const AIHandler::TAIHandler& h = HandlerOf(i);
-        fills += sign * h.CostMap.Fills;
+        fills += sign * (h.CostMap.Fills + h.CostMap.WindowFills);
         queries += sign * h.CostMap.Queries;
         records += sign * h.PostedRecords;
         waited += sign * h.WaitedNanoseconds;
@@ -138,14 +117,7 @@ BENCHMARK(BM_StressComputerRound)->Unit(benchmark::kMillisecond)->Iterations(4);
 // The baseline: one full fill of the computer's cost map on the same map.
 void BM_OneCostMapFill(benchmark::State& state) {
   Turns();
-  AIHandler::TAICostMap map;
-  map.Caching = false;
-  const TScenario& s = *Game->Scenario;
-  i32 k = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(map.Fill(s, 10 + k % 100, 20 + k % 90, AIHandler::PathCostLimit).data());
-    ++k;
-  }
+  Bench::FillWholeCostMaps(state);
 }
 BENCHMARK(BM_OneCostMapFill)->Unit(benchmark::kMillisecond);
 

@@ -5,11 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/bench_headless_game.h"
 #include "engine/data/archive.h"
 #include "engine/data/crypto_stream.h"
 #include "engine/data/safe_file.h"
@@ -27,25 +26,8 @@ namespace {
 using GameData::TActionRecord;
 
 // The demo data set with "large.scn" beside the missions, and a headless game on it.
-struct TBenchGame {
-  std::string Dir;
-  std::unique_ptr<Main::THeadlessGame> Headless;
-  TBenchGame() {
-    char pattern[] = "/tmp/orvbench-XXXXXX";
-    Dir = std::string(mkdtemp(pattern)) + "/";
-    Builder::TDemoData d = Builder::BuildDemoData();
-    d.Scenario.Add("large.scn", Builder::GenerateScenario({}));
-    d.Globals.WritePacked(Dir, "globals");
-    d.Graphics.WritePacked(Dir, "graphics");
-    d.Scenario.WritePacked(Dir, "scenario");
-    d.Sounds.WritePacked(Dir, "sounds");
-    Data::DataPath = Dir;
-    Headless = std::make_unique<Main::THeadlessGame>(1);
-  }
-  ~TBenchGame() {
-    Headless.reset();
-    std::filesystem::remove_all(Dir);
-  }
+struct TBenchGame : Bench::THeadlessData {
+  TBenchGame() : THeadlessData("large.scn", {}) {}
 };
 
 TBenchGame& Bench() {

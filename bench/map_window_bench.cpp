@@ -5,11 +5,10 @@
 // the selected group to the same fields.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/bench_headless_game.h"
 #include "engine/data/archive.h"
 #include "engine/dxapp/dxapp.h"
 #include "game/control/game.h"
@@ -23,24 +22,12 @@
 
 namespace {
 
-struct TBenchMap {
-  std::string Dir;
-  std::unique_ptr<Main::THeadlessGame> Headless;
+struct TBenchMap : Bench::THeadlessData {
   GameData::TGroup* Group = nullptr;
   Plat::HWND SavedWindow = nullptr;
   Plat::HWND FakeWindow = nullptr;
 
-  TBenchMap() {
-    char pattern[] = "/tmp/orvbench-XXXXXX";
-    Dir = std::string(mkdtemp(pattern)) + "/";
-    Builder::TDemoData d = Builder::BuildDemoData();
-    d.Scenario.Add("large.scn", Builder::GenerateScenario({}));
-    d.Globals.WritePacked(Dir, "globals");
-    d.Graphics.WritePacked(Dir, "graphics");
-    d.Scenario.WritePacked(Dir, "scenario");
-    d.Sounds.WritePacked(Dir, "sounds");
-    Data::DataPath = Dir;
-    Headless = std::make_unique<Main::THeadlessGame>(1);
+  TBenchMap() : THeadlessData("large.scn", {}) {
     Headless->StartScenario("large.scn");
     GameData::TScenario& s = *Game->Scenario;
     GameData::TPlayer* player = Game->CurrentPlayer();
@@ -57,10 +44,6 @@ struct TBenchMap {
     // The mouse of a window (no drag: the window is never used).
     SavedWindow = DXApplication->hWnd;
     FakeWindow = reinterpret_cast<Plat::HWND>(&SavedWindow);
-  }
-  ~TBenchMap() {
-    Headless.reset();
-    std::filesystem::remove_all(Dir);
   }
   // Point k of an 8 x 8 grid over the view, clear of the scrolling border.
   static void Point(int k, i32& x, i32& y) {

@@ -33,6 +33,20 @@ end_program() {
   wait "$1"
 }
 
+# load_first_save LOG: "Laden" on the menu, then "OK" on the load page's
+# first row, until the game logs that it is on screen (--log-actions).
+load_first_save() {
+  i=0
+  while [ $i -lt 40 ] && ! grep -q "^game round" "$1"; do
+    xdotool mousemove 670 294 click 1
+    sleep 0.5
+    xdotool mousemove 216 546 click 1
+    sleep 1
+    i=$((i + 1))
+  done
+  grep -q "^game round" "$1"
+}
+
 # The helpers below drive the program under a virtual display with xdotool:
 # it runs as $pid and logs to ./log with --log-actions --log-startup; $mark
 # is the log line read up to, and a failed check sets $status to 1.

@@ -117,14 +117,7 @@ if [ "$1" = "--inside" ]; then
   done
   timeout 120 xdotool search --sync --onlyvisible --name "^Orvandia\$" >/dev/null
   sleep 1
-  i=0
-  while [ $i -lt 40 ] && ! grep -q "^game round" log2; do
-    xdotool mousemove 670 294 click 1
-    sleep 0.5
-    xdotool mousemove 216 546 click 1
-    sleep 1
-    i=$((i + 1))
-  done
+  load_first_save log2
   loaded=$(grep "^game round" log2 | head -n 1 | cut -d' ' -f2-)
   if [ -z "$saved" ] || [ "$saved" != "$loaded" ]; then
     echo "FAILED: saved \"$saved\", loaded \"$loaded\""

@@ -102,7 +102,7 @@ std::string PlanAll(const std::string& file, bool caching, u64& fills) {
       h.BuildMultiTasks();
       for (AIHandler::TAIMultiTask* m : h.MultiTasks.Items) m->Prepare();
     }
-    fills += h.CostMap.Fills;
+    fills += h.CostMap.Fills + h.CostMap.WindowFills;
     Data::TMemoryStream stream;
     h.Save(stream);
     out += stream.AsString();

@@ -1,5 +1,7 @@
 #include "engine/platform/system/clock.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <thread>
 
@@ -13,6 +15,12 @@ std::uint32_t TSystemClock::TimeGetTime() {
 
 void TSystemClock::Sleep(std::uint32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::int64_t ThreadCpuNanoseconds() {
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 namespace {

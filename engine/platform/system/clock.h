@@ -44,6 +44,10 @@ class TFakeClock final : public TClock {
   std::uint64_t SleptMs = 0;
 };
 
+// The processor time the calling thread has used so far, in nanoseconds;
+// for measurements only (0 where the system cannot tell).
+std::int64_t ThreadCpuNanoseconds();
+
 // The clock every system part uses; the system clock unless replaced.
 TClock& Clock();
 // Installs a clock (not owned); null puts the system clock back.

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <map>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -31,8 +33,12 @@ using TTrace = std::vector<std::tuple<u32, i32, u64>>;
 class AITurns : public TGameFixture {
  protected:
   // The demo missions and a generated map beside them in the data folder.
-  void AddGeneratedMap() {
+  void AddGeneratedMap(const char* name, const Builder::TScenarioParams& p) {
     Builder::TDemoData d = Builder::BuildDemoData();
+    d.Scenario.Add(name, Builder::GenerateScenario(p));
+    d.Scenario.WritePacked(Data.Folder().Path(), "scenario");
+  }
+  void AddGeneratedMap() {
     Builder::TScenarioParams p;
     p.Width = p.Height = 40;
     p.Players = 4;
@@ -41,8 +47,7 @@ class AITurns : public TGameFixture {
     p.Cities = 2;
     p.Marches = true;
     p.VariedTerrain = false;
-    d.Scenario.Add("generated.scn", Builder::GenerateScenario(p));
-    d.Scenario.WritePacked(Data.Folder().Path(), "scenario");
+    AddGeneratedMap("generated.scn", p);
   }
   // Starts the game afresh and plays the rounds, the human only ending turns.
   TTrace Play(i32 mission, const char* scenario, i32 rounds) {
@@ -191,6 +196,48 @@ TEST_F(AITurns, TheComputerSetsItsCitysDefendersThroughTheCityOrders) {
   EXPECT_EQ(S().CityScreenOpen, 0);
   EXPECT_EQ(S().CurrentPlayerIndex, 1);
   EXPECT_EQ(den->FindSlotOfUnit(defender), 0);
+}
+
+// A quit in the middle of a long computer turn (a large map: an attack task
+// on every hostile unit the computer sees, and hundreds of records to go)
+// stops the turn's thread at once, as the program's shutdown does before it
+// deletes the game: wherever the thread is, planning or waiting for a record.
+TEST_F(AITurns, AQuitInTheMiddleOfALongComputerTurnEndsItsThreadAtOnce) {
+  Builder::TScenarioParams p;
+  p.Width = p.Height = 96;
+  p.Groups = 240;
+  p.Doodles = 200;
+  p.Cities = 4;
+  AddGeneratedMap("large.scn", p);
+  Headless.reset();
+  Headless = std::make_unique<Main::THeadlessGame>(1);
+  Headless->StartScenario("large.scn");
+  // The human ends its turn; the steps go on until the next player's turn
+  // has announced itself (its first record executed).
+  TPlayer* human = Game->CurrentPlayer();
+  ASSERT_EQ(human->Kind, pkHuman);
+  TActionRecord end;
+  end.Words[0] = atEndTurn;
+  human->PostAction(true, end);
+  bool announced = false;
+  Headless->OnAction = [&](const TActionRecord& r, u64) {
+    if (r.Type() == atResult && Game->CurrentPlayer() && Game->CurrentPlayer()->Kind == pkComputer) announced = true;
+  };
+  for (i32 i = 0; i < 1000 && !announced; ++i) Headless->Step();
+  Headless->OnAction = nullptr;
+  ASSERT_TRUE(announced);
+  TPlayer* computer = Game->CurrentPlayer();
+  // Its thread sees the announcement done within its 10 ms poll and plans.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(computer->ThreadRunning());
+  const auto start = std::chrono::steady_clock::now();
+  computer->StopThread();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // A thread that finished its turn first would take tens of seconds here;
+  // the bound leaves room for a sanitized build on a busy machine, where a
+  // step between two looks at the flag took up to 0.8 s.
+  EXPECT_LT(seconds, 3.0) << "the turn's thread ended " << seconds << " s after the stop request";
+  Headless.reset();
 }
 
 }  // namespace

@@ -1,0 +1,170 @@
+// The computer's cost maps: searches of the fields near a start, cut at a
+// bound, answer as whole-map fills do on varied terrain; kept maps follow a
+// terrain that a posted record changed; the hostile-reach map kept from the
+// last time equals one summed afresh; the planning looks up when its thread
+// is asked to stop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/ai/ai_fixture.h"
+#include "world/map/fog.h"
+#include "world/scenario/player.h"
+#include "world/scenario/scenario.h"
+#include "world/units/group.h"
+#include "world/units/unit.h"
+
+namespace {
+
+using namespace GameData;
+using namespace AIHandler;
+using AITest::TAIFixture;
+
+class AICostMap : public TAIFixture {
+ protected:
+  // Move costs 1 to 8, blocked fields, and hills steep enough for every
+  // slope rule (thresholds 4 and 8, limit 16).
+  void MakeVariedMap(i32 width, i32 height) {
+    MakeScenario(width, height, 3);
+    for (i32 y = 0; y < height; ++y)
+      for (i32 x = 0; x < width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(Scenario->FieldIndex(x, y));
+        Scenario->Costs[i] = static_cast<u8>((x * 7 + y * 13) % 23 == 0 ? 255 : 1 + (x * 5 + y * 3) % 8);
+        Scenario->Heights[i] = static_cast<i16>((x * x + 3 * y * y) % 29);
+      }
+  }
+  void Hostile(i32 a, i32 b) {
+    Scenario->PlayerAt(a)->Relations[b] = rHostile;
+    Scenario->PlayerAt(b)->Relations[a] = rHostile;
+  }
+};
+
+TEST_F(AICostMap, SearchesCutAtABoundAnswerAsWholeMapFills) {
+  MakeVariedMap(48, 40);
+  const TScenario& s = *Scenario;
+  TAICostMap kept, fresh;
+  fresh.Caching = false;
+  const struct {
+    i32 x, y;
+  } starts[] = {{0, 0}, {47, 39}, {20, 17}, {5, 30}, {23, 0}};
+  ASSERT_EQ(s.Costs[static_cast<std::size_t>(s.FieldIndex(23, 0))], 255) << "a start on a blocked field";
+  for (const auto& start : starts)
+    for (i32 bound : {1, 2, 16, 31, 60, PathCostLimit}) {
+      SCOPED_TRACE(std::to_string(start.x) + "," + std::to_string(start.y) + " bound " + std::to_string(bound));
+      const std::vector<i32> whole = fresh.Fill(s, start.x, start.y, bound);
+      const std::vector<i32> common = fresh.Fill(s, start.x, start.y, PathCostLimit);
+      const TCostWindow window = kept.Around(s, start.x, start.y, bound);
+      i32 differ = 0;
+      std::string first;
+      for (i32 y = 0; y < s.Height; ++y)
+        for (i32 x = 0; x < s.Width; ++x) {
+          const std::size_t i = static_cast<std::size_t>(s.FieldIndex(x, y));
+          const i32 near = kept.CostWithin(s, start.x, start.y, PathCostLimit, x, y, bound);
+          const i32 cost = kept.CostTo(s, start.x, start.y, PathCostLimit, x, y);
+          if (window.At(x, y) == whole[i] && near == std::min(bound, common[i]) && cost == common[i]) continue;
+          if (differ++ == 0)
+            first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(window.At(x, y)) + " " +
+                    std::to_string(near) + " " + std::to_string(cost) + " against " + std::to_string(whole[i]) +
+                    " " + std::to_string(common[i]);
+        }
+      EXPECT_EQ(differ, 0) << "first " << first;
+    }
+  EXPECT_EQ(kept.CostWithin(s, -1, 0, PathCostLimit, 3, 3, 16), 16) << "from off the map";
+  EXPECT_EQ(kept.CostWithin(s, 3, 3, PathCostLimit, 3, 40, 16), 16) << "to off the map";
+  EXPECT_EQ(kept.CostTo(s, 3, 3, PathCostLimit, 48, 0), PathCostLimit);
+  EXPECT_EQ(kept.CostWithin(s, 3, 3, PathCostLimit, 3, 3, 0), 0) << "no bound";
+  EXPECT_LT(kept.WindowFills, fresh.Fills) << "the windows are kept between the queries";
+}
+
+// A script may change the terrain while the turn waits for a record: the
+// kept maps answer as fresh ones do once the record is done.
+TEST_F(AICostMap, KeptMapsFollowATerrainThatARecordChanged) {
+  TAIHandler& h = Handler(2);
+  const i32 open = h.CostBetween(2, 2, 10, 2);
+  EXPECT_EQ(open, 16);
+  EXPECT_EQ(h.CostWithin(2, 2, 10, 2, 17), 16);
+  Serve(2, [&] { h.PostSelect(nullptr); }, [&](const TActionRecord&) {
+    for (i32 y = 0; y < Scenario->Height; ++y) Scenario->Costs[static_cast<std::size_t>(Scenario->FieldIndex(6, y))] = 255;
+    return u32{arDone};
+  });
+  EXPECT_EQ(h.CostBetween(2, 2, 10, 2), PathCostLimit) << "the record walled the way";
+  EXPECT_EQ(h.CostWithin(2, 2, 10, 2, 17), 17);
+}
+
+// The hostile-reach map kept from the last time takes out and adds only the
+// groups that changed: it equals the map summed afresh after every change.
+TEST_F(AICostMap, AKeptHostileReachMapEqualsOneSummedAfresh) {
+  MakeVariedMap(40, 32);
+  Hostile(1, 2);
+  TGroup* a = NewGroup(1, 8, 8, {WorldTest::Wolf, WorldTest::Wolf});
+  TGroup* b = NewGroup(1, 30, 20, {WorldTest::Skeleton});
+  TGroup* c = NewGroup(0, 20, 10, {WorldTest::Wolf, WorldTest::Soldier, WorldTest::Wolf});
+  NewGroup(2, 12, 12, {WorldTest::Soldier});
+  for (TGroup* g : {a, b, c})
+    for (TUnit* u : g->Units)
+      if (u) u->Effective.ActionPoints.Current = 25;
+  TAIHandler& h = Handler(2);
+  TAIHandler fresh(Scenario->PlayerAt(2));
+  fresh.CostMap.Caching = false;
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"first", [] {}},
+      {"a group moved", [&] { a->X = static_cast<i16>(a->X + 3 * 40); }},
+      {"points changed", [&] { b->Units[0]->Effective.ActionPoints.Current = 12; }},
+      {"no points", [&] { b->Units[0]->Effective.ActionPoints.Current = 0; }},
+      {"another player turned hostile", [&] { Hostile(0, 2); }},
+      {"a unit left", [&] { c->RemoveUnitAt(1, false, false); }},
+      {"nothing changed", [] {}},
+      {"the terrain changed during a record", [&] {
+         for (i32 y = 0; y < Scenario->Height; ++y) Scenario->Costs[static_cast<std::size_t>(Scenario->FieldIndex(10, y))] = 255;
+         h.CostMap.TerrainMayHaveChanged();
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    change();
+    h.ComputeThreatMap();
+    fresh.ComputeThreatMap();
+    i32 differ = 0, threatened = 0;
+    for (i32 y = 0; y < Scenario->Height; ++y)
+      for (i32 x = 0; x < Scenario->Width; ++x) {
+        differ += h.GetThreat(x, y) != fresh.GetThreat(x, y);
+        threatened += fresh.GetThreat(x, y) != 0;
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(threatened, 0);
+  }
+}
+
+// With the stop flag set each step of the planning ends the turn as a wait
+// would; without it they run.
+TEST_F(AICostMap, ThePlanningLooksUpWhenItsThreadIsAskedToStop) {
+  Hostile(1, 2);
+  NewGroup(1, 10, 10, {WorldTest::Wolf});
+  NewGroup(2, 3, 3, {WorldTest::Soldier});
+  TPlayer* p = Scenario->PlayerAt(2);
+  p->Fog = std::make_unique<TFog>(p);
+  for (i32 y = 0; y < Scenario->Height; ++y)
+    for (i32 x = 0; x < Scenario->Width; ++x) p->Fog->SetState(x, y, fsVisible);
+  TAIHandler& h = Handler(2);
+  h.RefreshUnitPool();
+  const struct {
+    const char* name;
+    std::function<void()> step;
+  } steps[] = {{"tasks", [&] { h.UpdateTasks(); }},
+               {"assignment", [&] { h.AssignUnitsToTasks(); }},
+               {"multi-tasks", [&] { h.BuildMultiTasks(); }}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    p->StopRequested = 1;
+    EXPECT_THROW(s.step(), EThreadTermination);
+    p->StopRequested = 0;
+    EXPECT_NO_THROW(s.step());
+  }
+}
+
+}  // namespace
