@@ -27,8 +27,7 @@ constexpr u32 MaxSessionPlayers = 8;
 constexpr u32 MaxParties = 4;
 // What a host is told when its game cannot be served on this machine.
 constexpr const char* HostRefusedText =
-    "Das Netzwerkspiel kann nicht erstellt werden: Der Netzwerkanschluss ist schon belegt, vielleicht von einem "
-    "anderen Spiel auf diesem Rechner.";
+    "Das Netzwerkspiel kann nicht erstellt werden: Der Netzwerkanschluss ist schon belegt.";
 
 struct TLobbyPlayerData {
   static constexpr std::size_t Size = 8;
