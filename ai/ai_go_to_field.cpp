@@ -29,7 +29,7 @@ TUnit* FirstUnit(const TGroup* g) {
 
 double TAIHandler::Draw() { return static_cast<double>(NextRandom(RandomThread)) / 2147483648.0; }
 
-i32 TAIHandler::RandomBelow(i32 n) { return n < 1 ? 0 : NextRandom(RandomThread) % n; }
+i64 TAIHandler::RandomBelow(i64 n) { return n < 1 ? 0 : NextRandom(RandomThread) % n; }
 
 void TAIHandler::BringUnitsOutOfCities(const TAIVirtualUnitList& units, const TCity* except, i32 x, i32 y) {
   // The hooks may take units out of the task's list while a record runs.
@@ -81,8 +81,14 @@ bool TAIHandler::MoveToCampField(i32 x, i32 y, i32 r) {
   const i32 gx = g->FieldX(), gy = g->FieldY();
   i64 best = -1;
   i32 bx = 0, by = 0;
-  for (i32 fx = x - r; fx <= x + r; ++fx)
-    for (i32 fy = y - r; fy <= y + r; ++fy) {
+  // Only the square's fields on the map count: a radius from the stream may
+  // be as large as its type holds.
+  const i32 left = static_cast<i32>(std::max<i64>(i64{x} - r, 0));
+  const i32 right = static_cast<i32>(std::min<i64>(i64{x} + r, Scenario->Width - 1));
+  const i32 top = static_cast<i32>(std::max<i64>(i64{y} - r, 0));
+  const i32 bottom = static_cast<i32>(std::min<i64>(i64{y} + r, Scenario->Height - 1));
+  for (i32 fx = left; fx <= right; ++fx)
+    for (i32 fy = top; fy <= bottom; ++fy) {
       if (!Scenario->IsFieldOnMap(fx, fy) || !g->CanMakeCampAt(fx, fy)) continue;
       const i64 d = i64{fx - gx} * (fx - gx) + i64{fy - gy} * (fy - gy);
       if (best < 0 || d < best) {
@@ -123,9 +129,11 @@ i32 TAIHandler::ExecuteGoToField(TAITask* task, TAITask* outer) {
     }
     if (!(g = selected())) continue;
 
-    i32 dx = x + RandomBelow(2 * r) - r, dy = y + RandomBelow(2 * r) - r;
-    dx = std::clamp<i32>(dx, 0, Scenario->Width - 1);
-    dy = std::clamp<i32>(dy, 0, Scenario->Height - 1);
+    // The field and the radius come from the stream as large as their type
+    // holds; the square around the field is taken in 64 bits.
+    const i64 rx = i64{x} + RandomBelow(2 * i64{r}) - r, ry = i64{y} + RandomBelow(2 * i64{r}) - r;
+    const i32 dx = static_cast<i32>(std::clamp<i64>(rx, 0, Scenario->Width - 1));
+    const i32 dy = static_cast<i32>(std::clamp<i64>(ry, 0, Scenario->Height - 1));
 
     if (g->GetTotalMana() > 0) {
       const i32 c = CostBetween(g->FieldX(), g->FieldY(), dx, dy);

@@ -1,6 +1,9 @@
 // Guarding an area, protecting a unit and following one: the handlers look
 // at the situation around their target, remember an intruder in the
 // target's reference, and hand their units on through a temporary task.
+#include <algorithm>
+#include <cstdint>
+
 #include "ai/ai_handler.h"
 #include "ai/ai_temporary_task.h"
 #include "world/locations/city.h"
@@ -86,8 +89,11 @@ i32 TAIHandler::ExecuteGuardArea(TAITask* task) {
   const i32 x = target.FieldX, y = target.FieldY, r = target.Radius;
   // An area that was never set has nothing to guard.
   if (!Scenario->IsFieldOnMap(x, y)) return 0;
-  // Intruders are looked for a half further out than the units stay.
-  TGroup* intruder = Intruder(*this, *task, x, y, r * 3 / 2);
+  // Intruders are looked for a half further out than the units stay. A
+  // stored radius may be as large as its type holds: beyond it the square
+  // covers every map all the same.
+  const i32 searched = static_cast<i32>(std::clamp<i64>(i64{r} * 3 / 2, INT32_MIN, INT32_MAX));
+  TGroup* intruder = Intruder(*this, *task, x, y, searched);
   return GoToOrAttack(*this, *task, intruder, x, y, r);
 }
 

@@ -169,7 +169,7 @@ class TAIHandler : public GameData::TOpponent {
   bool FindFieldAlongPath(const GameData::TGroup* group, i32& x, i32& y) const;
   // A draw of the thread stream in [0, 1), and one in [0, n) (0 for n < 1).
   static double Draw();
-  static i32 RandomBelow(i32 n);
+  static i64 RandomBelow(i64 n);
 
   // Group combat, the neighbourhood searches and the casting rules. The
   // caster is always the acting group; a target group is followed by its ID,

@@ -1,4 +1,6 @@
 // Carrying out a multi-task and the movement orders of the acting group.
+#include <cstdlib>
+
 #include "ai/ai_handler.h"
 #include "world/locations/location.h"
 #include "world/map/path_work.h"
@@ -137,7 +139,8 @@ bool TAIHandler::AllInSameGroup(const TAIVirtualUnitList& units) {
 }
 
 bool TAIHandler::InSquare(i32 cx, i32 cy, i32 r, i32 x, i32 y) {
-  return x >= cx - r && x <= cx + r && y >= cy - r && y <= cy + r;
+  // Centres and radii may come from a stream as large as their type holds.
+  return std::abs(i64{x} - cx) <= r && std::abs(i64{y} - cy) <= r;
 }
 
 i32 TAIHandler::CompareFitness(const TAIUnit* a, const TAIUnit* b) {

@@ -47,8 +47,10 @@ TUnit* TargetUnit(const TAITask& task) {
   return task.Header.Target.Kind == tkUnit ? dynamic_cast<TUnit*>(task.Header.Target.Resolve()) : nullptr;
 }
 
-// Priority from the defence: 100 for none, lower the better defended.
-i32 DefencePriority(i32 defence) { return 100 / (defence + 1); }
+// Priority from the defence: 100 for none, lower the better defended. A
+// defence below none (a unit's record may hold -1) counts as none: it must
+// neither divide by zero nor make the weakest the last target.
+i32 DefencePriority(i32 defence) { return 100 / (std::max(defence, 0) + 1); }
 
 }  // namespace
 
@@ -84,8 +86,8 @@ bool TAIHandler::UpdateTasks() {
       drop = false;
       for (TAIUnit* u : task->Units) {
         if (!u->IsAlive()) continue;
-        if (std::abs(u->GetFieldX() - task->Header.Target.FieldX) <= 3 &&
-            std::abs(u->GetFieldY() - task->Header.Target.FieldY) <= 3) {
+        if (TAIHandler::InSquare(task->Header.Target.FieldX, task->Header.Target.FieldY, 3, u->GetFieldX(),
+                                 u->GetFieldY())) {
           drop = true;
           break;
         }
@@ -156,8 +158,7 @@ bool TAITask::IsFinished() {
       if (Handler && Handler->IsFirstPlayer()) return false;
       const TAITarget& t = Header.Target;
       for (TAIUnit* u : Units)
-        if (u->IsAlive() && std::abs(u->GetFieldX() - t.FieldX) <= t.Radius &&
-            std::abs(u->GetFieldY() - t.FieldY) <= t.Radius)
+        if (u->IsAlive() && TAIHandler::InSquare(t.FieldX, t.FieldY, t.Radius, u->GetFieldX(), u->GetFieldY()))
           return true;
       return false;
     }

@@ -42,8 +42,11 @@ if(ORV_TSAN)
 endif()
 
 if(ORV_FUZZ)
-  target_compile_options(orv_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  target_link_options(orv_options INTERFACE -fsanitize=address,undefined)
+  # Undefined behaviour ends the run as a crash does: otherwise it is only
+  # printed, no input is kept and the run passes.
+  target_compile_options(orv_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                               -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(orv_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/OrvLayers.cmake)

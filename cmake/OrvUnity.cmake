@@ -19,6 +19,7 @@ set(ORV_UNITY_SKIP
   engine/data/archive.cpp                             # (GCC -O3 inlines the stream reads into it and warns
                                                       #  of overflows that the read lengths rule out)
   engine/astreams/wav_stream.cpp                      # Invalid
+  engine/platform/window/message_box_process.cpp      # the X headers' macros (None, Status, ...)
   engine/gfx/font_text.cpp                            # IsBreak
   engine/gfx/sprite_list.cpp                          # Signature
   world/map/map_object_index.cpp                      # FloorDiv

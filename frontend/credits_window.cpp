@@ -48,9 +48,8 @@ namespace {
 
 TCreditsText ReadCreditsFile() {
   if (!Data2::GlobalsArchive) throw std::runtime_error("The globals archive is not open.");
-  std::unique_ptr<Data::TStream> file(Data2::GlobalsArchive->OpenFile("credits.txt"));
   TCreditsText text;
-  text.Read(*file);
+  Data2::GlobalsArchive->ReadFile("credits.txt", [&text](Data::TStream& file) { text.Read(file); });
   return text;
 }
 

@@ -135,7 +135,10 @@ class TMainMenu : public DXWin::TDXWindow {
   void ConfirmConnection();
   // Connection 0 TCP/IP, 1 IPX; false and no transport when it fails.
   bool CreateTransport(int connection);
+  // Deletes the transport, and first the game played on it (whose players'
+  // threads send and receive through it); no transport: nothing.
   void DestroyTransport();
+  void CloseGameOnTransport();
   void ShowSessionPage();
   void UpdateSessionPage();
   bool CanJoinSession(const Plat::DPSESSIONDESC2& desc) const;

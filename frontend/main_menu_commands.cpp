@@ -118,8 +118,8 @@ void TMainMenu::MultiplayerClick() {
     ShowConnectionPage();
     return;
   }
-  // The game first: a remote player's thread reads the transport until the
-  // scenario stops it.
+  // The game first: its players' threads send and receive through the
+  // transport until the scenario stops them.
   if (GameLink) GameLink->CloseScenario();
   CloseNetwork();
   MainButtons[mbMultiplayer]->Caption = MainButtons[mbMultiplayer]->Text = "Mehrspieler";

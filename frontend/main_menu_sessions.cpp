@@ -21,9 +21,11 @@
 #include "engine/gfx/font.h"
 #include "engine/gfx/screen.h"
 #include "engine/gfx/sprite.h"
+#include "frontend/game_link.h"
 #include "frontend/main_menu.h"
 #include "frontend/scenario_info.h"
 #include "world/data2/global_data.h"
+#include "world/scenario/scenario.h"
 
 namespace Main {
 
@@ -183,13 +185,21 @@ bool TMainMenu::CreateTransport(int connection) {
   }
 }
 
+void TMainMenu::CloseGameOnTransport() {
+  const GameData::TScenario* s = GameLink && DPFramework ? GameLink->CurrentScenario() : nullptr;
+  if (s && s->Network == DPFramework) GameLink->CloseScenario();
+}
+
 void TMainMenu::DestroyTransport() {
+  if (!DPFramework) return;
+  CloseGameOnTransport();
   delete DPFramework;
   DPFramework = nullptr;
 }
 
 void TMainMenu::CloseNetwork() {
   StopSessionSearch();
+  CloseGameOnTransport();
   // A host's closing tells its guests that the host has left, and its player
   // goes with the session; destroyed first, that player would reach them as
   // any player who left.

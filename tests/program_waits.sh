@@ -119,20 +119,30 @@ start_demo_mission() {
   check "the first turn began" "^action 3 1 "
 }
 
-# The outer half of a smoke step on a virtual display: the program beside
-# fresh demo data in a temporary folder, and the calling script run again
-# inside xvfb-run as "SCRIPT --inside FOLDER". Skips (77) without xvfb-run or
-# xdotool; ends with the inner run's status.
-run_on_virtual_display() {
+# prepare_virtual_display PROGRAM: the program in a fresh temporary folder,
+# $work, removed at the end. Skips (77) without xvfb-run or xdotool.
+prepare_virtual_display() {
   if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; then
     echo "xvfb-run or xdotool missing: skipped"
     exit 77
   fi
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  cp "$2" "$work/orvandia" || exit 1
-  demo_data "$3" "$work/data" || exit 1
-  "$3" ini "$work" "$work/data" || exit 1
+  cp "$1" "$work/orvandia" || exit 1
+}
+
+# inside_virtual_display SCRIPT: the calling script run again inside
+# xvfb-run as "SCRIPT --inside $work"; ends with its status.
+inside_virtual_display() {
   xvfb-run -a -s "-screen 0 800x600x24" sh "$1" --inside "$work"
   exit $?
+}
+
+# The outer half of a smoke step on a virtual display: the program beside
+# fresh demo data in a temporary folder, and the calling script run inside.
+run_on_virtual_display() {
+  prepare_virtual_display "$2"
+  demo_data "$3" "$work/data" || exit 1
+  "$3" ini "$work" "$work/data" || exit 1
+  inside_virtual_display "$1"
 }

@@ -1,16 +1,16 @@
 #!/bin/sh
 # smoke_battle.sh PROGRAM DATATOOL
 # On a virtual X display: demo mission 1 is started from the menu as in
-# smoke_map.sh, the own group walks towards the wolves' camp, beyond its
-# reach in the first turn, and the turn is ended. In the next turns the
-# wolves (who march on their own) are found by clicks that select whatever
-# group stands on a field, and the group is sent at them until a battle
-# opens. On the battle screen a click on an own unit, then on the first foe
+# smoke_map.sh, the own group walks east along the track through the wood,
+# where the introduction says the wolves lie, beyond its reach in the first
+# turn, and the turn is ended. In the next turns the wolves are found by
+# clicks that select whatever group stands on a field, and the group is sent
+# at them until a battle opens. On the battle screen a click on an own unit, then on the first foe
 # gives the attack order, for each own unit, and a click on "Befehle
 # akzeptieren" accepts; the logged orders carry the attack, and the round is
 # played to its end: the next round's orders are awaited, or the battle is
 # over. The game
-# seeds its streams from the clock, so the wolves' march differs from run to
+# seeds its streams from the clock, so the wolves' moves differ from run to
 # run. Skipped (77) without xvfb-run or xdotool.
 if [ "$1" = "--inside" ]; then
   . "$(dirname "$0")/program_waits.sh"
@@ -123,9 +123,10 @@ if [ "$1" = "--inside" ]; then
   click_field 4 6
   check "a click on the group selects it" "^action 4 [1-9]"
   hero=$(sed -n "${mark}p" log | cut -d' ' -f3)
-  # The wolves' camp is hidden and beyond reach: the group walks part of the way.
-  click_field 12 11
-  check "a click towards the wolves' camp walks the group" "^action 5 12 11 0 0 0 0 1"
+  # East behind the wood, hidden and beyond reach: the group walks part of
+  # the way.
+  click_field 12 6
+  check "a click east along the track walks the group" "^action 5 12 6 0 0 0 0 1"
   await_walk "^action 3 " 3
   check "the walk ended" "^action 3 "
   wolves=""
@@ -139,7 +140,7 @@ if [ "$1" = "--inside" ]; then
     check "the neutral turn ended" "^action 1 "
     check "the own turn began" "^action 3 "
     turn=$((turn + 1))
-    # The computer selects its wolves, then walks them towards a field.
+    # The computer selects its wolves, and may walk them towards a field.
     computer=$(tail -n +"$((from + 1))" log | head -n $((mark - from)))
     id=$(echo "$computer" | grep "^action 4 [1-9]" | head -n 1 | cut -d' ' -f3)
     [ -n "$id" ] && wolves=$id

@@ -156,11 +156,11 @@ int main(int argc, char** argv) {
       Builder::WriteDemoData(args[1], has("--loose") ? Builder::TArchiveForm::Loose : Builder::TArchiveForm::Packed,
                              !has("--no-films"));
     } else if (cmd == "ini" && args.size() == 3) {
-      // A relative data path counts from the program's folder, as the game reads it.
-      const bool absolute = !args[2].empty() && (args[2][0] == '/' || args[2][0] == '\\');
-      if (!Plat::DirectoryExists(absolute ? args[2] : args[1] + "/" + args[2]))
-        throw std::runtime_error("no such data folder: " + args[2]);
-      Builder::WriteDataIni(args[1], args[2]);
+      // The command line's paths count from the current folder, the game's
+      // from its own: the file names the data folder whole.
+      const std::string data = Plat::AbsolutePath(args[2]);
+      if (!Plat::DirectoryExists(data)) throw std::runtime_error("no such data folder: " + args[2]);
+      Builder::WriteDataIni(args[1], data);
     } else if (cmd == "list" && args.size() == 2) {
       if (!ListArchive(*OpenArchive(args[1]))) return 1;
     } else if (cmd == "extract" && args.size() == 4) {

@@ -43,30 +43,37 @@ void TAudioList::Open(Data::TStream* archive, bool preload) {
   Clear();
   ArchiveStream = archive;
   Preload = preload ? 1 : 0;
+  // Errors name the file the list is read from; a preloaded list lets go of it.
+  const std::string where = archive->Where ? *archive->Where : std::string();
   try {
-    char tag[4];
-    Data::ReadChars(*archive, tag, 4);
-    const i32 count = Data::ReadI32(*archive);
-    if (std::memcmp(tag, "AUDL", 4) != 0 || count < 0) Data::RaiseInvalidData();
-    // A count the file cannot hold is a short file, found before allocating.
-    if (count > archive->Remaining() / TAudioListEntry::StreamSize) throw Base::EReadError();
-    Entries.SetCount(count);
-    for (TAudioListEntry& e : Entries) e.Read(*archive);
-    for (i32 i = 0; i < count; ++i) {
-      const TAudioListEntry& e = Entries[i];
-      if ((i > 0 && e.ID < Entries[i - 1].ID) || (e.Type != AudioEntryAX && e.Type != AudioEntryMP3))
-        Data::RaiseInvalidData();
-    }
-    DataStart = static_cast<u32>(archive->GetPosition());
-    if (preload) {
-      Streams.SetCapacity(count);
-      for (i32 i = 0; i < count; ++i) Streams.Add(CreateStream(i, true));
-      delete ArchiveStream;
-      ArchiveStream = nullptr;
-    }
+    ReadTable(preload);
   } catch (...) {
     Clear();
-    throw;
+    Base::RethrowWith(where);
+  }
+}
+
+void TAudioList::ReadTable(bool preload) {
+  Data::TStream* archive = ArchiveStream;
+  char tag[4];
+  Data::ReadChars(*archive, tag, 4);
+  const i32 count = Data::ReadI32(*archive);
+  if (std::memcmp(tag, "AUDL", 4) != 0 || count < 0) Data::RaiseInvalidData();
+  // A count the file cannot hold is a short file, found before allocating.
+  if (count > archive->Remaining() / TAudioListEntry::StreamSize) throw Base::EReadError();
+  Entries.SetCount(count);
+  for (TAudioListEntry& e : Entries) e.Read(*archive);
+  for (i32 i = 0; i < count; ++i) {
+    const TAudioListEntry& e = Entries[i];
+    if ((i > 0 && e.ID < Entries[i - 1].ID) || (e.Type != AudioEntryAX && e.Type != AudioEntryMP3))
+      Data::RaiseInvalidData();
+  }
+  DataStart = static_cast<u32>(archive->GetPosition());
+  if (preload) {
+    Streams.SetCapacity(count);
+    for (i32 i = 0; i < count; ++i) Streams.Add(OpenStream(i, true));
+    delete ArchiveStream;
+    ArchiveStream = nullptr;
   }
 }
 
@@ -88,10 +95,17 @@ Data::TStream* TAudioList::OpenWindow(i32 index) const {
   std::vector<u8> bytes(e.Size);
   ArchiveStream->SetPosition(offset);
   ArchiveStream->ReadBuffer(bytes.data(), static_cast<i32>(e.Size));
-  return new Data::TMemoryStream(std::move(bytes));
+  auto* copy = new Data::TMemoryStream(std::move(bytes));
+  copy->Where = ArchiveStream->Where;
+  return copy;
 }
 
 TAudioStream* TAudioList::CreateStream(i32 entryIndex, bool preload) {
+  // Errors name the file the list was read from.
+  return Data::ReadNaming(*ArchiveStream, [&] { return OpenStream(entryIndex, preload); });
+}
+
+TAudioStream* TAudioList::OpenStream(i32 entryIndex, bool preload) {
   std::unique_ptr<Data::TStream> window(OpenWindow(entryIndex));
   std::unique_ptr<TAudioStream> stream;
   if (Entries[entryIndex].Type == AudioEntryAX)

@@ -58,4 +58,6 @@ class TAudioList {
   i32 IndexOf(u32 id) const;
   TAudioStream* StreamAt(i32 index);
   Data::TStream* OpenWindow(i32 index) const;
+  void ReadTable(bool preload);
+  TAudioStream* OpenStream(i32 entryIndex, bool preload);
 };

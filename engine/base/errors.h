@@ -24,6 +24,7 @@ class EDirectXError : public std::runtime_error {
   // format holds one "%s" that receives the code's name.
   EDirectXError(const char* format, HRESULT code);
   explicit EDirectXError(const std::string& message);
+  EDirectXError(const std::string& message, HRESULT code) : std::runtime_error(message), Code(code) {}
   HRESULT Code;
 };
 
@@ -110,7 +111,8 @@ class EInvalidData : public Base::EStreamError {
 }  // namespace Data
 
 namespace Base {
-// Inside a handler of a stream error: raises an error of the same class whose
-// text is the old one followed by where (which file, which entry).
-[[noreturn]] void RethrowStreamErrorWith(const std::string& where);
+// Inside a handler: raises the error being handled again, in its own class,
+// with where (which file, which entry) after its text. An error of a class
+// not listed here, or one that names a file already, passes unchanged.
+[[noreturn]] void RethrowWith(const std::string& where);
 }  // namespace Base

@@ -100,27 +100,20 @@ int CompareEntryToName(const TArchive::TFileEntry& a, const char* name) { return
 void TArchive::Load() {
   Entries.Clear();
   LooseFiles.clear();
+  EntryWheres.clear();
+  LooseWheres.clear();
   DataOffset = 0;
   File.reset();
-  if (Type == Packed) {
-    TCryptoStream stream(Path, fmOpenRead | fmShareDenyWrite);
-    char signature[4];
-    stream.ReadBuffer(signature, 4);
-    CheckData(std::memcmp(signature, "DATA", 4) == 0);
-    u32 count = ReadU32(stream);
-    u8 unused[8];
-    stream.ReadBuffer(unused, 8);
-    CheckAvailable(stream, count, TFileEntry::StreamSize);
-    Entries.SetCount(static_cast<i32>(count));
-    for (TFileEntry& e : Entries) e.Read(stream);
-    DataOffset = static_cast<u32>(stream.GetPosition());
-    for (const TFileEntry& e : Entries) CheckData(Base::IsTerminated(e.Name, sizeof e.Name));
-    Entries.Sort(CompareEntries);
-    Key = stream.SharedKey();
-    File = stream.SharedFile();
-    FileLength = stream.Size;
-  }
+  // The archive's path as messages show it, found once.
+  ShownPath = Plat::DisplayPath(Path);
   NativeLooseDir = Plat::NativePath(LooseDir());
+  if (Type == Packed) {
+    try {
+      ReadTable();
+    } catch (...) {
+      Base::RethrowWith(Where());
+    }
+  }
   // Loose files in name order; of names that compare equal the first counts.
   std::vector<TFileEntry> loose;
   for (const Plat::TFindData& fd : Plat::FindFiles(LooseDir() + "*.*")) {
@@ -142,9 +135,36 @@ void TArchive::Load() {
       Entries.Add(loose[i]);
   }
   Entries.Sort(CompareEntries);
+  // What the streams of each entry and loose file name, made once.
+  EntryWheres.clear();
+  for (const TFileEntry& e : Entries) EntryWheres.push_back(std::make_shared<const std::string>(Where(e.Name)));
+  LooseWheres.clear();
+  const std::string shownLooseDir = Plat::Utf8ToCp1252(NativeLooseDir);
+  for (const std::string& name : LooseFiles)
+    LooseWheres.push_back(std::make_shared<const std::string>(" (file \"" + shownLooseDir + name + "\")"));
 }
 
-TCryptoStream* TArchive::OpenLoose(const std::string& name) const {
+void TArchive::ReadTable() {
+  TCryptoStream stream(Path, fmOpenRead | fmShareDenyWrite);
+  char signature[4];
+  stream.ReadBuffer(signature, 4);
+  CheckData(std::memcmp(signature, "DATA", 4) == 0);
+  u32 count = ReadU32(stream);
+  u8 unused[8];
+  stream.ReadBuffer(unused, 8);
+  CheckAvailable(stream, count, TFileEntry::StreamSize);
+  Entries.SetCount(static_cast<i32>(count));
+  for (TFileEntry& e : Entries) e.Read(stream);
+  DataOffset = static_cast<u32>(stream.GetPosition());
+  for (const TFileEntry& e : Entries) CheckData(Base::IsTerminated(e.Name, sizeof e.Name));
+  Entries.Sort(CompareEntries);
+  Key = stream.SharedKey();
+  File = stream.SharedFile();
+  FileLength = stream.Size;
+}
+
+TCryptoStream* TArchive::OpenLoose(i32 looseIndex) const {
+  const std::string& name = LooseFiles[static_cast<std::size_t>(looseIndex)];
   std::string error;
   std::shared_ptr<Plat::TFile> file =
       Plat::TFile::OpenNative(NativeLooseDir + Plat::Cp1252ToUtf8(name), Plat::TFile::TMode::Read, error);
@@ -153,22 +173,36 @@ TCryptoStream* TArchive::OpenLoose(const std::string& name) const {
     throw Base::EFOpenError(
         Base::Format("Cannot open file \"%s\". %s", Plat::DisplayPath(fileName).c_str(), error.c_str()));
   i64 length = std::clamp<i64>(file->Length(), 0, INT32_MAX);
-  return new TCryptoStream(std::move(file), length, std::make_shared<TCipherKey>(fileName), fileName, 0,
-                           static_cast<i32>(length));
+  auto* stream = new TCryptoStream(std::move(file), length, std::make_shared<TCipherKey>(fileName), fileName, 0,
+                                   static_cast<i32>(length));
+  stream->Where = LooseWheres[static_cast<std::size_t>(looseIndex)];
+  return stream;
 }
 
 TCryptoStream* TArchive::OpenFile(const std::string& fileName) const {
+  try {
+    return FindFile(fileName);
+  } catch (...) {
+    Base::RethrowWith(Where(fileName));
+  }
+}
+
+TCryptoStream* TArchive::FindFile(const std::string& fileName) const {
   char key[32];
   Base::SafeStrCopy(key, fileName.c_str(), sizeof key);
   i32 index;
   if (Entries.Find(static_cast<const char*>(key), CompareEntryToName, index)) {
     const TFileEntry& e = Entries[index];
     const std::string* loose = e.LooseFile >= 0 ? &LooseFiles[static_cast<std::size_t>(e.LooseFile)] : nullptr;
-    if (loose && Plat::EqualNoCase(*loose, fileName)) return OpenLoose(*loose);
+    if (loose && Plat::EqualNoCase(*loose, fileName)) return OpenLoose(e.LooseFile);
     if (Type == Packed) return OpenEntry(index);
   }
   // A folder archive asks the disk for names its table lacks.
-  if (Type == Directory) return new TCryptoStream(Path + fileName, fmOpenRead | fmShareDenyWrite);
+  if (Type == Directory) {
+    auto* stream = new TCryptoStream(Path + fileName, fmOpenRead | fmShareDenyWrite);
+    stream->Where = std::make_shared<const std::string>(" (file \"" + Plat::DisplayPath(Path + fileName) + "\")");
+    return stream;
+  }
   throw Base::EFOpenError("File not found in archive.");
 }
 
@@ -177,15 +211,19 @@ TCryptoStream* TArchive::OpenEntry(i32 index) const {
   // The sums wrap as 32-bit values: a loose mark reads as size -1 and is refused.
   const i32 offset = static_cast<i32>(DataOffset + e.Offset), size = static_cast<i32>(e.Size);
   try {
-    if (!File) return new TCryptoStream(Path, offset, size);
-    return new TCryptoStream(File, FileLength, Key, Path, offset, size);
-  } catch (const Base::EStreamError&) {
-    Base::RethrowStreamErrorWith(Where(e.Name));
+    auto* stream = File ? new TCryptoStream(File, FileLength, Key, Path, offset, size)
+                        : new TCryptoStream(Path, offset, size);
+    stream->Where = EntryWheres[static_cast<std::size_t>(index)];
+    return stream;
+  } catch (...) {
+    Base::RethrowWith(Where(e.Name));
   }
 }
 
 std::string TArchive::Where(const std::string& entry) const {
-  return Base::Format(" (archive \"%s\", entry \"%s\")", Plat::DisplayPath(Path).c_str(), entry.c_str());
+  return " (archive \"" + ShownPath + "\", entry \"" + entry + "\")";
 }
+
+std::string TArchive::Where() const { return " (archive \"" + ShownPath + "\")"; }
 
 }  // namespace Data

@@ -46,14 +46,24 @@ class TArchive {
   // Reads the packed table and lists the loose files, once: later opens ask
   // the table, not the disk.
   void Load();
-  // A new stream the caller owns; "File not found in archive." when absent.
+  // A new stream the caller owns, whose Where names the file; "File not
+  // found in archive." when absent. Every error names the archive and the file.
   TCryptoStream* OpenFile(const std::string& fileName) const;
   TCryptoStream* OpenEntry(i32 index) const;
+  // Opens the file and runs read on its stream: whatever read raises names
+  // the archive and the file, so a damaged one can be found.
+  template <class F>
+  void ReadFile(const std::string& fileName, F&& read) const {
+    std::unique_ptr<TStream> stream(OpenFile(fileName));
+    ReadNaming(*stream, [&] { read(*stream); });
+  }
   std::string GetFileName(i32 index) const { return Entries[index].Name; }
   i32 Count() const { return Entries.Count(); }
   // " (archive "...", entry "...")": appended to the message of an error
   // raised while an entry is opened or read.
   std::string Where(const std::string& entry) const;
+  // " (archive "...")": the same for the archive's own header and table.
+  std::string Where() const;
 
   std::string Name;
   std::string Path;
@@ -66,13 +76,19 @@ class TArchive {
  private:
   std::string LooseDir() const { return DataPath + Name + "\\"; }
   [[noreturn]] void RaiseNotFound(u8 askedType) const;
-  TCryptoStream* OpenLoose(const std::string& name) const;
+  TCryptoStream* OpenLoose(i32 looseIndex) const;
+  TCryptoStream* FindFile(const std::string& fileName) const;
+  void ReadTable();
 
   // The packed file stays open while the archive lives; its entries share it and its key.
   std::shared_ptr<Plat::TFile> File;
   i64 FileLength = 0;
   std::shared_ptr<const TCipherKey> Key;
   std::string NativeLooseDir;
+  std::string ShownPath;
+  // What the streams of an entry (by index) and of a loose file name, once
+  // for all of them.
+  std::vector<std::shared_ptr<const std::string>> EntryWheres, LooseWheres;
 };
 
 }  // namespace Data

@@ -1,6 +1,5 @@
 #include "engine/data/data_object.h"
 
-#include <memory>
 #include <stdexcept>
 
 #include "engine/data/archive.h"
@@ -23,13 +22,7 @@ void TDataObject::CopyFrom(const TDataObject* source) {
 }
 
 void TDataObject::LoadFromArchive(TArchive* archive, const std::string& fileName) {
-  std::unique_ptr<TStream> stream(archive->OpenFile(fileName));
-  try {
-    Load(*stream);
-  } catch (const Base::EStreamError&) {
-    // The user learns which file of which archive is damaged.
-    Base::RethrowStreamErrorWith(archive->Where(fileName));
-  }
+  archive->ReadFile(fileName, [this](TStream& stream) { Load(stream); });
 }
 
 }  // namespace Data

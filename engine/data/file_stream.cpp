@@ -161,7 +161,9 @@ void TSubStream::CheckSubRange(i32 offset, i32 size) const {
 
 TSubStream* TSubStream::CreateSubStream(i32 offset, i32 size) {
   CheckSubRange(offset, size);
-  return new TSubStream(File, FileLength(), FileName, Offset + offset, size);
+  auto* sub = new TSubStream(File, FileLength(), FileName, Offset + offset, size);
+  sub->Where = Where;
+  return sub;
 }
 
 }  // namespace Data

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -43,6 +44,11 @@ class TStream {
   // Copies count bytes from source (all of it when count is 0).
   void CopyFrom(TStream& source, i64 count);
 
+  // Where the bytes come from, as an error about them says it
+  // (" (archive "...", entry "...")"); null where nobody said. Shared: the
+  // archive makes it once for all the streams of an entry.
+  std::shared_ptr<const std::string> Where;
+
  protected:
   // Bytes a stream has read ahead: the next reads take them from here. A
   // stream that sets them accounts for them in Read and Seek; both null
@@ -71,6 +77,16 @@ class TMemoryStream : public TStream {
   std::vector<u8> Bytes;
   i64 Pos = 0;
 };
+
+// Runs read; an error it raises names the stream's origin (its Where).
+template <class F>
+decltype(auto) ReadNaming(const TStream& stream, F&& read) {
+  try {
+    return read();
+  } catch (...) {
+    Base::RethrowWith(stream.Where ? *stream.Where : std::string());
+  }
+}
 
 // Raises "Invalid data."; never returns.
 [[noreturn]] void RaiseInvalidData();

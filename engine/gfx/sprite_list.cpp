@@ -120,10 +120,12 @@ void TSpriteList::OpenIndex(Data::TStream* stream) {
   if (Stream != stream) delete Stream;
   Stream = nullptr;
   try {
-    ID = Data::ReadU32(*stream);
-    i32 count = ReadHeader(*stream);
-    Index.SetCount(count);
-    for (TSpriteEntry& entry : Index) entry.Read(*stream);
+    Data::ReadNaming(*stream, [&] {
+      ID = Data::ReadU32(*stream);
+      i32 count = ReadHeader(*stream);
+      Index.SetCount(count);
+      for (TSpriteEntry& entry : Index) entry.Read(*stream);
+    });
   } catch (...) {
     ClearIndex();
     delete stream;
@@ -153,8 +155,11 @@ TSprite* TSpriteList::AcquireEntry(i32 index) {
   TSpriteEntry& entry = Index[index];
   if (!entry.Sprite) {
     auto sprite = std::make_unique<TSprite>(SpriteFlags());
-    Stream->SetPosition(entry.Offset);
-    sprite->Load(*Stream);
+    // The list's stream names the archive's file that holds the sprite.
+    Data::ReadNaming(*Stream, [&] {
+      Stream->SetPosition(entry.Offset);
+      sprite->Load(*Stream);
+    });
     entry.Sprite = sprite.release();
   }
   ++entry.RefCount;
@@ -230,8 +235,10 @@ TSprite* TSpriteList::GetLoadedSprite(u32 id) const {
 
 void TSpriteList::ReloadEntry(i32 index) {
   TSpriteEntry& entry = Index[index];
-  Stream->SetPosition(entry.Offset);
-  entry.Sprite->Load(*Stream);
+  Data::ReadNaming(*Stream, [&] {
+    Stream->SetPosition(entry.Offset);
+    entry.Sprite->Load(*Stream);
+  });
 }
 
 void TSpriteList::ReleaseDeviceObjects() {

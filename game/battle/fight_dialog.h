@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "combat/fight.h"
 #include "controls/orv_window.h"
@@ -75,6 +76,19 @@ i32 FacingTo(i32 x1, i32 y1, i32 x2, i32 y2);
 bool IsAdjacent(i32 x1, i32 y1, i32 x2, i32 y2);
 // The frames of a sprite that animate (0 for null).
 i32 AnimFrames(const Gfx::TSprite* sprite);
+
+// One rising damage number over a unit: the wounds of one age summed, and
+// the top of its text.
+struct TDamageNumber {
+  i32 Damage = 0, Age = 0, Top = 0;
+  bool operator==(const TDamageNumber&) const = default;
+};
+// A unit's damage numbers, newest first, for a unit whose figure stands at
+// y: each rises from y - 70 by a pixel every 10 ticks of its age, and one
+// that would reach into the younger number below it stands a line (the
+// font's height) above that one instead.
+std::vector<TDamageNumber> DamageNumbers(const Data::TDynamicArray<GameData::TWoundInfo>& wounds, i32 y,
+                                         i32 lineHeight);
 
 // A battle-orders record of one side (first combatant 0 or 3); a retreat
 // carries no orders.

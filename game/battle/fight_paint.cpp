@@ -116,19 +116,30 @@ void TFightDialog::DrawOrderMarks(Plat::TSurface* surface, i32 first) {
   }
 }
 
+std::vector<TDamageNumber> DamageNumbers(const Data::TDynamicArray<GameData::TWoundInfo>& wounds, i32 y,
+                                         i32 lineHeight) {
+  std::vector<TDamageNumber> numbers;
+  for (i32 i = wounds.Count() - 1; i >= 0;) {
+    TDamageNumber n;
+    n.Age = wounds[i].Age;
+    for (; i >= 0 && wounds[i].Age == n.Age; --i) n.Damage += wounds[i].Damage;
+    // Two blows a moment apart rise only a few pixels apart: the older
+    // number goes above the younger one rather than over it.
+    n.Top = y - 70 - n.Age / 10;
+    if (!numbers.empty()) n.Top = std::min(n.Top, numbers.back().Top - lineHeight);
+    numbers.push_back(n);
+  }
+  return numbers;
+}
+
 void TFightDialog::DrawDamage(Plat::TSurface* surface) {
   Gfx::TFont* font = DamageFont ? DamageFont : GlobalFont(PlainDamageFont);
   if (!font) return;
   for (i32 c = 0; c < CombatantCount; ++c) {
     const TUnit* u = Fight.UnitOf(c);
     if (!u) continue;
-    for (i32 i = u->Wounds.Count() - 1; i >= 0;) {
-      const i32 age = u->Wounds[i].Age;
-      i32 sum = 0;
-      for (; i >= 0 && u->Wounds[i].Age == age; --i) sum += u->Wounds[i].Damage;
-      DrawCentredText(font, surface, ScreenX(c), ScreenY(c) - 70 - age / 10, std::to_string(sum), RedOf(255 - age / 2),
-                      nullptr);
-    }
+    for (const TDamageNumber& n : DamageNumbers(u->Wounds, ScreenY(c), font->Height))
+      DrawCentredText(font, surface, ScreenX(c), n.Top, std::to_string(n.Damage), RedOf(255 - n.Age / 2), nullptr);
   }
 }
 

@@ -157,7 +157,8 @@ void TFightDialog::NextState() {
 void TFightDialog::RefreshPanels() {
   for (i32 k = 0; k < CombatantCount; ++k) {
     TUnitInfoControl* p = Panels[k];
-    p->Marked = (k == Hovered || k == Selected) && State < 2 ? 1 : 0;
+    // Framed in the owner's colour: the split mark would read as a foreign unit.
+    p->Active = (k == Hovered || k == Selected) && State < 2 ? 1 : 0;
     TUnit* u = Fight.UnitOf(k);
     const bool book = ((State == 0 && IsAttackerLocal() && k < 3) || (State == 1 && IsDefenderLocal() && k >= 3)) &&
                       u && u->HasCastableSpell();

@@ -74,7 +74,7 @@ void TCityWindow::ShowTavern() {
   PriceDisplay->Icon = PriceIcons[0];
   PriceDisplay->Hint = "Preis f\xFCr ein Bier";
   PriceDisplay->Caption = IsHuman(SelectedUnit) ? std::to_string(City->Innkeeper()->DrinkPrice) : "0";
-  SetButton(FirstAction, "Gew\xE4hlter Einheit ein Bier kaufen", "Buy drink", IsHuman(SelectedUnit));
+  SetButton(FirstAction, "Gew\xE4hlter Einheit ein Bier kaufen", "BIER KAUFEN", IsHuman(SelectedUnit));
   SetButton(SecondAction, "Gew\xE4hlte Einheit zum Anheuern", "ANHEUERN", City->Recruits.Count() > 0);
   LayoutGrids();
 }

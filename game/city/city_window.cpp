@@ -561,6 +561,14 @@ void TCityWindow::PaintWindow(Plat::TSurface* surface, const Base::TRect& rect) 
   }
 }
 
+void TCityWindow::PlaceTicker(Base::TRect& band) const {
+  const Base::TRect screen = GetScreenRect();
+  const i32 plate = TitlePlate ? TitlePlate->Height : 0, title = TitleFont ? 19 - 15 + TitleFont->Height : 0;
+  const i32 top = screen.Top + 15 + std::max(plate, title);
+  band = {band.Left, top, band.Right, top + band.Height()};
+  if (LeaveButton && LeaveButton->IsVisible()) band.Right = std::min(band.Right, LeaveButton->GetScreenRect().Left - 2);
+}
+
 namespace {
 
 Gfx::TSprite* RingOf(const TUnit* unit, i32 current) {

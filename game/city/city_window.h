@@ -58,6 +58,10 @@ class TCityWindow : public DXWin::TDXWindow, public TPortraitDrag {
   void ExecutePurchase(u32 kind, u32 unitID, i32 playerIndex, i32 number);
   void LayoutBuildingButtons();
   void DrawBackground();
+  // The message ticker's band (from the screen's top-left corner) moved
+  // below the title plate and kept left of the leave button, for while the
+  // window is shown.
+  void PlaceTicker(Base::TRect& band) const;
 
   void LayoutGrids();
   void UpdatePanels();

@@ -217,6 +217,9 @@ void TGame::StartGame(const TGameParams& params) {
       break;
     case NetworkPlayer:
     case NetworkSpectator:
+      // The players' threads reach the transport only through the scenario,
+      // never through the menu's pointer that it may clear or replace.
+      if (!s.Network) s.Network = DPFramework;
       for (TRandomState* stream : {&GameData::RandomMain, &GameData::RandomThread, &GameData::RandomSaved})
         GameData::SeedRandom(*stream, 0);
       if (GameType == NetworkSpectator) s.ViewingPlayer = s.PlayerAt(0);
@@ -288,6 +291,8 @@ void TGame::Deactivate() {
 void TGame::ShowWindows() {
   for (DXWin::TDXWindow* w : MapScreenWindows())
     if (w) w->Show();
+  // The pointer rests where the menu was clicked.
+  if (MapWindow) MapWindow->HoldPathArrows();
   if (Scenario && !MusicRestartPending) GameData::PlayMusic(Scenario->MusicTracks[0], MusicVolume, 0, false);
 }
 

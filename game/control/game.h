@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/rect.h"
 #include "engine/base/types.h"
 #include "frontend/game_params.h"
 #include "game/control/shortcut_keys.h"
@@ -96,6 +97,8 @@ class TGame {
   void AddMessage(const std::string& text);
   // The ticker over everything, after the window system has drawn.
   void DrawMessages();
+  // Where the ticker's band lies on the screen.
+  Base::TRect TickerBand() const;
   // Around display-mode changes, and after lost surfaces were restored.
   void ReleaseSurfaces();
   void CreateSurfaces();

@@ -15,17 +15,32 @@
 
 namespace Main {
 
+Base::TRect TGame::TickerBand() const {
+  const Gfx::TFont* font = Data2::GlobalData ? Data2::GlobalData->Fonts[2] : nullptr;
+  const i32 lineHeight = font ? std::max(font->TextHeight(""), 1) : 1;
+  Base::TRect band{0, 0, 620, MessageLineCount * lineHeight};
+  // The city screen's title and leave button stand where the ticker would:
+  // there the ticker goes below the title, beside the button, so that all
+  // of them read.
+  if (CityWindow && CityWindow->IsVisible()) CityWindow->PlaceTicker(band);
+  return band;
+}
+
 void TGame::DrawMessages() {
   if (!Active || !MessagesVisible || Messages.empty() || !D3DFramework || !Data2::GlobalData) return;
   Plat::TSurface* back = D3DFramework->BackBuffer;
   Gfx::TFont* font = Data2::GlobalData->Fonts[2];
   if (!back || !font) return;
   const i32 lineHeight = std::max(font->TextHeight(""), 1);
+  const Base::TRect band = TickerBand();
   if (Data2::MainData)
     if (Gfx::TSprite* background = Data2::MainData->InterfaceSprites[Data2::isTickerBackground])
-      background->DrawStretched(back, 0, {0, 0, 620, MessageLineCount * lineHeight}, nullptr, true);
+      background->DrawStretched(back, 0, band, nullptr, true);
+  // A line creeping out leaves at the band's top edge, also where that is
+  // not the screen's.
   for (std::size_t i = 0; i < Messages.size(); ++i)
-    font->DrawText(back, 10, static_cast<i32>(i) * lineHeight - MessageScroll, Messages[i], 0, nullptr);
+    font->DrawText(back, band.Left + 10, band.Top + static_cast<i32>(i) * lineHeight - MessageScroll, Messages[i], 0,
+                   &band);
 }
 
 void TGame::ReleaseSurfaces() {

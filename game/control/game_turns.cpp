@@ -430,6 +430,7 @@ void TGame::BeginTurn() {
   else if (GameType == NetworkSpectator || human)
     s.ViewingPlayer = player;
   MapWindow->Invalidate();
+  MapWindow->HoldPathArrows();
   s.TriggerConversations(s.CurrentPlayerIndex, coTurnStart, 0);
   s.TriggerConversations(s.CurrentPlayerIndex, coRound, 0);
   player->BeginTurn();

@@ -97,8 +97,15 @@ void TMapWindow::SetScenario(TScenario* scenario) {
   Dragging = 0;
   Centring = Acknowledge = 0;
   MarkerShown = 0;
-  PathLength = -1;
   Target = nullptr;
+  HoldPathArrows();
+}
+
+void TMapWindow::HoldPathArrows() {
+  PathLength = -1;
+  ArrowsHeld = 1;
+  HeldX = DXApplication ? DXApplication->MouseX : 0;
+  HeldY = DXApplication ? DXApplication->MouseY : 0;
 }
 
 void TMapWindow::ReleaseCacheSurface() {
@@ -449,6 +456,7 @@ void TMapWindow::ChooseCursor(i32 mx, i32 my) {
   if (!LocalTurn()) {
     if (ws) ws->SetOverrideCursor(Scenario->BattleRunning ? nullptr : Cursor(mcWaiting));
     Hint.clear();
+    HoldPathArrows();
     return;
   }
   if (ws) ws->SetOverrideCursor(nullptr);
@@ -465,6 +473,7 @@ void TMapWindow::ChooseCursor(i32 mx, i32 my) {
     return;
   }
   const bool covered = ws && ws->WindowAt(mx, my) != this;
+  if (covered) HoldPathArrows();
   if (Scenario->IsBusy() || covered) {
     SetCursor(Cursor(mcNormal));
     Hint.clear();
@@ -534,7 +543,11 @@ void TMapWindow::UpdateMap() {
     Acknowledge = 0;
   }
   PathLength = -1;
-  if (mouse) ChooseCursor(mx, my);
+  if (mouse) {
+    if (ArrowsHeld && (mx != HeldX || my != HeldY)) ArrowsHeld = 0;
+    ChooseCursor(mx, my);
+    if (ArrowsHeld) PathLength = -1;
+  }
   TPlayer* current = CurrentPlayer();
   const TGroup* followed = current ? current->GetSelectedGroup() : nullptr;
   if (followed && !Centring && Scenario->ViewingPlayer->CanSee(followed) && !local)

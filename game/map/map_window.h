@@ -77,7 +77,8 @@ class TMapWindow : public DXWin::TDXWindow {
   explicit TMapWindow(DXWin::TDXWindowSystem* windowSystem);
   ~TMapWindow() override;
 
-  // Binds the window (or unbinds it with null): full redraw, no drag, no marker.
+  // Binds the window (or unbinds it with null): full redraw, no drag, no
+  // marker, and the path arrows held.
   void SetScenario(GameData::TScenario* scenario);
   // The whole picture is drawn anew on the next paint.
   void Invalidate() { RedrawAll = 1; }
@@ -86,6 +87,10 @@ class TMapWindow : public DXWin::TDXWindow {
   // the current player's result word becomes 1 once the view is there.
   void CentreOn(i32 x, i32 y, i32 steps, bool acknowledge);
   bool IsInView(i32 x, i32 y) const;
+  // No path arrows until the pointer moves: after a new game, a turn's
+  // start or the menu, and while another window lies under the pointer, the
+  // field beneath it is not one the player pointed at on this map.
+  void HoldPathArrows();
   void HideClickMarker() { MarkerShown = 0; }
   // The marker at the centre of the field under the screen point, frame 0.
   void ShowClickMarker(i32 x, i32 y);
@@ -121,6 +126,9 @@ class TMapWindow : public DXWin::TDXWindow {
   u8 Acknowledge = 0;
   // Steps of the path the last classification found, -1 for none.
   i32 PathLength = -1;
+  // The arrows are held while the pointer stays at the window point.
+  u8 ArrowsHeld = 0;
+  i32 HeldX = 0, HeldY = 0;
 
   // Of the last classification: the object clicked (or null) and the field.
   GameData::TMapObject* Target = nullptr;

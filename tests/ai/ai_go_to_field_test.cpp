@@ -110,6 +110,26 @@ TEST_F(AIGoToField, TheGroupAimsAtItsFieldAndKeepsPointsOnlyForTheFirstPlayerUnd
   }
 }
 
+// A field and a radius from a save or a script may be as large as their
+// types hold: the field the group is sent to lies on the map all the same.
+TEST_F(AIGoToField, FieldsAndRadiiAtTheLimitsOfTheirTypesSendTheGroupOnTheMap) {
+  const struct {
+    i32 x, y, r;
+  } cases[] = {{6, 5, INT32_MAX},         {6, 5, INT32_MIN}, {INT32_MAX, INT32_MIN, 3},
+               {INT32_MIN, 5, INT32_MAX}, {6, INT32_MAX, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " radius " << c.r);
+    MakeScenario(16, 16, 3);
+    SeeAll(2);
+    TGroup* g = NewGroup(2, 3, 4, {WorldTest::Wolf});
+    TAITask* task = GoToTask(Handler(2), g, c.x, c.y, c.r, 50);
+    for (const TActionRecord& m : Moves(Run(2, task))) {
+      EXPECT_LT(m.Words[1], 16u);
+      EXPECT_LT(m.Words[2], 16u);
+    }
+  }
+}
+
 TEST_F(AIGoToField, AGroupThatCannotGetThereMovesNothingAndTheHandlerEnds) {
   SeeAll(2);
   TGroup* g = NewGroup(2, 3, 4, {WorldTest::Wolf});

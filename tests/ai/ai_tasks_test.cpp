@@ -210,6 +210,54 @@ TEST_F(AITasks, AGuardAttacksIntrudersUpToHalfAgainItsRadius) {
   }
 }
 
+// A radius from a save or a script may be as large as its type holds: the
+// square searched for intruders is half as large again up to the limit of
+// the type, and a negative radius guards nothing. A wounded guard that
+// cannot camp on its field looks for a camp field on the map only.
+TEST_F(AITasks, AGuardsRadiusAtTheLimitsOfItsType) {
+  const struct {
+    i32 radius, searched;
+    bool attacks;
+  } cases[] = {{715827882, 1073741823, true},
+               {715827883, 1073741824, true},
+               {INT32_MAX, INT32_MAX, true},
+               {-1, -1, false},
+               {INT32_MIN, INT32_MIN, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "radius " << c.radius);
+    Reset();
+    TGroup* guard = NewGroup(2, 10, 10, {WorldTest::Wolf});
+    TGroup* intruder = NewGroup(1, 23, 0, {WorldTest::Wolf});
+    TAITask* task = NewTask(ttGuardArea, {guard}, 80);
+    task->Header.Target.Kind = tkField;
+    task->Header.Target.SetField(10, 10);
+    task->Header.Target.Radius = c.radius;
+    Run([&] { Handler(2).ExecuteGuardArea(task); });
+    ASSERT_FALSE(Probe().Radii.empty());
+    EXPECT_EQ(Probe().Radii[0], c.searched);
+    std::vector<std::pair<u32, u32>> fights;
+    if (c.attacks) fights.emplace_back(intruder->ID, ttGuardArea);
+    EXPECT_EQ(Probe().Fights, fights);
+  }
+
+  Reset();
+  TGroup* guard = NewGroup(2, 0, 10, {WorldTest::Wolf});
+  ASSERT_FALSE(guard->CanMakeCampAt(0, 10)) << "the map's edge is no camp ground";
+  guard->Units[0]->Effective.HitPoints.Current = 1;
+  TAITask* task = NewTask(ttGuardArea, {guard}, 80);
+  task->Header.Target.Kind = tkField;
+  task->Header.Target.SetField(0, 10);
+  task->Header.Target.Radius = INT32_MAX;
+  const auto posted = Run([&] { Handler(2).ExecuteGuardArea(task); });
+  const auto moves = OfType(posted, atMove);
+  ASSERT_FALSE(moves.empty());
+  for (const TActionRecord& m : moves) {
+    EXPECT_LT(m.Words[1], 24u);
+    EXPECT_LT(m.Words[2], 24u);
+  }
+  EXPECT_FALSE(OfType(posted, atMakeCamp).empty());
+}
+
 // The guard that runs is the multi-task's copy of the handler's task; the
 // intruder it picks is remembered on the handler's task for the next pass.
 TEST_F(AITasks, TheIntruderIsRememberedOnTheTaskAPassRunsACopyOf) {

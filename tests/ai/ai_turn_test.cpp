@@ -122,6 +122,20 @@ TEST_F(AITurn, AttackTasksFollowTheHostileUnitsWithPrioritiesFromDefence) {
   EXPECT_TRUE(h.Tasks[0]->HasGameUnit(own->Units[0])) << "the first task in priority order takes the unit";
 }
 
+// A unit's record may hold any 16-bit defence: one below none counts as
+// none (no division by zero), the largest as the best defended.
+TEST_F(AITurn, DefencesAtTheLimitsOfTheirTypeGivePrioritiesAsNoneAndTheBest) {
+  const struct {
+    i16 defence;
+    i32 priority;
+  } cases[] = {{-1, 100}, {-32768, 100}, {32767, 0}};
+  for (const auto& c : cases) NewGroup(1, 2, 2, {WorldTest::Soldier})->Units[0]->Base.Defence.Current = c.defence;
+  TAIHandler& h = Handler(2);
+  h.CreateAttackTasks();
+  ASSERT_EQ(h.Tasks.Count(), 3);
+  for (i32 i = 0; i < 3; ++i) EXPECT_EQ(h.Tasks[i]->Priority, cases[i].priority) << cases[i].defence;
+}
+
 TEST_F(AITurn, TheFirstPlayerMakesOneHoldTaskPerCreatureAndNeverDropsOne) {
   TGroup* g = NewGroup(0, 5, 5, {WorldTest::Wolf, WorldTest::Knight});
   TAIHandler& h = Handler(0);

@@ -12,11 +12,12 @@ using Builder::VerticalScrollBarEntry;
 class SkinnedControls : public TSkinFixture {};
 
 TEST_F(SkinnedControls, SpriteButtonStates) {
+  // The city's expand buttons: 15 by 26 with the up arrow's pictures.
   auto* button = new Main::TSpriteButton(Win, Win);
-  button->SetBounds({20, 20, 36, 36});
+  button->SetBounds({20, 20, 35, 46});
   const int arrows = VerticalScrollBarEntry + 4;
   button->SetSprites(Skin(arrows), Skin(arrows + 1), Skin(arrows + 2), Skin(arrows + 3));
-  const Base::TRect area{16, 16, 40, 40};
+  const Base::TRect area{16, 16, 40, 50};
   Snap(area);
   Move(28, 28);
   Snap(area);
@@ -57,19 +58,24 @@ TEST_F(SkinnedControls, SpriteButtonHoverAnimation) {
 
 class SkinnedScrollBar : public TSkinFixture {
  protected:
-  void SetUp() override {
-    TSkinFixture::SetUp();
-    Bar = new Main::TSpriteScrollBar(Win, true, 16, 24);
-    Bar->SetBounds({100, 10, 118, 130});  // two pixels wider than its sprites
+  // The 13 pieces of a bar from the window sprite entries from the first one
+  // (thumb x3, unused, decrementing x4, incrementing x4, track).
+  Main::TScrollBarSprites BarSprites(int e) {
     Main::TScrollBarSprites s{};
-    const int e = VerticalScrollBarEntry;
     for (int i = 0; i < 4; ++i) {
       s[Main::sbDecrementNormal + i] = Skin(e + 4 + i);
       s[Main::sbIncrementNormal + i] = Skin(e + 8 + i);
     }
     for (int i = 0; i < 3; ++i) s[Main::sbThumbNormal + i] = Skin(e + i);
     s[Main::sbTrack] = Skin(e + 12);
-    Bar->SetSprites(s);
+    return s;
+  }
+  void SetUp() override {
+    TSkinFixture::SetUp();
+    // The menu's and the city's bars: 52-pixel buttons and a 26-pixel thumb.
+    Bar = new Main::TSpriteScrollBar(Win, true, 52, 26);
+    Bar->SetBounds({100, 4, 117, 154});  // two pixels wider than its sprites
+    Bar->SetSprites(BarSprites(VerticalScrollBarEntry));
     Bar->Max = 10;
     Bar->Position = 3;
   }
@@ -77,34 +83,49 @@ class SkinnedScrollBar : public TSkinFixture {
 };
 
 TEST_F(SkinnedScrollBar, States) {
-  const Base::TRect area{96, 6, 122, 134};
+  const Base::TRect area{96, 0, 121, 158};
   Snap(area);
-  Move(109, 120);  // over the incrementing button
+  Move(109, 140);  // over the incrementing button
   Step();
   Snap(area);
-  Press(109, 120);
+  Press(109, 140);
   Step();
   Snap(area);
-  Release(109, 120);
+  Release(109, 140);
   const Base::TRect thumb = Bar->ThumbRect();
   Move(109, thumb.Top + 5);
   Step();
   Snap(area);  // thumb hovered
   Press(109, thumb.Top + 5);
-  Move(150, thumb.Top + 30);
+  Move(150, thumb.Top + 10);
   Step();
   Snap(area);  // dragged: pressed even off the bar
-  Release(150, thumb.Top + 30);
+  Release(150, thumb.Top + 10);
   Bar->Disable();
   Step();
   Snap(area);
   ExpectPicture("scroll_bar");
-  EXPECT_EQ(Bar->Position, 8);
+  EXPECT_EQ(Bar->Position, 7);
+}
+
+// The demo's pieces fill the parts of the menu's lists and sliders: along
+// the middle of a bar every pixel is drawn, so the arrows sit at the track
+// and the thumb at the top right below its arrow.
+TEST_F(SkinnedScrollBar, PiecesFillTheirParts) {
+  auto* slider = new Main::TSpriteScrollBar(Win, false, 52, 26);
+  slider->SetBounds({10, 140, 230, 155});
+  slider->SetSprites(BarSprites(Builder::HorizontalScrollBarEntry));
+  slider->Max = 4;
+  Bar->Position = 0;
+  Snap({0, 0, CanvasWidth, CanvasHeight});
+  const u16 background = static_cast<u16>(Gfx::PackRGB565(0x304050));
+  for (int y = 4; y < 154; ++y) EXPECT_NE(Strips[static_cast<std::size_t>(y) * CanvasWidth + 108], background) << y;
+  for (int x = 10; x < 230; ++x) EXPECT_NE(Strips[147 * CanvasWidth + static_cast<std::size_t>(x)], background) << x;
 }
 
 TEST_F(SkinnedScrollBar, NullSpritesSkipTheirParts) {
   Bar->SetSprites({});
-  const Base::TRect area{96, 6, 122, 134};
+  const Base::TRect area{96, 0, 121, 158};
   Snap(area);
   const u16 background = static_cast<u16>(Gfx::PackRGB565(0x304050));
   for (u16 p : Strips) ASSERT_EQ(p, background);

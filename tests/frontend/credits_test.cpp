@@ -105,7 +105,7 @@ TEST_F(Credits, WithoutPicturesTheTextScrollsOverBlack) {
 TEST_F(Credits, DemoCreditsFrame) {
   TCreditsWindow credits(Sys.get());
   ASSERT_FALSE(credits.Lines.empty());
-  EXPECT_EQ(credits.Lines.back(), "<1>Danke f\xFCr's Spielen!");
+  EXPECT_EQ(credits.Lines.back(), "<1>Danke f\xFCrs Spielen!");
   credits.Show();
   Sys->ProcessRequests();
   credits.Scroll = 400;

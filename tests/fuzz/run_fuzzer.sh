@@ -2,8 +2,10 @@
 # run_fuzzer.sh TARGET FUZZER SEEDTOOL REGRESSIONS RUNS
 # Seeds from the demo data (the network targets: from the frames and the
 # action messages of a real session), replays every kept regression case,
-# then fuzzes RUNS inputs. A crash leaves its input in the printed file: keep
-# it in REGRESSIONS so it is replayed forever after.
+# then fuzzes RUNS inputs. A finding (a crash, a leak, undefined behaviour, a
+# time-out) fails the run and leaves its input in fuzz-findings/TARGET/ where
+# the run started (or under ORV_FUZZ_FINDINGS): keep it in REGRESSIONS so it
+# is replayed forever after.
 set -e
 . "$(dirname "$0")/../demo_data.sh"
 target=$1 fuzzer=$2 tool=$3 regressions=$4 runs=$5 replay=$6
@@ -21,6 +23,7 @@ case "$target" in
   battle_round) ;;
   battle_orders) ;;
   lobby_data) ;;
+  ub_probe) ;;
   diary_text) "$tool" objectives "$work/seeds" >/dev/null ;;
   *) demo_data "$tool" "$work/data" ;;
 esac
@@ -194,5 +197,12 @@ esac
 # A target's dictionary of tokens, where it has one.
 dict=$(dirname "$regressions")/../dictionaries/$target.dict
 [ -f "$dict" ] && set -- "-dict=$dict" || set --
-exec "$fuzzer" "$@" -runs="$runs" -max_len="$maxlen" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-  -artifact_prefix="$work/crash-" "$work/corpus" "$work/seeds" "$regressions"
+findings=${ORV_FUZZ_FINDINGS:-$PWD/fuzz-findings}/$target
+mkdir -p "$findings"
+status=0
+"$fuzzer" "$@" -runs="$runs" -max_len="$maxlen" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+  -artifact_prefix="$findings/" "$work/corpus" "$work/seeds" "$regressions" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "run_fuzzer.sh: the $target run failed; its input is kept in $findings/, add it to $regressions/" >&2
+fi
+exit "$status"

@@ -49,7 +49,7 @@ TEST_F(DemoWelcome, TheFirstAnswerPaysAndNotesNeitherEndsTheMission) {
                                "cke f\xFCr die Truppe.");
   EXPECT_EQ(human->Gold, gold + 100);
   ASSERT_EQ(human->Notes.size(), 1u);
-  EXPECT_EQ(human->Notes[0], "Die Grenzmark halten.");
+  EXPECT_EQ(human->Notes[0], " Die Grenzmark halten.") << "the blank after the diary's dash";
   EXPECT_NE(Scenario->Globals[1], 0) << "the mission goes on";
 
   Scout->ChosenAnswer = 2;

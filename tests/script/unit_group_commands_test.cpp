@@ -154,6 +154,19 @@ TEST_F(UnitGroupCommands, NewUnitsJoinOwnGroupsOrTakeTheNearestFreeFieldInRings)
   EXPECT_EQ(Scenario->Units.Count(), units + 1);
 }
 
+TEST_F(UnitGroupCommands, AUnitPlacedFarOffTheMapFindsNoPlace) {
+  // Fields near the ends of the 32-bit range: the search must neither wrap
+  // nor run on.
+  for (const char* page : {"<PLACEUNITOFPROTOTYPE(2,2,1,483646,2147483647)>",
+                           "<PLACEUNITOFPROTOTYPE(2,2,1,-2147483647,-2147483647)>",
+                           "<PLACEUNITOFPROTOTYPE(2,2,1,2147483647,5)>"})
+    EXPECT_EQ(ErrorOfPage(page), "There is no place for new unit in scenario!") << page;
+  // Just beside the map: the nearest field on it.
+  Page("<PLACEUNITOFPROTOTYPE(2,2,1,-1,5)>");
+  const TGroup* group = Scenario->FindUnit(static_cast<u32>(Local(0)))->GetGroup();
+  EXPECT_EQ(group->FieldX(), 0);
+}
+
 TEST_F(UnitGroupCommands, DeletedUnitsGoAwayOrOffTheMapAndKilledOnesDie) {
   TGroup* theirs = NewGroup(2, 9, 9, {Wolf, Skeleton});
   TUnit* wolf = theirs->Units[0];

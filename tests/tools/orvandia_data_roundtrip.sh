@@ -22,6 +22,11 @@ cmp "$dir/a.txt" "$dir/b.txt"
 grep -q "fonts.txt" "$dir/a.txt"
 "$tool" ini "$dir" "$dir/packed"
 grep -q "DataPath=$dir/packed" "$dir/data.ini"
+# Relative paths count from the current folder, and data.ini names the data
+# folder whole, as the game, which counts from its own folder, needs it.
+mkdir "$dir/prog"
+(cd "$dir" && "$tool" ini prog packed)
+grep -q "^DataPath=$(cd "$dir" && pwd -P)/packed" "$dir/prog/data.ini"
 if "$tool" extract "$dir/packed/globals.dat" missing.txt "$dir/c.txt" 2>/dev/null; then exit 1; fi
 # An archive cut short: its last entry reaches past the end.
 mkdir "$dir/cut"

@@ -79,17 +79,10 @@ void TGlobalData::Load() {
   UploadSprites();
 }
 
-namespace {
-
-std::unique_ptr<Data::TStream> Open(Data::TArchive* archive, const std::string& name) {
-  return std::unique_ptr<Data::TStream>(archive->OpenFile(name));
-}
-
-}  // namespace
-
 void TGlobalData::ReadIndex() {
-  auto s = Open(GlobalsArchive, "default.txt");
-  for (std::string& name : IndexFiles) Data::ReadTextString(*s, name);
+  GlobalsArchive->ReadFile("default.txt", [this](Data::TStream& s) {
+    for (std::string& name : IndexFiles) Data::ReadTextString(s, name);
+  });
 }
 
 void TGlobalData::OpenSpriteArchives() {
@@ -107,45 +100,49 @@ void TGlobalData::OpenAudioArchives() {
 }
 
 void TGlobalData::ReadSoundFile() {
-  auto s = Open(GlobalsArchive, IndexFiles[SoundFile]);
-  for (TAudioStream*& sound : InterfaceSounds) sound = SoundStream(static_cast<u32>(Data::ReadTextInt(*s)));
-  for (TWeatherSound& w : WeatherSounds) {
-    w.SoundID = static_cast<u32>(Data::ReadTextInt(*s));
-    w.Volume = Data::ReadTextInt(*s);
-  }
-  MenuMusicID = static_cast<u32>(Data::ReadTextInt(*s));
-  IntroMusicID = static_cast<u32>(Data::ReadTextInt(*s));
-  CreditsMusicID = static_cast<u32>(Data::ReadTextInt(*s));
+  GlobalsArchive->ReadFile(IndexFiles[SoundFile], [this](Data::TStream& s) {
+    for (TAudioStream*& sound : InterfaceSounds) sound = SoundStream(static_cast<u32>(Data::ReadTextInt(s)));
+    for (TWeatherSound& w : WeatherSounds) {
+      w.SoundID = static_cast<u32>(Data::ReadTextInt(s));
+      w.Volume = Data::ReadTextInt(s);
+    }
+    MenuMusicID = static_cast<u32>(Data::ReadTextInt(s));
+    IntroMusicID = static_cast<u32>(Data::ReadTextInt(s));
+    CreditsMusicID = static_cast<u32>(Data::ReadTextInt(s));
+  });
 }
 
 void TGlobalData::ReadFontDescriptions() {
-  auto s = Open(GlobalsArchive, IndexFiles[FontDescriptionFile]);
-  i32 count = Data::ReadTextInt(*s);
-  Data::CheckData(count >= 0);
-  // Each description takes at least two tokens of two bytes.
-  Data::CheckAvailable(*s, count, 4);
-  FontDescriptions.SetCount(count);
-  for (TFontDescription& d : FontDescriptions) {
-    d.ID = static_cast<u32>(Data::ReadTextInt(*s));
-    Data::ReadTextChars(*s, d.FileName, sizeof d.FileName);
-    d.RefCount = 0;
-    d.Font = nullptr;
-  }
+  GlobalsArchive->ReadFile(IndexFiles[FontDescriptionFile], [this](Data::TStream& s) {
+    i32 count = Data::ReadTextInt(s);
+    Data::CheckData(count >= 0);
+    // Each description takes at least two tokens of two bytes.
+    Data::CheckAvailable(s, count, 4);
+    FontDescriptions.SetCount(count);
+    for (TFontDescription& d : FontDescriptions) {
+      d.ID = static_cast<u32>(Data::ReadTextInt(s));
+      Data::ReadTextChars(s, d.FileName, sizeof d.FileName);
+      d.RefCount = 0;
+      d.Font = nullptr;
+    }
+  });
 }
 
 void TGlobalData::ReadSpriteTable() {
-  auto s = Open(GlobalsArchive, IndexFiles[SpriteTableFile]);
-  for (Gfx::TSprite*& slot : SpriteTable) {
-    u32 id = static_cast<u32>(Data::ReadTextInt(*s));
-    slot = id == 0 ? nullptr : CommonSpriteList.GetLoadedSprite(id);
-  }
-  BannerCellWidth = Data::ReadTextInt(*s);
-  BannerCellHeight = Data::ReadTextInt(*s);
+  GlobalsArchive->ReadFile(IndexFiles[SpriteTableFile], [this](Data::TStream& s) {
+    for (Gfx::TSprite*& slot : SpriteTable) {
+      u32 id = static_cast<u32>(Data::ReadTextInt(s));
+      slot = id == 0 ? nullptr : CommonSpriteList.GetLoadedSprite(id);
+    }
+    BannerCellWidth = Data::ReadTextInt(s);
+    BannerCellHeight = Data::ReadTextInt(s);
+  });
 }
 
 void TGlobalData::ReadWindowSpriteIDs() {
-  auto s = Open(GlobalsArchive, IndexFiles[WindowSpriteIDFile]);
-  for (u32& id : WindowSpriteIDs) id = static_cast<u32>(Data::ReadTextInt(*s));
+  GlobalsArchive->ReadFile(IndexFiles[WindowSpriteIDFile], [this](Data::TStream& s) {
+    for (u32& id : WindowSpriteIDs) id = static_cast<u32>(Data::ReadTextInt(s));
+  });
 }
 
 void TGlobalData::AcquireStandardFonts() {
@@ -196,31 +193,28 @@ i32* TGlobalData::RuleValue(int index) {
 }
 
 void TGlobalData::ReadRules() {
-  auto s = Open(GlobalsArchive, IndexFiles[RulesFile]);
-  for (int i = 0; i < RuleValueCount; ++i) *RuleValue(i) = Data::ReadTextInt(*s);
-  MissionCount = Data::ReadTextInt(*s);
-  // The list holds thirty names; a longer campaign cannot be stored.
-  Data::CheckData(MissionCount >= 0 && MissionCount <= MaxMissions);
-  std::memset(MissionFiles, 0, sizeof MissionFiles);
-  for (int i = 0; i < MissionCount; ++i) Data::ReadTextChars(*s, MissionFiles[i], sizeof MissionFiles[i]);
+  GlobalsArchive->ReadFile(IndexFiles[RulesFile], [this](Data::TStream& s) {
+    for (int i = 0; i < RuleValueCount; ++i) *RuleValue(i) = Data::ReadTextInt(s);
+    MissionCount = Data::ReadTextInt(s);
+    // The list holds thirty names; a longer campaign cannot be stored.
+    Data::CheckData(MissionCount >= 0 && MissionCount <= MaxMissions);
+    std::memset(MissionFiles, 0, sizeof MissionFiles);
+    for (int i = 0; i < MissionCount; ++i) Data::ReadTextChars(s, MissionFiles[i], sizeof MissionFiles[i]);
+  });
 }
 
 TAudioStream* TGlobalData::SoundStream(u32 soundID) { return SoundList.GetStream(soundID); }
 
 void TGlobalData::ReadPrototypes() {
-  {
-    auto s = Open(GlobalsArchive, IndexFiles[UnitPrototypeFile]);
-    GameData::ReadUnitPrototypes(*s, UnitPrototypes, [this](u32 id) { return SoundStream(id); });
-  }
-  {
-    auto s = Open(GlobalsArchive, IndexFiles[SpellPrototypeFile]);
+  const auto sound = [this](u32 id) { return SoundStream(id); };
+  GlobalsArchive->ReadFile(IndexFiles[UnitPrototypeFile],
+                           [&](Data::TStream& s) { GameData::ReadUnitPrototypes(s, UnitPrototypes, sound); });
+  GlobalsArchive->ReadFile(IndexFiles[SpellPrototypeFile], [&](Data::TStream& s) {
     // Each spell's icon stays loaded; an unknown icon is simply missing.
-    GameData::ReadSpellPrototypes(
-        *s, SpellPrototypes, [this](u32 id) { return SoundStream(id); },
-        [this](u32 id) { SpellSpriteList.TryLockSprite(id); });
-  }
-  auto s = Open(GlobalsArchive, IndexFiles[SkillPrototypeFile]);
-  GameData::ReadSkillPrototypes(*s, SkillPrototypes);
+    GameData::ReadSpellPrototypes(s, SpellPrototypes, sound, [this](u32 id) { SpellSpriteList.TryLockSprite(id); });
+  });
+  GlobalsArchive->ReadFile(IndexFiles[SkillPrototypeFile],
+                           [this](Data::TStream& s) { GameData::ReadSkillPrototypes(s, SkillPrototypes); });
 }
 
 i32 TGlobalData::FindUnitPrototype(u32 id) const {

@@ -1,7 +1,5 @@
 #include "world/data2/main_data.h"
 
-#include <memory>
-
 #include "engine/data/text_data.h"
 #include "world/data2/global_data.h"
 
@@ -20,19 +18,18 @@ TMainData::TMainData() { Load(); }
 
 void TMainData::Load() {
   std::string names[3];
-  {
-    std::unique_ptr<Data::TStream> index(GlobalsArchive->OpenFile("default.txt"));
-    for (std::string& name : names) Data::ReadTextString(*index, name);
-  }
+  GlobalsArchive->ReadFile("default.txt", [&names](Data::TStream& s) {
+    for (std::string& name : names) Data::ReadTextString(s, name);
+  });
   SpriteList.OpenIndexFromArchive(GraphicsArchive, names[InterfaceSpriteArchive]);
   SpriteList.LockAll();
-  {
-    std::unique_ptr<Data::TStream> ids(GlobalsArchive->OpenFile(names[InterfaceSpriteIDFile]));
-    for (Gfx::TSprite*& slot : InterfaceSprites) slot = SpriteList.GetLoadedSprite(static_cast<u32>(Data::ReadTextInt(*ids)));
-  }
+  GlobalsArchive->ReadFile(names[InterfaceSpriteIDFile], [this](Data::TStream& s) {
+    for (Gfx::TSprite*& slot : InterfaceSprites) slot = SpriteList.GetLoadedSprite(static_cast<u32>(Data::ReadTextInt(s)));
+  });
   UploadAlphaSprites(SpriteList);
-  std::unique_ptr<Data::TStream> videos(GlobalsArchive->OpenFile(names[InterfaceNameFile]));
-  for (char* name : VideoNames) Data::ReadTextChars(*videos, name, sizeof VideoNames[0]);
+  GlobalsArchive->ReadFile(names[InterfaceNameFile], [this](Data::TStream& s) {
+    for (char* name : VideoNames) Data::ReadTextChars(s, name, sizeof VideoNames[0]);
+  });
 }
 
 }  // namespace Data2

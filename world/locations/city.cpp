@@ -1,6 +1,7 @@
 #include "world/locations/city.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/gfx/sprite.h"
 #include "world/data2/global_data.h"
@@ -385,10 +386,13 @@ void TCity::Tick() {
 }
 
 void TCity::GetNearestEntranceField(i32 x, i32 y, i32& fx, i32& fy) const {
-  i64 best = 1000000000;
+  // (x, y) may lie as far off the map as an i32 reaches (a computer's
+  // target from a save): the squared distances need 64 bits without a sign.
+  u64 best = 1000000000;
   for (i32 i = 0; i < EntranceArea->Count(); ++i) {
     const TField& f = (*EntranceArea)[i];
-    i64 d = static_cast<i64>(f.x - x) * (f.x - x) + static_cast<i64>(f.y - y) * (f.y - y);
+    const u64 dx = static_cast<u64>(std::abs(i64{f.x} - x)), dy = static_cast<u64>(std::abs(i64{f.y} - y));
+    const u64 d = dx * dx + dy * dy;
     if (d < best) {
       best = d;
       fx = f.x;

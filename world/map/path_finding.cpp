@@ -3,6 +3,7 @@
 // map window and the computer opponent. Every machine of a network game
 // must find the same paths: ties go to the first direction.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -81,16 +82,30 @@ i32 PathToFront(TScenario& s, i32 from) {
 }
 
 bool NearestFreeField(const TScenario& s, i32& fx, i32& fy, bool skipCities) {
-  TCheapest best(std::numeric_limits<i64>::max());
+  // The field asked about may lie as far off the map as an i32 reaches (a
+  // computer's target from a save): its squared distances need 64 bits
+  // without a sign.
+  u64 nearest = std::numeric_limits<u64>::max();
+  i32 bx = 0, by = 0;
+  bool found = false;
   for (i32 y = 0; y < s.Height; ++y)
     for (i32 x = 0; x < s.Width; ++x) {
       const i32 i = s.FieldIndex(x, y);
       if (s.MoveCosts[i] > 254 || s.Occupancy[i]) continue;
-      const i64 dx = x - fx, dy = y - fy, d = dx * dx + dy * dy;
+      const u64 dx = static_cast<u64>(std::abs(i64{x} - fx)), dy = static_cast<u64>(std::abs(i64{y} - fy));
+      const u64 d = dx * dx + dy * dy;
       // The city test, a walk over the map objects, only for a nearer field.
-      if (d < best.Cost && !(skipCities && s.IsFieldInCity(x, y))) best.Offer(x, y, d);
+      if (d < nearest && !(skipCities && s.IsFieldInCity(x, y))) {
+        nearest = d;
+        bx = x;
+        by = y;
+        found = true;
+      }
     }
-  return TakeCheapest(best, fx, fy, std::numeric_limits<i64>::max());
+  if (!found) return false;
+  fx = bx;
+  fy = by;
+  return true;
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ bool TScenario::IsBusy() const {
   return result == 0 || WaitingForDeaths;
 }
 
-DPFrame::TDPFramework* TScenario::Transport() const { return Network ? Network : DPFramework; }
+DPFrame::TDPFramework* TScenario::Transport() const { return Network; }
 
 bool TScenario::TakeNetworkMessage(bool systemOnly, TActionMessage& message) {
   DPFrame::TDPFramework* network = Transport();

@@ -285,9 +285,11 @@ class TScenario : public Data::TDataObject {
   // The current player's last action has not finished, or the dead are
   // still dying: input waits.
   bool IsBusy() const;
-  // The transport the players' actions travel on: the game's one (the
-  // global DPFramework), or Network where a test plays two machines in one
-  // process. Null outside a network game.
+  // The transport the players' actions travel on (Network): the game's
+  // one, bound when a network game starts and before any player's thread,
+  // or a machine's own where a test plays two in one process. Null outside
+  // a network game. It goes only after the scenario, whose players' threads
+  // send through it.
   DPFrame::TDPFramework* Transport() const;
   // Ends the network game at the next dispatch; the first reason is kept.
   void LoseSession(TSessionEnd cause, const std::string& reason);

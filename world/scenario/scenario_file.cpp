@@ -457,8 +457,7 @@ void TScenario::LoadSpriteFiles() {
   DoodlePrototypes.Clear();
   if (!SpriteFile.empty()) Sprites->OpenIndexFromArchive(&ScenarioArchive(), SpriteFile);
   if (!DoodleFile.empty()) {
-    std::unique_ptr<Data::TStream> file(ScenarioArchive().OpenFile(DoodleFile));
-    ReadDoodlePrototypes(*file, DoodlePrototypes);
+    ScenarioArchive().ReadFile(DoodleFile, [this](Data::TStream& file) { ReadDoodlePrototypes(file, DoodlePrototypes); });
   }
 }
 

@@ -103,16 +103,20 @@ void TScenario::PlaceNewUnit(u8 owner, i32 fx, i32 fy, TUnit* unit, bool registe
   std::optional<TField> best;
   i64 bestDistance = 0;
   const i32 radii = std::max<i32>(Width, Height);
-  for (i32 r = 0; !best && r < radii; ++r)
-    for (i32 y = fy - r; y <= fy + r; ++y) {
-      const bool edgeRow = y == fy - r || y == fy + r;
+  // The ring runs in 64 bits: a script may name a field near the ends of the
+  // 32-bit range, and only fields on the map are asked.
+  const i64 cx = fx, cy = fy;
+  for (i64 r = 0; !best && r < radii; ++r)
+    for (i64 y = std::max<i64>(cy - r, 0); y <= std::min<i64>(cy + r, Height - 1); ++y) {
+      const bool edgeRow = y == cy - r || y == cy + r;
       // Inner rows of the ring hold only its left and right cell.
-      for (i32 x = fx - r; x <= fx + r; x += edgeRow ? 1 : 2 * r) {
-        if (!IsFieldOnMap(x, y) || Costs[FieldIndex(x, y)] >= 255 || !CanPlaceUnitAt(unit, owner, x, y, mayJoin))
-          continue;
-        const i64 distance = static_cast<i64>(x - fx) * (x - fx) + static_cast<i64>(y - fy) * (y - fy);
+      for (i64 x = cx - r; x <= cx + r; x += edgeRow ? 1 : 2 * r) {
+        if (x < 0 || x >= Width) continue;
+        const i32 ix = static_cast<i32>(x), iy = static_cast<i32>(y);
+        if (Costs[FieldIndex(ix, iy)] >= 255 || !CanPlaceUnitAt(unit, owner, ix, iy, mayJoin)) continue;
+        const i64 distance = (x - cx) * (x - cx) + (y - cy) * (y - cy);
         if (!best || distance < bestDistance) {
-          best = TField{static_cast<i16>(x), static_cast<i16>(y)};
+          best = TField{static_cast<i16>(ix), static_cast<i16>(iy)};
           bestDistance = distance;
         }
       }

@@ -197,6 +197,12 @@ bool CreateDirectories(const std::string& path, std::string& error) {
 
 std::string DisplayPath(const std::string& path) { return Utf8ToCp1252(NativePath(path)); }
 
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  const fs::path full = fs::absolute(fs::path(NativePath(path)), ec);
+  return ec ? DisplayPath(path) : Utf8ToCp1252(full.lexically_normal().string());
+}
+
 std::string SystemErrorText(int code) { return ErrorText(code); }
 
 bool WildcardMatch(const std::string& mask, const std::string& name) {

@@ -29,6 +29,9 @@ struct TFindData {
 std::string NativePath(const std::string& path);
 // A path as a message shows it to the user: its native form, in Windows-1252.
 std::string DisplayPath(const std::string& path);
+// The native form of a path made absolute against the current directory, in
+// Windows-1252.
+std::string AbsolutePath(const std::string& path);
 // The system's text for an error number, in Windows-1252.
 std::string SystemErrorText(int code);
 

@@ -99,6 +99,59 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+
+// Appends one line of the text, broken into lines of at most width.
+void WrapLine(std::string_view line, std::size_t width, std::string& out) {
+  std::string current;
+  const auto finish = [&out, &current] {
+    out += current;
+    out += '\n';
+    current.clear();
+  };
+  std::size_t at = 0;
+  while (at < line.size()) {
+    if (line[at] == ' ') {
+      ++at;
+      continue;
+    }
+    std::size_t end = line.find(' ', at);
+    if (end == std::string_view::npos) end = line.size();
+    std::string_view word = line.substr(at, end - at);
+    at = end;
+    if (!current.empty() && current.size() + 1 + word.size() <= width) {
+      current += ' ';
+      current += word;
+      continue;
+    }
+    if (!current.empty()) finish();
+    // A word wider than a line goes on in pieces, each ending after a separator where it can.
+    while (word.size() > width) {
+      const std::size_t separator = word.substr(0, width).find_last_of("/\\");
+      const std::size_t piece = separator != std::string_view::npos && separator > 0 ? separator + 1 : width;
+      current = word.substr(0, piece);
+      finish();
+      word.remove_prefix(piece);
+    }
+    current = word;
+  }
+  out += current;
+}
+
+}  // namespace
+
+std::string WrapText(std::string_view text, std::size_t width) {
+  if (width == 0) width = 1;
+  std::string out;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    WrapLine(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start), width, out);
+    if (end == std::string_view::npos) return out;
+    out += '\n';
+    start = end + 1;
+  }
+}
+
 void WriteErrorLine(std::string_view text) {
   std::string line = Cp1252ToUtf8(text);
   line += '\n';

@@ -1,6 +1,7 @@
 // Windows-1252 text at the boundary to the operating system, which speaks UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,12 @@ namespace Plat {
 std::string Cp1252ToUtf8(std::string_view text);
 // Characters without a Windows-1252 form become '?'.
 std::string Utf8ToCp1252(std::string_view text);
+
+// The text in lines of at most width characters, for a box that does not
+// wrap by itself: broken at blanks, and a word longer than a line (a path)
+// after its separators ("/", "\\"), or within it where it has none. The
+// text's own line breaks stay.
+std::string WrapText(std::string_view text, std::size_t width);
 
 // One line of Windows-1252 text on standard error, as UTF-8.
 void WriteErrorLine(std::string_view text);

@@ -1,7 +1,6 @@
 #include "engine/platform/window/platform.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 #include "engine/platform/system/text.h"
@@ -359,13 +358,13 @@ void TPlatform::SetCursorPos(int x, int y) {
 }
 
 int TPlatform::MessageBox(HWND, const std::string& text, const std::string& caption, UINT flags) {
+  // A player who started the program from a terminal reads it there too,
+  // whole, and it stays there once the box is closed.
+  WriteErrorLine(caption + ": " + text);
   return BackendMessageBox(text, caption, flags);
 }
 
-int TPlatform::BackendMessageBox(const std::string& text, const std::string& caption, UINT) {
-  std::fprintf(stderr, "%s: %s\n", Cp1252ToUtf8(caption).c_str(), Cp1252ToUtf8(text).c_str());
-  return 1;
-}
+int TPlatform::BackendMessageBox(const std::string&, const std::string&, UINT) { return 1; }
 
 void TPlatform::RequestTerminate() {
   if (TerminateHandler) TerminateHandler();

@@ -95,7 +95,8 @@ class TPlatform {
   TPoint GetCursorPos() const { return CursorPos; }
   void SetCursorPos(int x, int y);
 
-  // Message box; text and caption are Windows-1252.
+  // Message box; text and caption are Windows-1252. The text also goes to
+  // standard error.
   int MessageBox(HWND hWnd, const std::string& text, const std::string& caption, UINT flags);
 
   // Display: the window shows a 16-bit 5-6-5 picture of the given size, in

@@ -12,14 +12,24 @@
 #include "engine/platform/system/modules.h"
 #include "engine/platform/display/present_rows.h"
 #include "engine/platform/system/text.h"
+#include "engine/platform/window/message_box_process.h"
 
 namespace Plat {
 
 namespace {
 
 volatile std::sig_atomic_t terminateSignal = 0;
+// Set with it and never cleared: a box shown after the request closes at once.
+volatile std::sig_atomic_t terminateRequested = 0;
 
-extern "C" void OnTerminateSignal(int) { terminateSignal = 1; }
+extern "C" void OnTerminateSignal(int) {
+  terminateSignal = 1;
+  terminateRequested = 1;
+}
+
+// A box's lines, at most so many characters: the widest box fits an
+// 800-pixel screen in the toolkit's font.
+constexpr std::size_t MessageBoxColumns = 72;
 
 struct TSdlWindow {
   SDL_Window* Window = nullptr;
@@ -84,6 +94,8 @@ bool IsSoftwareOpenGl(const char* rendererName) {
 }
 
 struct TSdlPlatform::TImpl {
+  // First of all: it is forked before SDL starts.
+  TMessageBoxProcess Boxes;
   Uint32 WakeEvent = 0;
   bool MouseDown[3] = {false, false, false};
   TPoint Mouse;  // client coordinates of the last mouse event
@@ -260,11 +272,11 @@ void TSdlPlatform::BackendCursorPos(TPoint screen) {
 }
 
 int TSdlPlatform::BackendMessageBox(const std::string& text, const std::string& caption, UINT flags) {
-  SDL_Window* parent = nullptr;
-  if (!Windows.empty() && Sdl(*Windows.front())) parent = Sdl(*Windows.front())->Window;
-  Uint32 kind = (flags & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-  if (SDL_ShowSimpleMessageBox(kind, Cp1252ToUtf8(caption).c_str(), Cp1252ToUtf8(text).c_str(), parent) != 0)
-    return TPlatform::BackendMessageBox(text, caption, flags);
+  SDL_Window* owner = nullptr;
+  if (!Windows.empty() && Sdl(*Windows.front())) owner = Sdl(*Windows.front())->Window;
+  // Without a box the text is on standard error all the same.
+  Impl->Boxes.Show(Cp1252ToUtf8(caption), Cp1252ToUtf8(WrapText(text, MessageBoxColumns)), (flags & MB_ICONERROR) != 0,
+                   owner, terminateRequested);
   return 1;
 }
 

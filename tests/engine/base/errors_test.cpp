@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <exception>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -61,6 +63,62 @@ TEST(Exceptions, DirectXMessagesAndFamilies) {
   EXPECT_FALSE((std::is_base_of_v<EDirectXError, DPFrame::EDirectPlayError>));
   EXPECT_TRUE((std::is_base_of_v<Base::EStreamError, Data::EInvalidData>));
   EXPECT_STREQ(Data::EInvalidData().what(), "Invalid data.");
+}
+
+// An error raised while a file is read gets the file's name after its text
+// and keeps its class (and a DirectX error its code), so that every handler
+// still catches it; an error that names a file already, or of a class that
+// means more than its text, passes unchanged.
+class EOwnError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+template <class E>
+std::exception_ptr Rethrown(const E& error, const std::string& where) {
+  try {
+    try {
+      throw error;
+    } catch (...) {
+      Base::RethrowWith(where);
+    }
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+template <class E>
+std::string TextAs(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const E& e) {
+    return typeid(e) == typeid(E) ? e.what() : "another class";
+  } catch (...) {
+  }
+  return "another class";
+}
+
+TEST(Exceptions, RethrowWithNamesTheFileAndKeepsTheClass) {
+  const std::string where = " (archive \"a.dat\", entry \"b.txt\")";
+  EXPECT_EQ(TextAs<Base::EConvertError>(Rethrown(Base::EConvertError("'x' is not a valid integer value."), where)),
+            "'x' is not a valid integer value." + where);
+  EXPECT_EQ(TextAs<Data::EInvalidData>(Rethrown(Data::EInvalidData(), where)), "Invalid data." + where);
+  EXPECT_EQ(TextAs<Base::EReadError>(Rethrown(Base::EReadError(), where)), "Stream read error." + where);
+  EXPECT_EQ(TextAs<std::runtime_error>(Rethrown(std::runtime_error("Unequal surface sizes!"), where)),
+            "Unequal surface sizes!" + where);
+  try {
+    std::rethrow_exception(Rethrown(D3DFrame::EDirectDrawError("Surface lock failed (%s).", 0x8007000E), where));
+  } catch (const D3DFrame::EDirectDrawError& e) {
+    EXPECT_EQ(e.what(), "Surface lock failed (DDERR_OUTOFMEMORY)." + where);
+    EXPECT_EQ(e.Code, static_cast<HRESULT>(0x8007000E));
+  }
+  // Unchanged: the innermost file is named, a thread's end stays what it is,
+  // and without a place there is nothing to add.
+  EXPECT_EQ(TextAs<Data::EInvalidData>(Rethrown(Data::EInvalidData("Invalid data. (file \"c.txt\")"), where)),
+            "Invalid data. (file \"c.txt\")");
+  EXPECT_EQ(TextAs<EOwnError>(Rethrown(EOwnError("stop"), where)), "stop");
+  EXPECT_EQ(TextAs<Base::EReadError>(Rethrown(Base::EReadError(), "")), "Stream read error.");
 }
 
 }  // namespace

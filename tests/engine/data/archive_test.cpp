@@ -86,7 +86,8 @@ TEST_F(Archive, PackedWinsAndLooseFilesOverride) {
     Open(a, "none.txt");
     ADD_FAILURE();
   } catch (const Base::EFOpenError& e) {
-    EXPECT_STREQ(e.what(), "File not found in archive.");
+    EXPECT_EQ(std::string(e.what()),
+              "File not found in archive. (archive \"" + Dir.File("globals.dat") + "\", entry \"none.txt\")");
   }
 }
 

@@ -279,6 +279,24 @@ TEST_F(FightDialogTest, ClicksAndKeysPerPhase) {
   F->State = 0;
 }
 
+// While orders are given, the selected and the hovered unit's panels are
+// framed in their owners' colours; the split-mark overlay, which tells a
+// foreign unit in a tile, stays off. Once the round plays, no panel is.
+TEST_F(FightDialogTest, TheChosenUnitsPanelsAreFramedInTheirOwnersColours) {
+  Prepare();
+  F->Selected = 0;
+  F->Hovered = 4;
+  F->FightUpdate();
+  for (i32 k = 0; k < CombatantCount; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(F->Panels[k]->Active, k == 0 || k == 4 ? 1 : 0);
+    EXPECT_EQ(F->Panels[k]->Marked, 0);
+  }
+  F->State = 2;
+  F->FightUpdate();
+  for (i32 k = 0; k < CombatantCount; ++k) EXPECT_EQ(F->Panels[k]->Active, 0) << k;
+}
+
 TEST_F(FightDialogTest, ButtonsFollowThePhaseAndTheSide) {
   Prepare();
   struct {

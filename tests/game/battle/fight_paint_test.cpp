@@ -1,7 +1,8 @@
 // The battle screen's picture on the software display: the attacker's order
 // phase with a selected unit, its attack line and a spell on itself, a frame
 // with a battle spell in flight and a damage number rising, and a frame of a
-// round with figures walking, casting, striking, flinching and falling.
+// round with figures walking, casting, striking, flinching and falling; where
+// the damage numbers of blows a moment apart stand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "tests/engine/gfx/gfx_display.h"
 #include "tests/engine/gfx/golden.h"
 #include "tests/game/game_fixture.h"
+#include "tools/demodata/art/demo_figure_model.h"
 #include "world/data2/global_data.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
@@ -34,13 +36,20 @@ class FightPicture : public TGameFixture {
   void SetUp() override {
     Display = std::make_unique<TestSupport::TGfxDisplay>(800, 600);
     TGameFixture::SetUp();
-    StartMission(1);
+    if (StartsAlone()) return;
+    Begin(1);
+    Fight();
+  }
+  virtual bool StartsAlone() const { return false; }
+  // The mission's battle of the player's first group on the computer's.
+  void Begin(i32 mission) {
+    StartMission(mission);
     Own = S().FindGroup(GroupOf(1));
     Foe = S().FindGroup(GroupOf(2));
     ASSERT_TRUE(Own && Foe);
     F = Game->FightDialog.get();
-    F->StartBattle(Own, Foe);
   }
+  void Fight() { F->StartBattle(Own, Foe); }
   void TearDown() override {
     if (F && F->Fight.Attacker) F->End();
     TGameFixture::TearDown();
@@ -148,6 +157,77 @@ TEST_F(FightPicture, MidRound) {
     u->ReleaseFightAttackSprite();
     u->ReleaseFightCastSprite();
   }
+}
+
+// Each side's own figures and faces: the player's folk in blue, the wolves'
+// witch and warriors in red and wolf pelt, in the order phase of a battle of
+// each later mission (the first mission's is the order phase above).
+class SidesPicture : public FightPicture {
+ protected:
+  bool StartsAlone() const override { return true; }
+  // The combatant whose unit is of that prototype.
+  i32 CombatantOf(u32 prototype) const {
+    for (i32 c = 0; c < CombatantCount; ++c)
+      if (const TUnit* u = F->Fight.UnitOf(c); u && u->Prototype->ID == prototype) return c;
+    ADD_FAILURE() << "no combatant of prototype " << prototype;
+    return 0;
+  }
+  // The selected unit attacks the hovered one.
+  void Orders(i32 selected, i32 hovered) {
+    F->Selected = selected;
+    F->Hovered = hovered;
+    F->Fight.SetAttackAction(selected, hovered);
+    F->FightUpdate();
+    F->StatusText = "Gew\xE4hlter Einheit Befehle geben";
+  }
+  TGroup* GroupAt(i32 fx, i32 fy) const {
+    for (TMapObject* o : S().MapObjects)
+      if (o->Type == otGroup && o->FieldX() == fx && o->FieldY() == fy) return static_cast<TGroup*>(o);
+    return nullptr;
+  }
+};
+
+TEST_F(SidesPicture, TheFordsCampMeetsTheKnightsGroup) {
+  // The sorceress joins the knight and the spearman; the camp of the
+  // wolves' master holds their counterparts: a skeleton, a wolf warrior
+  // and a witch.
+  Begin(2);
+  Own = GroupAt(5, 14);
+  TGroup* camp = GroupAt(24, 9);
+  TGroup* sorceress = GroupAt(7, 21);
+  ASSERT_TRUE(Own && camp && sorceress);
+  TUnit* u = sorceress->Units[0];
+  sorceress->RemoveUnitAt(0, false, false);
+  S().RemoveMapObject(sorceress, false);
+  Own->AddUnit(u, false, false, false);
+  camp->CampState = csNone;
+  Foe = camp;
+  Fight();
+  ASSERT_EQ(F->Fight.AttackerCount(), 3);
+  ASSERT_EQ(F->Fight.DefenderCount(), 3);
+  Orders(CombatantOf(Builder::SpearmanKind), CombatantOf(Builder::WolfWarriorKind));
+  Expect("battle_mission2", true);
+}
+
+TEST_F(SidesPicture, TheSpearmanMeetsTheLastOfThePack) {
+  Begin(3);
+  Fight();
+  Orders(0, CombatantOf(Builder::WolfKind));
+  Expect("battle_mission3", true);
+}
+
+// Blows on one unit a moment apart: the older number stands a line above
+// the younger one rather than over it; wounds of one age are one number,
+// and with room between them each keeps its own rise.
+TEST(DamageNumbers, AnOlderNumberStandsAboveTheYoungerOne) {
+  Data::TDynamicArray<TWoundInfo> wounds;
+  for (const TWoundInfo w : {TWoundInfo{5, 40}, TWoundInfo{7, 12}, TWoundInfo{2, 12}, TWoundInfo{3, 0}}) wounds.Add(w);
+  using N = Main::TDamageNumber;
+  EXPECT_EQ(Main::DamageNumbers(wounds, 300, 24), (std::vector<N>{{3, 0, 230}, {9, 12, 206}, {5, 40, 182}}));
+  wounds.Clear();
+  for (const TWoundInfo w : {TWoundInfo{4, 199}, TWoundInfo{6, 0}}) wounds.Add(w);
+  EXPECT_EQ(Main::DamageNumbers(wounds, 300, 10), (std::vector<N>{{6, 0, 230}, {4, 199, 211}}));
+  EXPECT_TRUE(Main::DamageNumbers({}, 300, 24).empty());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "controls/sprite_scroll_bar.h"
 #include "controls/text_buttons.h"
+#include "engine/dxwin/window_system.h"
+#include "engine/platform/window/wintypes.h"
 #include "game/city/city_window.h"
 #include "game/map/map_window.h"
 #include "game/panels/face_control.h"
@@ -193,6 +195,51 @@ TEST_F(CityScreen, DraggingAndDoubleClickingMoveUnits) {
   EXPECT_EQ(Win->SelectedUnit, first);
   Settle();
   EXPECT_EQ(City->DepartureGroup->Units[0], first);
+}
+
+// Pointer input as the shell's window procedure hands it to the window
+// system: a move there, then the button messages.
+void PostAt(Plat::TPoint at, std::initializer_list<Plat::UINT> messages) {
+  const Plat::LPARAM where = Plat::MakeLParam(at.X, at.Y);
+  WindowSystem->HandleMessage(Plat::WM_MOUSEMOVE, 0, where);
+  for (Plat::UINT m : messages)
+    WindowSystem->HandleMessage(m, m == Plat::WM_LBUTTONUP ? 0 : Plat::MK_LBUTTON, where);
+}
+
+// A double click on a defender does nothing and leaves no drag behind: a
+// drag into the departure group right after it, begun by a press of its
+// own or by the double click's second press, posts the move.
+TEST_F(CityScreen, ADragRightAfterADoubleClickOnADefenderMovesIt) {
+  using Plat::WM_LBUTTONDBLCLK, Plat::WM_LBUTTONDOWN, Plat::WM_LBUTTONUP;
+  for (const bool secondPressDrags : {false, true}) {
+    SCOPED_TRACE(secondPressDrags ? "the second press drags" : "a press of its own drags");
+    if (secondPressDrags) {
+      StartMission(1);
+      for (TMapObject* o : S().MapObjects)
+        if (o->Type == otCity) City = static_cast<TCity*>(o);
+    }
+    Enter();
+    ASSERT_EQ(City->GetOwner(), &Player(1));
+    TUnit* defender = City->DefenderSlots[0];
+    ASSERT_NE(defender, nullptr);
+    ASSERT_EQ(City->DepartureGroup->CheckAddUnit(defender), 0);
+    const Plat::TPoint at = CellCentre(Win->DefenderGrid, 0, 0);
+    if (secondPressDrags) {
+      PostAt(at, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK});
+    } else {
+      PostAt(at, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP});
+      EXPECT_FALSE(Win->DragPending || Win->Dragging);
+      EXPECT_EQ(Win->DragUnit, nullptr);
+      PostAt(at, {WM_LBUTTONDOWN});
+    }
+    EXPECT_EQ(Win->DragUnit, defender);
+    PostAt({at.X + 10, at.Y}, {});
+    EXPECT_TRUE(Win->Dragging);
+    PostAt(CellCentre(Win->DepartureGrid, 0, 2), {WM_LBUTTONUP});
+    EXPECT_FALSE(Win->DragPending || Win->Dragging);
+    Settle();
+    EXPECT_EQ(defender->Container, City->DepartureGroup.get());
+  }
 }
 
 TEST_F(CityScreen, CollapsedGridsShowOneRowAndExpandedOnesScroll) {
@@ -384,7 +431,7 @@ TEST_F(CityScreen, TavernPricesAndHiringTheLastRecruit) {
   Settle();
   ASSERT_EQ(Win->Building, Main::cbTavern);
   const bool human = unit->Prototype->Kind == 1;
-  EXPECT_EQ(Win->FirstAction->Caption, "Buy drink");
+  EXPECT_EQ(Win->FirstAction->Caption, "BIER KAUFEN");
   EXPECT_EQ(Win->FirstAction->IsEnabled(), human);
   EXPECT_EQ(Win->PriceDisplay->Caption, human ? std::to_string(City->Innkeeper()->DrinkPrice) : "0");
   ASSERT_EQ(City->Recruits.Count(), 1);

@@ -77,13 +77,14 @@ class AITurns : public TGameFixture {
 
 TEST_F(AITurns, ComputerTurnsPlanAndEndAndRepeatWithTheSameSeed) {
   AddGeneratedMap();
-  // Mission 2's computer holds guard, protect, follow, city and attack
-  // tasks: its free units gather and walk to its city.
+  // Mission 1's pack keeps to its camp while nobody comes near it. Mission
+  // 2's computer holds guard, protect, follow, city and attack tasks: its
+  // free units gather and walk to its city.
   const struct {
     i32 mission;
     const char* scenario;
     bool marches;
-  } games[] = {{1, nullptr, true}, {2, nullptr, true}, {0, "generated.scn", true}};
+  } games[] = {{1, nullptr, false}, {2, nullptr, true}, {0, "generated.scn", true}};
   for (const auto& g : games) {
     SCOPED_TRACE(g.scenario ? g.scenario : ("mission " + std::to_string(g.mission)).c_str());
     const TTrace first = Play(g.mission, g.scenario, 3);
@@ -123,7 +124,7 @@ TEST_F(AITurns, ComputerTurnsPlanAndEndAndRepeatWithTheSameSeed) {
 }
 
 // A unit of the pack that knows the scouting rain casts it on the unseen
-// field it marches to: the record goes through the game's dispatcher on the
+// field it is sent to: the record goes through the game's dispatcher on the
 // computer's turn, and the spell costs the caster its mana.
 TEST_F(AITurns, TheComputerCastsThroughTheDispatcherOnItsTurn) {
   Headless.reset();
@@ -139,6 +140,10 @@ TEST_F(AITurns, TheComputerCastsThroughTheDispatcherOnItsTurn) {
   caster->Base.KnownSpells |= caster->Base.AllowedSpells |= MaskBit(33);
   caster->Base.Mana = {40, 40, 0, 0};
   caster->RecalcEffective(true);
+  // The pack's guard by its camp becomes a march west of the wood.
+  auto& plan = static_cast<AIHandler::TAIHandler&>(*Player(2).AIHandler);
+  ASSERT_EQ(plan.Tasks.Count(), 1);
+  plan.Tasks[0]->SetGoToField(6, 9, 1);
   Act({atEndTurn});
   Headless->OnAction = nullptr;
   ASSERT_FALSE(casts.empty());

@@ -405,6 +405,34 @@ TEST_F(NetworkEnd, TheReaderOfTheGuestsTurnStopsBeforeTheTransportGoes) {
   }
 }
 
+// A computer's thread sends through the transport as well. Whichever command
+// of the menu closes the network, the game played on it goes first; and a
+// single-player game waiting behind the menu never sends through the
+// transport that the menu makes for the next network game.
+TEST_F(NetworkEnd, AComputersThreadStopsBeforeTheTransportGoes) {
+  Start(true);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(S().CurrentPlayerIndex, 0);
+  ASSERT_TRUE(Player(0).ThreadRunning()) << "the neutral computer's turn waits for its first record";
+  TWatchedTransport::ThreadOutlived = false;
+  MainMenu->CloseNetwork();
+  EXPECT_FALSE(TWatchedTransport::ThreadOutlived);
+  EXPECT_EQ(Game->Scenario, nullptr);
+  EXPECT_EQ(DPFramework, nullptr);
+
+  StartMission(1);
+  Game->ReturnToMainMenu(0);
+  DPFramework = new DPFrame::TDPFramework;
+  EXPECT_EQ(S().Transport(), nullptr);
+  TActionRecord turnStart;
+  turnStart.Words[0] = atResult;
+  turnStart.Words[1] = arDone;
+  Player(2).PostAction(true, turnStart);
+  EXPECT_FALSE(S().SessionLost) << "nothing was sent";
+  MainMenu->CloseNetwork();
+  EXPECT_NE(Game->Scenario, nullptr) << "the game waits behind the menu";
+}
+
 // The host leaves in its own turn, by the menu's "Verbindung trennen" or by
 // ending the program: its guest is told that the host left, not that some
 // player left or that the connection broke.

@@ -14,6 +14,7 @@
 #include "tests/engine/gfx/golden.h"
 #include "tests/game/game_fixture.h"
 #include "world/data2/global_data.h"
+#include "world/map/fog.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
@@ -114,6 +115,26 @@ TEST_F(MapPicture, ADeadSkeletonLiesStillThroughALoadAndTheTurnsEnd) {
   Act({atEndTurn});
   ASSERT_EQ(S().CurrentPlayerIndex, 1);
   EXPECT_EQ(corpse(), fallen) << "after the turn went round";
+}
+
+// Mission 2's middle with nothing hidden: the player's knights, spearman and
+// sorceress in blue on the ford's west bank and on the hill, the wolves with
+// their witch at the ford and a lone wolf below them.
+TEST_F(MapPicture, BothSidesAtTheFord) {
+  StartMission(2);
+  TFog& fog = *S().Players[1]->Fog;
+  for (i32 y = 0; y < S().Height; ++y)
+    for (i32 x = 0; x < S().Width; ++x) fog.SetState(x, y, fsVisible);
+  for (TMapObject* o : S().MapObjects)
+    if (o->Type == otGroup) static_cast<TGroup*>(o)->Sighted = 1;
+  S().SetViewPosition(4 * 40, 7 * 40);
+  Game->MapWindow->RedrawAll = 1;
+  Plat::TSurface* back = Display->Back();
+  Display->Framework().Device3D->BeginScene();
+  Game->MapWindow->PaintMap(back, Game->MapWindow->ViewRect);
+  Display->Framework().Device3D->EndScene();
+  TestSupport::ExpectGoldenPicture(std::string(ORV_GOLDEN_DIR "/") + "map_both_sides", back->Bits(), back->Pitch(), 800,
+                                   600, false);
 }
 
 }  // namespace

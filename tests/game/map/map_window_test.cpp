@@ -311,6 +311,64 @@ TEST_F(MapWindow, TheSaveAndLoadKeysDoNothingInANetworkGame) {
   MainMenu->CloseNetwork();
 }
 
+// The arrows show the way to the field the player points at: where the
+// pointer only rests because a window lay over it, or the menu was clicked
+// there, or a new game or turn came, they wait until it moves.
+TEST_F(MapWindow, PathArrowsWaitForThePointerToMoveAfterTheMapComesBack) {
+  const u32 heroID = Hero->ID;
+  const Plat::TPoint p = AtField(Hero->FieldX() + 3, Hero->FieldY());
+  const i32 viewX = S().ViewX, viewY = S().ViewY;
+  // The game has no window of its own here: the mouse is given one.
+  Plat::HWND saved = DXApplication->hWnd;
+  auto arrows = [&](i32 dx) {
+    if (Player(1).GetSelectedGroup() == nullptr) Act({atSelect, heroID});
+    S().SetViewPosition(viewX, viewY);
+    DXApplication->MouseX = p.X + dx;
+    DXApplication->MouseY = p.Y;
+    DXApplication->hWnd = reinterpret_cast<Plat::TWindow*>(&saved);
+    W().UpdateMap();
+    DXApplication->hWnd = saved;
+    return W().PathLength > 0;
+  };
+  DXWin::TDXWindow over(WindowSystem, 0, 0);
+  over.SetBounds({p.X - 50, p.Y - 50, p.X + 50, p.Y + 50});
+  struct {
+    const char* Name;
+    std::function<void()> Happen;
+  } const cases[] = {
+      {"a window lay over the pointer",
+       [&] {
+         over.Show();
+         WindowSystem->ProcessRequests();
+         EXPECT_FALSE(arrows(0)) << "covered";
+         over.Hide();
+         WindowSystem->ProcessRequests();
+       }},
+      {"the menu was open",
+       [&] {
+         Plat::WPARAM key = Plat::VK_ESCAPE;
+         W().MapKeyDown(key, 0);
+         ASSERT_TRUE(MainMenu->IsVisible());
+         MainMenu->ContinueGame();
+         ASSERT_TRUE(Game->Active);
+       }},
+      {"a save was loaded",
+       [&] {
+         Headless->Save("arrows.sav");
+         Headless->Load("arrows.sav");
+       }},
+      {"the turn went round", [&] { Act({atEndTurn}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(arrows(0)) << "the pointer rests on a field the group can walk to";
+    c.Happen();
+    ASSERT_EQ(S().CurrentPlayerIndex, 1);
+    EXPECT_FALSE(arrows(0)) << "the pointer has not moved";
+    EXPECT_TRUE(arrows(1)) << "it moved";
+  }
+}
+
 TEST_F(MapWindow, TheScreenEdgeScrollsAndShowsItsCursor) {
   struct {
     i32 X, Y;

@@ -1,5 +1,5 @@
-// The demo fonts against the fixed layouts of the panels, the detail window
-// and the spell book: the widest text the demo can put in each place, in
+// The demo fonts against the fixed layouts of the panels, the detail window,
+// the creature book and the spell book: the widest text the demo can put in each place, in
 // the font that place uses, fits its room, measured as the program lays it
 // out (advances) and as it inks it (drawn rows).
 #include <gtest/gtest.h>
@@ -127,6 +127,12 @@ TEST_F(DemoTextFit, EveryTextFitsItsPlace) {
       {"detail window: values", 4, Texts.Values, 120},
       {"detail window: captions", 4, {"Aktive Spr\xFC" "che:", "F\xE4higkeiten/Gegenst\xE4nde:"}, 229},
       {"detail window: name", 27, names, 540},
+      // The creature book's labels end 4 pixels before their values' columns:
+      // 90 pixels on from the left column's, 80 from the indented and the
+      // right column's.
+      {"creature book: left labels", 4, {"Trefferpunkte:", "Aktionspunkte:", "Mana:", "Moral:"}, 86},
+      {"creature book: indented labels", 4, {"Regeneration"}, 76},
+      {"creature book: right labels", 4, {"Sicht:", "Angriff:", "Gegenangriff:", "Abwehr:"}, 76},
       {"spell book: spell names", 3, spellNames, 140},
       {"spell book: costs", 2, costs, 54},
       {"spell book: third line", 2, [&] {

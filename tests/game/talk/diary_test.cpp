@@ -17,6 +17,7 @@
 #include "script/script_connection.h"
 #include "tests/game/panel_fixture.h"
 #include "tools/databuilder/font_builder.h"
+#include "tools/demodata/scenario/demo_scenario.h"
 #include "world/scenario/conversation.h"
 #include "world/scenario/quest_objective.h"
 
@@ -333,6 +334,18 @@ TEST_F(Diary, ClosesWithOne) {
   }
 }
 
+// The diary sets a dash before each goal; every goal of the demo brings the
+// one blank that follows it ("- Vertreibe").
+TEST(DemoGoals, StartWithTheBlankAfterTheDiarysDash) {
+  const std::vector<std::string> texts = Builder::DemoObjectiveTexts();
+  ASSERT_FALSE(texts.empty());
+  for (const std::string& text : texts) {
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text[0], ' ') << text;
+    EXPECT_NE(text[1], ' ') << text;
+  }
+}
+
 // Mission 1 at player 1's first turn: the quest pass has coloured the
 // fortress's part of the objective by who holds the fortress.
 class DemoDiary : public Diary {
@@ -348,7 +361,7 @@ class DemoDiary : public Diary {
 
 TEST_F(DemoDiary, SpreadPicture) {
   GameData::TPlayer& me = *Scenario->Players[1];
-  me.Notes = {"Die Grenzmark halten.", "Der Pass liegt im Osten, hinter dem Wald und den Felsen."};
+  me.Notes = {" Die Grenzmark halten.", " Der Pass liegt im Osten, hinter dem Wald und den Felsen."};
   // The scout's question, answered with its first choice, as the runner
   // logs it: the answer on a line of its own.
   GameData::TConversation* scout = nullptr;

@@ -55,7 +55,7 @@ TEST_P(GlobalData, DemoDataLoadsInBothArchiveForms) {
   EXPECT_STREQ(g.MissionFiles[3], "");
 
   // Prototypes, and their sprites and icons in the lists.
-  ASSERT_EQ(g.UnitPrototypes.Count(), 5);
+  ASSERT_EQ(g.UnitPrototypes.Count(), 7);
   i32 skeleton = g.FindUnitPrototype(4);
   ASSERT_GE(skeleton, 0);
   EXPECT_EQ(g.UnitPrototypes[skeleton].Kind, 4);
@@ -202,7 +202,7 @@ TEST(GlobalDataErrors, MissingAndDamagedFilesAbortTheLoad) {
     Data2::CreateGlobalData();
     ADD_FAILURE();
   } catch (const Base::EFOpenError& e) {
-    EXPECT_STREQ(e.what(), "File not found in archive.");
+    EXPECT_EQ(e.what(), "File not found in archive. (archive \"" + data.Folder().File("graphics.dat") + "\", entry \"z\")");
   }
   EXPECT_EQ(Data2::GlobalData, nullptr);
   // The loose file is known from the archive's opening; its content is read at each open.
@@ -241,7 +241,7 @@ TEST(GlobalDataErrors, SaveFolderOnlyBesideTheArchives) {
   Data2::FreeArchives();
 }
 
-// Each damaged data file stops the load with the reader's error.
+// Each damaged data file stops the load with the reader's error and its name.
 TEST(GlobalDataErrors, DamagedRulesAndPrototypes) {
   struct {
     const char* File;
@@ -262,7 +262,8 @@ TEST(GlobalDataErrors, DamagedRulesAndPrototypes) {
       Data2::CreateGlobalData();
       ADD_FAILURE() << c.File;
     } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), c.Message) << c.File;
+      // The message names the loose file that replaced the packed one.
+      EXPECT_EQ(e.what(), c.Message + (" (file \"" + data.Folder().File("globals/") + c.File + "\")")) << c.File;
     }
     Data2::FreeArchives();
   }

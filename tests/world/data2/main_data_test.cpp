@@ -64,7 +64,7 @@ TEST(MainDataErrors, BadFilesStopTheStart) {
       Data2::CreateMainData();
       ADD_FAILURE() << c.File;
     } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), c.Message) << c.File;
+      EXPECT_EQ(e.what(), c.Message + (" (file \"" + data.Folder().File("globals/") + c.File + "\")")) << c.File;
     }
     EXPECT_EQ(Data2::MainData, nullptr);
     Data2::FreeArchives();

@@ -756,6 +756,13 @@ TEST_F(CityTest, NearestEntranceFieldTakesTheFirstOfEquals) {
   City->GetNearestEntranceField(4, 8, fx, fy);
   EXPECT_EQ(fx, 4);
   EXPECT_EQ(fy, 9);
+  // A field as far away as an i32 reaches (a computer's target from a
+  // save) has no entrance near enough: the outputs stay.
+  for (const i32 far : {INT32_MIN, INT32_MAX}) {
+    City->GetNearestEntranceField(far, far, fx, fy);
+    EXPECT_EQ(fx, 4);
+    EXPECT_EQ(fy, 9);
+  }
 }
 
 TEST_F(CityTest, RectangleAndHitTest) {

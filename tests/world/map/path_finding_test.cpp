@@ -467,6 +467,18 @@ TEST_F(PathFinding, NearestFreeFields) {
   EXPECT_EQ((TField{static_cast<i16>(x), static_cast<i16>(y)}), (TField{1, 1}));
   ASSERT_TRUE(Scenario->FindNearestFreeFieldNoCity(x, y));
   EXPECT_EQ((TField{static_cast<i16>(x), static_cast<i16>(y)}), (TField{1, 0}));
+  // A field as far off the map as an i32 reaches (a computer's target
+  // from a save) has its nearest free field on the map's edge.
+  const struct {
+    i32 x, y;
+    TField nearest;
+  } far[] = {{INT32_MIN, 1, {0, 1}}, {INT32_MAX, INT32_MAX, {4, 2}}, {INT32_MIN, INT32_MIN, {0, 0}}};
+  for (const auto& f : far) {
+    x = f.x;
+    y = f.y;
+    ASSERT_TRUE(Scenario->FindNearestFreeField(x, y)) << f.x << ", " << f.y;
+    EXPECT_EQ((TField{static_cast<i16>(x), static_cast<i16>(y)}), f.nearest) << f.x << ", " << f.y;
+  }
   std::fill(Scenario->MoveCosts.begin(), Scenario->MoveCosts.end(), 255);
   EXPECT_FALSE(Scenario->FindNearestFreeField(x, y));
 }

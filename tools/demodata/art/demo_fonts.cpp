@@ -48,7 +48,7 @@ const TDemoFont Fonts[] = {
     {"title.fnt", {"DejaVuSerif-Bold.ttf", 18, false, 1}},
     {"menu.fnt", {"DejaVuSerif.ttf", 15, false, 1}},
     {"panel.fnt", {"DejaVuSans.ttf", 8, false, 1}},
-    {"detail.fnt", {"DejaVuSans.ttf", 11, false, 1}},
+    {"detail.fnt", {"DejaVuSansCondensed.ttf", 11, false, 1}},
     {"name.fnt", {"DejaVuSans-Bold.ttf", 10, false, 1}},
     {"menubutton.fnt", Ink(MenuButton, ButtonInk)},
     {"menuhover.fnt", Ink(MenuButton, HoverInk)},

@@ -44,37 +44,6 @@ TPixelFunction PanelPixels(u32 rgb) {
   return [rgb](i32, i32 x, i32 y) -> u32 { return (x + y) % 7 == 0 ? Colour565(rgb / 2 & 0x7F7F7F) : Colour565(rgb); };
 }
 
-TPixelFunction Figure(u32 rgb, bool beast, bool dying) {
-  return [=](i32 frame, i32 x, i32 y) -> u32 {
-    // A beast sinks onto its belly; an upright figure topples over onto its
-    // side, a quarter turn about its middle, which comes down to the ground.
-    // The last frame is what the corpse shows, so it must lie.
-    const bool topple = dying && !beast;
-    const i32 sink = dying && beast ? frame * 3 : 0, step = dying ? 0 : (frame % 2 ? 1 : -1);
-    const float turn = topple ? std::min(frame, 3) / 3.0f : 0, angle = turn * 1.5707964f;
-    const float cosA = std::cos(angle), sinA = std::sin(angle), midY = 21 + 10 * turn;
-    const auto shape = [&](i32 px, i32 py) {
-      if (py < 0 || py > 38 || px < 0 || px >= 40) return false;
-      if (beast)
-        return InEllipse(px, py, 19, 26, 12, 6) || InEllipse(px, py, 31, 20, 5, 4.5f) ||
-               (py >= 30 && (std::abs(px - 11 - step) <= 1 || std::abs(px - 15 + step) <= 1 ||
-                             std::abs(px - 23 - step) <= 1 || std::abs(px - 27 + step) <= 1));
-      return InEllipse(px, py, 20, 9, 4.5f, 5) || (py >= 15 && py <= 28 && px >= 15 && px <= 25) ||
-             (py >= 16 && py <= 26 && (std::abs(px - 13) <= 1 || std::abs(px - 27) <= 1)) ||
-             (py >= 29 && (std::abs(px - 17 - step) <= 1 || std::abs(px - 23 + step) <= 1));
-    };
-    const auto inside = [&](i32 px, i32 py) {
-      if (!topple) return shape(px, py - sink);
-      if (py > 38) return false;
-      // The pixel's place on the upright figure, turned back about its middle.
-      const float dx = px + 0.5f - 20, dy = py + 0.5f - midY;
-      return shape(static_cast<i32>(std::floor(20 + cosA * dx + sinA * dy)),
-                   static_cast<i32>(std::floor(21 - sinA * dx + cosA * dy)));
-    };
-    return Shaded(inside, x, y, rgb, 40, 40);
-  };
-}
-
 TPixelFunction Tree(i32 w, i32 h) {
   return [=](i32, i32 x, i32 y) -> u32 {
     const float cx = w / 2.0f, cy = h * 0.4f, r = std::min(w / 2.0f, h * 0.4f) - 1;

@@ -1,4 +1,4 @@
-// The pictures of the demo map, drawn by small pixel functions: units,
+// The pictures of the demo map, drawn by small pixel functions:
 // decorations, markers, corners, flags, banners, camps, the fog's soft edges
 // and the mist of the overlay weather, and the plain plates the window
 // sprites share. 16-bit pictures are 5-6-5 on the key DemoKey; the mist is
@@ -19,10 +19,6 @@ u16 Colour565(u32 rgb);
 // pieces, icons and the panels without a picture of their own.
 TPixelFunction PanelPixels(u32 rgb);
 
-// A person or beast 40 x 40, feet at row 38; frames move the legs. In the
-// dying set a beast sinks to the ground and a person falls over: its last
-// frame, the corpse's, lies flat.
-TPixelFunction Figure(u32 rgb, bool beast, bool dying);
 // Decorations of the doodle prototypes.
 TPixelFunction Tree(i32 w, i32 h);
 TPixelFunction Rock(i32 w, i32 h);

@@ -10,6 +10,7 @@
 #include "tools/databuilder/text_builder.h"
 #include "tools/demodata/art/demo_faces.h"
 #include "tools/demodata/art/demo_fighters.h"
+#include "tools/demodata/art/demo_figure_model.h"
 #include "tools/demodata/art/demo_map_art.h"
 #include "tools/demodata/rules/demo_battle_spells.h"
 #include "tools/demodata/rules/demo_spells.h"
@@ -138,15 +139,10 @@ namespace {
 std::string BuildUnitSprites() {
   TList list;
   for (u32 p = 1; p <= DemoUnitPrototypeCount; ++p) {
-    u32 rgb = PlayerColors[p % 5] ^ 0x204060;
-    const bool beast = p == 3;  // the wolf
-    for (i32 set = 0; set < 5; ++set) {
-      if (set == 3) continue;  // the extra set is never loaded
-      Add(list, Shape(UnitSpriteID(p, set), 40, 40, set == 0 ? 1 : 4, 20, 30), Figure(rgb, beast, set == 1));
-    }
+    AddMapFigureSprites(list, p);
     AddFightSprites(list, p);
-    Add(list, Shape(UnitSpriteID(p, 10), 80, 80), Disc(rgb, 80, 80));
-    Add(list, Shape(UnitSpriteID(p, 11), 96, 128), Disc(rgb, 96, 128));
+    list.push_back(UnitPortrait(UnitSpriteID(p, 10), p));
+    list.push_back(UnitPicture(UnitSpriteID(p, 11), p));
   }
   // Conversation owners' faces, by the IDs of the scenarios' face list.
   for (u32 i = 0; i < FaceCount; ++i) list.push_back(ConversationFace(FirstFaceID + i));
@@ -230,9 +226,11 @@ std::string ScenarioSprites() {
 }
 
 std::string FaceSprites() {
+  // Each player's portrait shows one of its folk: the skeletons' for the
+  // neutral player, the knight for the player, the witch for the wolves.
+  constexpr u32 Kinds[FaceCount] = {SkeletonKind, KnightKind, WitchKind, SpearmanKind, SorceressKind};
   TList list;
-  for (u32 i = 0; i < FaceCount; ++i)
-    Add(list, Shape(FirstFaceID + i, 64, 64), Disc(PlayerColors[i] ^ 0x101010, 64, 64));
+  for (u32 i = 0; i < FaceCount; ++i) list.push_back(PlayerPortrait(FirstFaceID + i, Kinds[i], PlayerColors[i]));
   return SpriteListBytes(7, std::move(list));
 }
 

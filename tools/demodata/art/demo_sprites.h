@@ -14,11 +14,13 @@ constexpr u32 GenericSpriteID = 4999;
 constexpr i32 FogEdgeSlot = 10;
 constexpr i32 WeatherOverlaySlot = 1102;
 u32 SpriteTableID(i32 slot);
-u32 UnitSpriteID(u32 prototype, i32 set);  // set 0..4 map sets, 10 portrait, 11 picture
+u32 UnitSpriteID(u32 prototype, i32 set);  // set 10 portrait, 11 picture
 u32 SpellIconID(i32 spellNumber);
 constexpr u32 FirstWindowSpriteID = 3000;
 constexpr i32 WindowSpriteCount = 57;
-constexpr u32 DemoUnitPrototypeCount = 5;
+// The kinds of demo_figure_model.h: the player's folk, the wolves' folk
+// and the wolves' witch and warriors that stand for the first ones.
+constexpr u32 DemoUnitPrototypeCount = 7;
 
 // "GFXL" files.
 std::string CommonSprites();

@@ -48,6 +48,9 @@ const TUnitDef Units[DemoUnitPrototypeCount] = {
     {3, "Wolf", 2, false, 30, 16, 6, 0, 18, 4, 0, "Ein grauer Waldwolf."},
     {4, "Skelett", 4, false, 25, 14, 10, 0, 10, 2, 0, "Knochen, die nicht ruhen."},
     {5, "Speertr\xE4ger", 1, false, 40, 15, 12, 0, 12, 3, 0, "Ein Soldat mit Speer."},
+    // The wolves' own folk, as strong as the player's kinds they stand for.
+    {6, "Hexe", 1, true, 35, 10, 8, 40, 12, 4, SorceressSpells, "Sie ruft das Rudel mit alten Fl\xFC" "chen.", 4},
+    {7, "Wolfskrieger", 1, false, 40, 15, 12, 0, 12, 3, 0, "Ein Krieger im Wolfsfell."},
 };
 
 }  // namespace
@@ -109,7 +112,7 @@ std::string UnitPrototypeFile() {
     t.Int(UnitSpriteID(u.ID, 10)).Int(UnitSpriteID(u.ID, 11)).Int(CreatureBookPictureID + u.ID).Int(1).Int(80);
     for (i32 set = 0; set < 10; ++set)
       for (i32 d = 0; d < 8; ++d)
-        t.Int(set == 3 ? 0 : set >= GameData::FightStand ? FightSpriteID(u.ID, set, d) : UnitSpriteID(u.ID, set));
+        t.Int(set == 3 ? 0 : set >= GameData::FightStand ? FightSpriteID(u.ID, set, d) : MapFigureSpriteID(u.ID, set, d));
     t.Int(u.Kind).Int(u.Hero ? 1 : 0).Token(u.Name);
     t.Int(HitSoundID).Int(HitSoundID).Int(0);  // attack and death sounds
     t.Int(u.Hero ? 1 : 2).Int(u.Kind == 4 ? 3 : 2).Token(u.Description);

@@ -14,6 +14,8 @@
 #include "engine/gfx/sprite_list.h"
 #include "tools/databuilder/sprite_builder.h"
 #include "tools/databuilder/text_builder.h"
+#include "tools/demodata/art/demo_fighters.h"
+#include "tools/demodata/art/demo_figure_model.h"
 #include "tools/demodata/art/demo_sprites.h"
 #include "tools/demodata/rules/demo_rules.h"
 #include "tools/demodata/scenario/demo_events_properties.h"
@@ -41,8 +43,9 @@ namespace {
 
 using namespace GameData;
 
-// Unit prototypes of the demo rules.
-constexpr u32 Knight = 1, Sorceress = 2, Wolf = 3, Skeleton = 4, Spearman = 5;
+// Unit prototypes of the demo rules: the player's folk, the wolves' folk.
+constexpr u32 Knight = KnightKind, Sorceress = SorceressKind, Wolf = WolfKind, Skeleton = SkeletonKind,
+              Spearman = SpearmanKind, Witch = WitchKind, WolfWarrior = WolfWarriorKind;
 
 // While a scenario is made, the world sees the demo's own prototypes, unit
 // sprites and normal morale (new units start with it: below the rules'
@@ -132,6 +135,9 @@ class TScenarioMaker {
     group->X = Centre(fx);
     group->Y = Centre(fy);
     group->OwnerIndex = owner;
+    // Turned three-quarters toward the other side, as each figure reads
+    // best: the player's from the west, the others from the east.
+    group->Direction = owner == 1 ? dSouthEast : dSouthWest;
     group->CurrentField = Field(fx, fy);
     S().AddMapObject(group);
     for (u32 p : prototypes) group->AddUnit(NewUnit(p, owner), true, false, true);
@@ -150,8 +156,9 @@ class TScenarioMaker {
     return doodle;
   }
 
-  // A city of 2 x 2 fields from (fx, fy), entered from the two fields below.
-  TCity* AddCity(const std::string& name, u8 owner, i32 fx, i32 fy) {
+  // A city of 2 x 2 fields from (fx, fy), entered from the two fields below,
+  // guarded and recruiting soldiers of that kind.
+  TCity* AddCity(const std::string& name, u8 owner, i32 fx, i32 fy, u32 soldier = Spearman) {
     auto* city = new TCity(Scenario.get());
     city->Name = city->Caption = name;
     city->X = static_cast<i16>((fx + 1) * FieldSize);
@@ -197,8 +204,8 @@ class TScenarioMaker {
     city->Herbalist()->HealPrice = 1;
     city->Herbalist()->SkillPrices[44] = 120;
     // Units kept by the city belong to its owner.
-    city->AddToSlot(0, NewUnit(Spearman, NoOwner), true, false, true);
-    city->AddRecruit(NewUnit(Spearman, NoOwner), true, false, true);
+    city->AddToSlot(0, NewUnit(soldier, NoOwner), true, false, true);
+    city->AddRecruit(NewUnit(soldier, NoOwner), true, false, true);
     return city;
   }
 
@@ -242,7 +249,9 @@ class TScenarioMaker {
     q->Name = name;
     q->Type = qtObjective;
     q->PlayerIndex = player;
-    q->Text = text;
+    // The diary puts a dash before each goal ("-" and the text): the blank
+    // after the dash is the text's own.
+    q->Text = " " + text;
     q->SetScenario(Scenario.get());
     S().QuestObjectives->AddSorted(q);
     return q;
@@ -343,8 +352,17 @@ void GiveMissionGoal(TScenarioMaker& m, const std::string& name, const std::vect
   }
 }
 
-// Player 2's pack sets out for the border fortress: a march the player sees
-// from the first computer turn on.
+// Where mission 1's pack lies, as its texts say: in the east, behind the
+// wood.
+constexpr i32 PackCampX = 12, PackCampY = 8, PackCampRadius = 2;
+// Where the heroes start: a track leads east from there through the wood.
+constexpr i32 HeroesX = 4, HeroesY = 6;
+
+// Player 2's pack stays by its camp and falls on whoever comes within
+// reach of it (a guard looks one and a half times its radius out), so that
+// the player who goes east as told finds it there. The guard outweighs the
+// attack tasks the computer makes for the player's units, and holds all
+// three wolves, so that none of them sets off alone.
 void Demo1Plan(TScenarioMaker& m, TOpponent* opponent, const TGroup* pack) {
   auto* plan = dynamic_cast<TDemoOpponent*>(opponent);
   if (!plan) return;
@@ -352,7 +370,21 @@ void Demo1Plan(TScenarioMaker& m, TOpponent* opponent, const TGroup* pack) {
   std::vector<u32> units;
   for (const TUnit* u : pack->Units)
     if (u) units.push_back(u->ID);
-  plan->AddTask(3, TDemoOpponent::TTarget{0, 3, 6, 9, 1}, 80, units);
+  plan->AddTask(4, TDemoOpponent::TTarget{0, 3, PackCampX, PackCampY, PackCampRadius}, 80, units);
+}
+
+// The wood between the fortress's land and the pack's camp: two columns of
+// trees across the map's middle, the first at the edge of what the heroes
+// see at the start, with a track through it on their row. The lone tree
+// that stood there before stays one.
+void Demo1Wood(TScenarioMaker& m) {
+  std::mt19937 rng(1);
+  for (i32 fy = 2; fy < 13; ++fy)
+    for (i32 fx = 7; fx < 9; ++fx) {
+      if (fy == HeroesY || (fx == 7 && fy == 4)) continue;
+      m.AddDoodle(TreeDoodle, fx * FieldSize + 10 + static_cast<i32>(rng() % 20),
+                  fy * FieldSize + 12 + static_cast<i32>(rng() % 16));
+    }
 }
 
 void Demo1(TScenarioMaker& m) {
@@ -367,14 +399,14 @@ void Demo1(TScenarioMaker& m) {
   s.AddAlias("GEGNER", 2);
   m.AddPlayers(3);
   const TCity* fortress = m.AddCity("Grenzfeste", 1, 2, 2);
-  m.AddGroup(1, 4, 6, {Knight, Sorceress});
-  const TGroup* pack = m.AddGroup(2, 12, 11, {Wolf, Wolf, Skeleton});
+  m.AddGroup(1, HeroesX, HeroesY, {Knight, Sorceress});
+  const TGroup* pack = m.AddGroup(2, PackCampX, PackCampY, {Wolf, Wolf, Skeleton});
   m.AddGroup(0, 13, 3, {Skeleton});
   m.AddDoodle(TreeDoodle, Centre(7), Centre(4));
   m.AddDoodle(RockDoodle, Centre(9), Centre(9));
   m.AddDoodle(SpringDoodle, Centre(5), Centre(12));
-  s.Players[1]->StartArea->AddField(4, 6);
-  s.Players[2]->StartArea->AddField(12, 11);
+  s.Players[1]->StartArea->AddField(HeroesX, HeroesY);
+  s.Players[2]->StartArea->AddField(PackCampX, PackCampY);
   TArea* pass = m.AddArea({Field(10, 7), Field(10, 8), Field(11, 7), Field(11, 8)});
   m.AddConversation("Willkommen", coRound, 0, 1 << 1, {"<TEXT><0>Willkommen!<ENDTEXT>"});
   m.AddAreaConversation("Der Pass", coArea, pass->ID, 1 << 1, "<TEXT><0>Hier beginnt der Pass.<ENDTEXT>");
@@ -382,7 +414,7 @@ void Demo1(TScenarioMaker& m) {
   // held by the player or lost.
   m.AddObjective("Die Grenzmark",
                  "Vertreibe die W\xF6lfe aus der Grenzmark. <2>Die Grenzfeste bleibt in deiner Hand.<2> "
-                 "Das Rudel lagert im Osten.",
+                 "Das Rudel lagert im Osten hinter dem Wald.",
                  1);
   const std::string fortressID = std::to_string(fortress->ID);
   GiveMissionGoal(m, "Die Grenzmark", {NoUnitsLeft(2, 1)},
@@ -402,9 +434,11 @@ void Demo1(TScenarioMaker& m) {
        "<CHOICE>Die Grenzmark halten<ENDCHOICE><CHOICE>Abwarten<ENDCHOICE>",
        "<GETCHOSEN><IFEQUAL(LOCAL0,2)><TEXT><0>Wie du willst. Aber die W\xF6lfe warten nicht.<ENDTEXT>"
        "<ELSE><TEXT><0>Nimm diese 100 Goldst\xFC" "cke f\xFC" "r die Truppe.<ENDTEXT><GIVEMONEY(100,1)>"
-       "<NOTE(1)>Die Grenzmark halten.<ENDNOTE><ENDIF>"});
+       "<NOTE(1)> Die Grenzmark halten.<ENDNOTE><ENDIF>"});
   scout->OwnerName = "Sp\xE4her";
   scout->OwnerFaceID = FirstFaceID;
+  // Planted last too: the objects made before keep their IDs.
+  Demo1Wood(m);
   Demo1Plan(m, s.Players[2]->AIHandler.get(), pack);
   SetBattleBackgrounds(s);
 }
@@ -478,7 +512,7 @@ void Demo2Plan(TScenarioMaker& m, TOpponent* opponent) {
   plan->AddArmy("Rudel", {ford->Units[0]->ID, ford->Units[1]->ID});
 }
 
-// Two casters join the computer's wolves and its camp, knowing a spell of
+// Two witches join the computer's wolves and its camp, knowing a spell of
 // each family its casting rules use: healing, defence and shield, points,
 // morale, sight, summoning, scouting, attacks on a group and on a cluster,
 // the spells it weighs by trying them, and 36.
@@ -487,7 +521,7 @@ void GiveComputerCasters(TScenarioMaker& m, u8 owner, std::initializer_list<TGro
   for (i32 n : {1, 12, 54, 44, 11, 26, 58, 2, 4, 3, 13, 23, 33, 17, 24, 57, 29, 19, 18, 10, 40, 5, 48, 31, 36})
     spells |= MaskBit(n);
   for (TGroup* g : groups) {
-    TUnit* u = m.NewUnit(Sorceress, owner);
+    TUnit* u = m.NewUnit(Witch, owner);
     u->Base.KnownSpells = u->Base.AllowedSpells = spells;
     u->Base.Level = 5;
     u->Base.Recalc();
@@ -510,8 +544,8 @@ void Demo2(TScenarioMaker& m) {
   s.Weather = wsRain;
   m.AddPlayers(3);
   TCity* furtheim = m.AddCity("Furtheim", 1, 3, 3);
-  TCity* den = m.AddCity("Wolfsbau", 2, 30, 5);
-  // Its walls are held: a skeleton stands beside the spearman.
+  TCity* den = m.AddCity("Wolfsbau", 2, 30, 5, WolfWarrior);
+  // Its walls are held: a skeleton stands beside the wolf warrior.
   den->AddToSlot(0, m.NewUnit(Skeleton, NoOwner), true, false, true);
   m.AddGroup(1, 5, 14, {Knight, Spearman});
   TGroup* wolves = m.AddGroup(2, 15, 12, {Wolf, Skeleton});
@@ -520,7 +554,7 @@ void Demo2(TScenarioMaker& m) {
   m.AddGroup(1, 20, 12, {Knight});
   m.AddGroup(0, 33, 25, {Skeleton, Skeleton});
   // A camp of the wolves' master east of the hill.
-  TGroup* camp = m.AddGroup(2, 24, 9, {Skeleton, Spearman});
+  TGroup* camp = m.AddGroup(2, 24, 9, {Skeleton, WolfWarrior});
   camp->CampState = csCamped;
   auto* tower = new TBuilding(&s);
   tower->Name = tower->Caption = "Wachturm";
@@ -542,7 +576,7 @@ void Demo2(TScenarioMaker& m) {
   m.AddDoodle(SpringDoodle, Centre(12), Centre(24));
   for (i32 i = 0; i < 5; ++i) m.AddDoodle(FlowersDoodle, Centre(14 + 2 * i), Centre(27));
   auto* corpse = new TNaturalCorpse(&s);
-  corpse->Init(UnitSpriteID(Wolf, MapDie), 3, Centre(11), Centre(9), 9, 3);
+  corpse->Init(MapFigureSpriteID(Wolf, MapDie, 1), 3, Centre(11), Centre(9), 9, 3);
   s.AddMapObject(corpse);
   // A hero who waits off the map for the next mission.
   TUnit* waiting = m.NewUnit(Knight, 1);

@@ -6,6 +6,7 @@
 #include "engine/base/rect.h"
 #include "tools/databuilder/sprite_builder.h"
 #include "tools/demodata/art/demo_map_art.h"
+#include "tools/demodata/screens/demo_creature_book.h"
 
 namespace Builder {
 
@@ -85,14 +86,13 @@ TPixelFunction Scene(u32 tint, Base::TRect board, i32 floorTop) {
 // y 175); the departure group stands on the floor below.
 TPixelFunction BuildingScene(u32 tint) { return Scene(tint, {18, 166, 758, 467}, 470); }
 
-// A creature's page: the parchment right, a framed picture of it left.
+// A creature's page: the book's spread with a picture of it on the left
+// page.
 TPixelFunction BookPage(u32 rgb) {
   return [=](i32, i32 x, i32 y) -> u32 {
-    if (x >= 410 && x < 760 && y >= 50 && y < 500) return Colour565(0xEDE0C0);
     const i32 dx = x - 220, dy = y - 280;
     if (dx * dx / 4 + dy * dy / 9 <= 3600) return Colour565(rgb);
-    if (y >= 505) return Colour565(0x4A3620);
-    return Colour565(0x8A6E48);
+    return CreatureBookSpread(x, y);
   };
 }
 
@@ -108,7 +108,9 @@ std::unique_ptr<Gfx::TSprite> CityWindowSprite(int entry, u32 id) {
   switch (entry) {
     case TileFrameEntry: return Make(Shape(id, 88, 88, 4, 4), TileFrame());
     case ButtonEntry: return Make(Shape(id, 160, 32), Plate(160, 32, 0x7A5C36));
-    case TitlePlateEntry: return Make(Shape(id, 320, 36), Plate(320, 36, 0xC8B080));
+    // From y 15 round the title at 19: low enough that the ticker's four
+    // lines fit below it, above the building buttons at 86.
+    case TitlePlateEntry: return Make(Shape(id, 320, 26), Plate(320, 26, 0xC8B080));
     case TransferBackgroundEntry: return Make(Shape(id, 800, 600), Scene(0x506070, {40, 118, 760, 530}, 600));
     default: return Make(Shape(id, 24, 24, 12, 12), Icon(entry));
   }

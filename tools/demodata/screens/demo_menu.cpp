@@ -166,7 +166,7 @@ std::string CreditsFile() {
   t.Int(2).Int(CreditsPictureIDs[0]).Int(CreditsPictureIDs[1]);
   for (const char* line : {"<1>Orvandia", "-", "<2>Programmierung", "Das Entwicklerteam", "-", "<2>Daten",
                            "Erzeugt vom Datenbauer", "-", "<2>Gr\xFC\xDF" "e", "An alle Spieler in K\xF6ln und M\xFCnchen",
-                           "-", "<1>Danke f\xFCr's Spielen!"})
+                           "-", "<1>Danke f\xFCrs Spielen!"})
     t.Token(line);
   t.Token("<end>");
   return t.Text();

@@ -50,38 +50,50 @@ std::unique_ptr<Gfx::TSprite> Make(const TSpriteShape& shape, const TPixelFuncti
   return MakeSprite16(shape, pixels, TSpriteEncoding::RunLength);
 }
 
-// An arrow button of 16 by 16 pointing along the bar: up or left when
-// decrementing, down or right when incrementing.
+// The pieces fill the parts the menu's and the city's bars give them: bars
+// 15 pixels across, 52-pixel buttons and a 26-pixel thumb. A piece shorter
+// than its part would leave a gap between the arrow and its track.
+constexpr i16 Across = 15, ButtonLength = 52, ThumbLength = 26, TrackLength = 400;
+
+// An arrow button as long as its part, the arrow pointing along the bar: up
+// or left when decrementing, down or right when incrementing. A slider's
+// button is one plate with the arrow in its middle; a vertical bar's is two
+// bevelled cells of 26 pixels with an arrow each, since the city's expand
+// buttons (15 by 26) show the up arrow's first cell alone.
 std::unique_ptr<Gfx::TSprite> Arrow(int entry, TState s, bool vertical, bool increment) {
-  return Make(Shape(entry, 16, 16), [=](i32, i32 x, i32 y) -> u32 {
+  const i16 w = vertical ? Across : ButtonLength, h = vertical ? ButtonLength : Across;
+  const i32 cell = vertical ? ButtonLength / 2 : ButtonLength;
+  return Make(Shape(entry, w, h), [=](i32, i32 x, i32 y) -> u32 {
     const i32 shift = s == TState::Pressed ? 1 : 0;
-    i32 along = (vertical ? y : x) - shift, across = (vertical ? x : y) - shift;
-    if (increment) along = 15 - along;
-    // The triangle: its tip at 5, one pixel wider on each side per row to 9.
-    const bool inside = along >= 5 && along <= 9 && std::abs(2 * across - 15) <= 2 * (along - 5) + 1;
+    const i32 along = (vertical ? y : x) % cell, across = vertical ? x : y;
+    const i32 inCell = increment ? cell - 1 - along + shift : along - shift;
+    // The triangle: its tip 3 pixels before the cell's middle, one pixel
+    // wider on each side per row for 5 rows.
+    const i32 row = inCell - (cell / 2 - 3);
+    const bool inside = row >= 0 && row <= 4 && std::abs(across - shift - Across / 2) <= row;
     if (inside) return Colour565(s == TState::Disabled ? 0x9A968E : s == TState::Hover ? 0xFFE070 : 0xF4E8C8);
-    return Colour565(Bevel(s, 16, 16, x, y));
+    return Colour565(vertical ? Bevel(s, Across, cell, x, along) : Bevel(s, w, h, x, y));
   });
 }
 
 std::unique_ptr<Gfx::TSprite> Thumb(int entry, TState s, bool vertical) {
-  const i16 w = vertical ? 16 : 24, h = vertical ? 24 : 16;
+  const i16 w = vertical ? Across : ThumbLength, h = vertical ? ThumbLength : Across;
   return Make(Shape(entry, w, h), [=](i32, i32 x, i32 y) -> u32 {
     // Three grip lines across the middle.
-    const i32 along = vertical ? y : x, across = vertical ? x : y, length = vertical ? h : w;
-    const bool grip = across >= 4 && across <= 11 && (along == length / 2 - 3 || along == length / 2 ||
-                                                       along == length / 2 + 3);
+    const i32 along = vertical ? y : x, across = vertical ? x : y;
+    const bool grip = across >= 4 && across <= 10 && (along == ThumbLength / 2 - 4 || along == ThumbLength / 2 - 1 ||
+                                                      along == ThumbLength / 2 + 2);
     if (grip) return Colour565(s == TState::Pressed ? 0x3A2A18 : 0xE0C890);
     return Colour565(Bevel(s, w, h, x, y));
   });
 }
 
 std::unique_ptr<Gfx::TSprite> Track(int entry, bool vertical) {
-  const i16 w = vertical ? 16 : 400, h = vertical ? 400 : 16;
+  const i16 w = vertical ? Across : TrackLength, h = vertical ? TrackLength : Across;
   return Make(Shape(entry, w, h), [=](i32, i32 x, i32 y) -> u32 {
     const i32 across = vertical ? x : y;
-    if (across == 0 || across == 15) return Colour565(0x1E160C);
-    return Colour565(across == 7 || across == 8 ? 0x241A10 : 0x3C2E1E);
+    if (across == 0 || across == Across - 1) return Colour565(0x1E160C);
+    return Colour565(across == Across / 2 ? 0x241A10 : 0x3C2E1E);
   });
 }
 

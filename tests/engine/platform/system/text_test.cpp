@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(Cp1252, RoundTripsGermanTextAndSpecials) {
@@ -12,6 +15,42 @@ TEST(Cp1252, RoundTripsGermanTextAndSpecials) {
   EXPECT_EQ(Plat::Utf8ToCp1252("漢"), "?");
   EXPECT_EQ(Plat::Utf8ToCp1252("a\xE2\x82"), "a?") << "truncated sequence";
   EXPECT_EQ(Plat::Cp1252ToUtf8("\x81"), "?") << "undefined byte";
+}
+
+// A message box's lines: a message of 300 characters with a long path fits
+// in lines of the box's width, broken at blanks, the path after its
+// separators only; nothing is lost and the message's own breaks stay.
+TEST(WrapText, LongLinesBreakAtBlanksAndPathsAfterTheirSeparators) {
+  std::string path = "/home/spieler";
+  while (path.size() < 220) path += "/sehr-lange-ordner-namen";
+  const std::string message = "Invalid offset of substream. (archive \"" + path + "/globals.dat\", entry \"sounds.txt\")";
+  ASSERT_GE(message.size(), 300u);
+  const std::string wrapped = Plat::WrapText("Fehler:\n\n" + message, 72);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; start <= wrapped.size(); start = end + 1) {
+    end = wrapped.find('\n', start);
+    if (end == std::string::npos) end = wrapped.size();
+    lines.push_back(wrapped.substr(start, end - start));
+  }
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "Fehler:");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "Invalid offset of substream. (archive");
+  std::string joined;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    EXPECT_LE(lines[i].size(), 72u) << lines[i];
+    EXPECT_FALSE(lines[i].empty());
+    // Inside the path a line ends after a separator.
+    if (lines[i].find(' ') == std::string::npos && i + 1 < lines.size()) {
+      EXPECT_EQ(lines[i].back(), '/') << lines[i];
+    }
+    // A break at a blank takes the blank; within the path nothing is lost.
+    joined += (joined.empty() || joined.back() == '/' ? "" : " ") + lines[i];
+  }
+  EXPECT_EQ(joined, message);
+  // A word without a separator is cut at the width; short texts stay.
+  EXPECT_EQ(Plat::WrapText("ab " + std::string(10, 'x') + " cd", 4), "ab\nxxxx\nxxxx\nxx\ncd");
+  EXPECT_EQ(Plat::WrapText("Kurz.", 72), "Kurz.");
 }
 
 }  // namespace

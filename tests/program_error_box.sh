@@ -1,0 +1,103 @@
+#!/bin/sh
+# program_error_box.sh PROGRAM
+# On a virtual X display of 800 by 600: a damaged archive in a data folder
+# with a long path stops the start with an error box of over 300
+# characters that names the archive. The box lies within the screen, the
+# message is on standard error as well; SIGTERM closes the box within a
+# second and ends the program, and after a SIGKILL the box goes as fast.
+# Skipped (77) without xvfb-run or xdotool.
+if [ "$1" = "--inside" ]; then
+  . "$(dirname "$0")/program_waits.sh"
+  cd "$2" || exit 1
+  data=$(cat datapath)
+  status=0
+
+  # The box: a window of the program's title without the window class that
+  # the program's own window has.
+  box() {
+    xwininfo -root -children 2>/dev/null | awk '/"Orvandia": \(\)/ {print $1; found = 1} END {exit !found}'
+  }
+  # Starts the program and waits for its box, up to four minutes: a
+  # sanitized program on a busy machine starts slowly.
+  start_with_box() {
+    ./orvandia 2>err &
+    pid=$!
+    end=$(( $(now_ms) + 240000 ))
+    while ! box >/dev/null && kill -0 $pid 2>/dev/null && [ "$(now_ms)" -lt "$end" ]; do sleep 0.1; done
+    box >/dev/null
+  }
+  # Waits up to a second for the condition; fails when it still does not hold.
+  within_a_second() {
+    end=$(( $(now_ms) + 1000 ))
+    while ! eval "$1"; do
+      [ "$(now_ms)" -lt "$end" ] || return 1
+      sleep 0.02
+    done
+  }
+  # Waits up to so many milliseconds for the process to end.
+  end_program_within() {
+    end=$(( $(now_ms) + $2 ))
+    while kill -0 "$1" 2>/dev/null; do
+      [ "$(now_ms)" -lt "$end" ] || return 1
+      sleep 0.02
+    done
+  }
+
+  if ! start_with_box; then
+    echo "FAILED: no error box came"
+    cat err
+    kill -KILL $pid 2>/dev/null
+    exit 1
+  fi
+  message="Invalid data. (archive \"$data/globals.dat\")"
+  [ ${#message} -ge 300 ] || { echo "FAILED: the message has only ${#message} characters"; status=1; }
+  grep -qF "Orvandia: $message" err || { echo "FAILED: the message is not on standard error:"; cat err; status=1; }
+  eval "$(xwininfo -id "$(box)" | awk -F: '/Absolute upper-left X/ {print "x=" $2+0} /Absolute upper-left Y/ {print "y=" $2+0}
+                                          /Width/ {print "w=" $2+0} /Height/ {print "h=" $2+0}')"
+  echo "the box: $w x $h at $x, $y"
+  if [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + w)) -gt 800 ] || [ $((y + h)) -gt 600 ]; then
+    echo "FAILED: the box does not fit the screen"
+    status=1
+  fi
+  # A look at it by hand: ORV_BOX_SCREENSHOT=box.png.
+  if [ -n "$ORV_BOX_SCREENSHOT" ]; then
+    ffmpeg -v error -y -f x11grab -video_size 800x600 -i "$DISPLAY" -frames:v 1 "$ORV_BOX_SCREENSHOT"
+  fi
+
+  # The box goes at once; the program's own teardown follows (a few tenths
+  # of a second when optimised, longer when sanitized on a busy machine).
+  kill -TERM $pid
+  asked=$(now_ms)
+  within_a_second "! box >/dev/null" || { echo "FAILED: the box was still there a second after SIGTERM"; status=1; }
+  if end_program_within "$pid" 10000; then
+    echo "the program ended $(( $(now_ms) - asked )) ms after SIGTERM"
+    wait $pid
+    rc=$?
+    [ $rc -eq 1 ] || { echo "FAILED: exit code $rc after the error"; status=1; }
+  else
+    echo "FAILED: the program was still there 10 s after SIGTERM"
+    kill -KILL $pid 2>/dev/null
+    status=1
+  fi
+
+  if start_with_box; then
+    kill -KILL $pid
+    within_a_second "! box >/dev/null" || { echo "FAILED: the box outlived the killed program by a second"; status=1; }
+  else
+    echo "FAILED: no error box came the second time"
+    status=1
+  fi
+  wait $pid 2>/dev/null
+  exit $status
+fi
+
+. "$(dirname "$0")/program_waits.sh"
+prepare_virtual_display "$1"
+# A data folder some 250 characters long, whose globals archive is no archive.
+data="$work/Daten"
+while [ ${#data} -lt 250 ]; do data="$data/ein-Ordner-mit-langem-Namen"; done
+mkdir -p "$data" || exit 1
+head -c 100 /dev/zero > "$data/globals.dat"
+printf '[Main]\r\nDataPath=%s\r\n' "$data" > "$work/data.ini"
+echo "$data" > "$work/datapath"
+inside_virtual_display "$0"
