@@ -670,8 +670,10 @@ TUnit* NetworkCaster(TScenarioMaker& m, u8 party) {
 // each player has been told.
 void GiveNetworkGoals(TScenarioMaker& m) {
   TScenario& s = m.S();
-  const char* names[3] = {"", "Nordwacht", "S\xFC" "dbund"};
-  const char* foes[3] = {"", "S\xFC" "dbund", "Nordwacht"};
+  // The hex escape must end before the "d".
+  const char* const suedbund = "S\xFC" "dbund";
+  const char* names[3] = {"", "Nordwacht", suedbund};
+  const char* foes[3] = {"", suedbund, "Nordwacht"};
   u32 goals[3] = {};
   for (i32 party : {1, 2}) {
     goals[party] = m.AddObjective("Das Grenzland",
