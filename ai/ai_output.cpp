@@ -6,6 +6,7 @@
 #include "engine/platform/system/clock.h"
 #include "world/locations/city.h"
 #include "world/scenario/player.h"
+#include "world/scenario/scenario.h"
 #include "world/units/group.h"
 #include "world/units/unit.h"
 
