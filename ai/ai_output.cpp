@@ -6,6 +6,7 @@
 #include "engine/platform/system/clock.h"
 #include "world/locations/city.h"
 #include "world/scenario/player.h"
+#include "world/scenario/scenario.h"
 #include "world/units/group.h"
 #include "world/units/unit.h"
 
@@ -68,17 +69,25 @@ u32 TAIHandler::PostSelectGroup(const TGroup* group) {
 
 u32 TAIHandler::PostMove(i32 x, i32 y, bool join, u32 approachMode, bool enterLocation, const TMapObject* target,
                          i32 reserve, bool refresh) {
-  const u32 r = Post(Record(atMove, {static_cast<u32>(x), static_cast<u32>(y), approachMode,
-                                     Bytes(join ? 1 : 0, enterLocation ? 1 : 0), static_cast<u32>(reserve),
-                                     target ? target->ID : 0, Bytes(refresh ? 1 : 0)}));
-  if (r != arSighted && r != arStopped) return r;
-  const TGroup* selected = Player->GetSelectedGroup();
-  if (!selected) return arDone;
+  // A join that reaches its target merges the target away: it is not read
+  // after the move, only looked up again; gone, its field stands for it.
+  const u32 targetID = target ? target->ID : 0;
   i32 dx = x, dy = y;
   if (join && target) {
     dx = target->FieldX();
     dy = target->FieldY();
   }
+  const u32 r = Post(Record(atMove, {static_cast<u32>(x), static_cast<u32>(y), approachMode,
+                                     Bytes(join ? 1 : 0, enterLocation ? 1 : 0), static_cast<u32>(reserve),
+                                     targetID, Bytes(refresh ? 1 : 0)}));
+  if (r != arSighted && r != arStopped) return r;
+  const TGroup* selected = Player->GetSelectedGroup();
+  if (!selected) return arDone;
+  if (join && targetID != 0)
+    if (const TMapObject* still = Scenario->FindMapObject(targetID)) {
+      dx = still->FieldX();
+      dy = still->FieldY();
+    }
   if (selected->FieldX() == dx && selected->FieldY() == dy) return arDone;
   return arSighted;
 }

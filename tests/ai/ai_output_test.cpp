@@ -126,6 +126,27 @@ TEST_F(AIOutput, MoveResultsFoldStopsAndSightings) {
   }
 }
 
+// A join that reaches its target merges the target away before the
+// sighting there is answered: the group stands where the target stood, and
+// the target is not read once gone.
+TEST_F(AIOutput, AJoinThatMergedItsTargetAwayIsDone) {
+  TAIHandler& h = Handler(2);
+  TPlayer* p = Scenario->PlayerAt(2);
+  TGroup* g = NewGroup(2, 4, 4, {WorldTest::Wolf});
+  TGroup* target = NewGroup(2, 4, 4, {WorldTest::Wolf});
+  const u32 gid = g->ID;
+  p->Select(g);
+  u32 got = 0;
+  Serve(2, [&] { got = h.PostMove(4, 4, true, 0, false, target, 0, false); },
+        [&](const TActionRecord&) {
+          g->Merge(target);
+          return arSighted;
+        });
+  EXPECT_EQ(got, arDone);
+  EXPECT_EQ(Scenario->FindGroup(gid), g);
+  EXPECT_EQ(g->GetUnitCount(), 2);
+}
+
 TEST_F(AIOutput, AStopRequestEndsTheWaitWithoutAnotherRecord) {
   TAIHandler& h = Handler(2);
   TPlayer* p = Scenario->PlayerAt(2);
