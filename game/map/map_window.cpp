@@ -103,9 +103,9 @@ void TMapWindow::SetScenario(TScenario* scenario) {
 
 void TMapWindow::HoldPathArrows() {
   PathLength = -1;
-  ArrowsHeld = 1;
-  HeldX = DXApplication ? DXApplication->MouseX : 0;
-  HeldY = DXApplication ? DXApplication->MouseY : 0;
+  // The point the pointer rests at is taken by the next update: a scenario
+  // is bound on the loading thread, while the main thread moves the pointer.
+  ArrowsHeld = ahUntilSeen;
 }
 
 void TMapWindow::ReleaseCacheSurface() {
@@ -544,7 +544,13 @@ void TMapWindow::UpdateMap() {
   }
   PathLength = -1;
   if (mouse) {
-    if (ArrowsHeld && (mx != HeldX || my != HeldY)) ArrowsHeld = 0;
+    if (ArrowsHeld == ahUntilSeen) {
+      ArrowsHeld = ahUntilMoved;
+      HeldX = mx;
+      HeldY = my;
+    } else if (ArrowsHeld && (mx != HeldX || my != HeldY)) {
+      ArrowsHeld = ahNone;
+    }
     ChooseCursor(mx, my);
     if (ArrowsHeld) PathLength = -1;
   }

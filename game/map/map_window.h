@@ -126,8 +126,10 @@ class TMapWindow : public DXWin::TDXWindow {
   u8 Acknowledge = 0;
   // Steps of the path the last classification found, -1 for none.
   i32 PathLength = -1;
-  // The arrows are held while the pointer stays at the window point.
-  u8 ArrowsHeld = 0;
+  // The arrows are held while the pointer stays at the window point, taken
+  // at the first update after the hold.
+  enum : u8 { ahNone, ahUntilMoved, ahUntilSeen };
+  u8 ArrowsHeld = ahNone;
   i32 HeldX = 0, HeldY = 0;
 
   // Of the last classification: the object clicked (or null) and the field.

@@ -359,6 +359,9 @@ TEST_F(MapWindow, PathArrowsWaitForThePointerToMoveAfterTheMapComesBack) {
        }},
       {"the turn went round", [&] { Act({atEndTurn}); }},
   };
+  // The fixture's new scenario holds them too: the pointer comes from
+  // beside the field.
+  arrows(-1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     ASSERT_TRUE(arrows(0)) << "the pointer rests on a field the group can walk to";
