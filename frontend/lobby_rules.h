@@ -25,6 +25,9 @@ constexpr u32 StartedSessionFlags = 0x21;
 constexpr u32 MaxSessionPlayers = 8;
 // Parties 1 to 4: the game's players 1 to 4 (player 0 is never offered).
 constexpr u32 MaxParties = 4;
+// What a host is told when its game cannot be served on this machine.
+constexpr const char* HostRefusedText =
+    "Das Netzwerkspiel kann nicht erstellt werden: Der Netzwerkanschluss ist schon belegt.";
 
 struct TLobbyPlayerData {
   static constexpr std::size_t Size = 8;

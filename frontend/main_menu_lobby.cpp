@@ -45,7 +45,13 @@ void TMainMenu::UpdateScenarioPage() {
 void TMainMenu::HostSelectedScenario() {
   const i32 row = ScenarioListBox->ItemIndex;
   if (!DPFramework || row < 0 || row >= Scenarios.Count()) return;
-  CreateSession(row);
+  try {
+    CreateSession(row);
+  } catch (const DPFrame::EDirectPlayError& e) {
+    // Another program (often a second copy of this one) serves the port.
+    if (e.what() == DPFrame::DPErrorName(Plat::DPERR_CANNOTCREATESERVER)) throw std::runtime_error(HostRefusedText);
+    throw;
+  }
   CreateLocalPlayer();
   EnterLobby();
 }

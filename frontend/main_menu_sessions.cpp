@@ -200,7 +200,10 @@ void TMainMenu::DestroyTransport() {
 void TMainMenu::CloseNetwork() {
   StopSessionSearch();
   CloseGameOnTransport();
-  DestroyLocalPlayer();
+  // A host's closing tells its guests that the host has left, and its player
+  // goes with the session; destroyed first, that player would reach them as
+  // any player who left.
+  if (!IsHost()) DestroyLocalPlayer();
   if (DPFramework) {
     // A transport without a session has none to close: it goes all the same.
     try {
@@ -208,6 +211,7 @@ void TMainMenu::CloseNetwork() {
     } catch (const std::exception&) {
     }
   }
+  DestroyLocalPlayer();
   DestroyTransport();
 }
 

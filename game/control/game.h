@@ -172,6 +172,8 @@ class TGame {
 
   // Tools and tests: called after every executed action record.
   std::function<void(const GameData::TActionRecord&)> OnActionExecuted;
+  // Tools and tests: called as a scenario ends, with its winner's index.
+  std::function<void(i32 winner)> OnScenarioEnd;
 
  private:
   // A game played with other machines.

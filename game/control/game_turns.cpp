@@ -457,6 +457,7 @@ void TGame::PlayVideo(i32 index) {
 }
 
 void TGame::EndScenario(i32 winner) {
+  if (OnScenarioEnd) OnScenarioEnd(winner);
   if (Scenario->NotCampaign) {
     Deactivate();
     CloseScenario();

@@ -263,6 +263,21 @@ TEST_F(Lobby, AGuestLeavesTheLobbyWhenTheHostVanishes) {
   }
 }
 
+// Another program (a second copy of this one) already serves this
+// machine's port for network games: hosting is refused in German, and the
+// menu stays on the scenario page.
+TEST_F(Lobby, HostingWhereAnotherProgramServesIsRefusedInGerman) {
+  PeerHosts();
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_TRUE(StepUntil([&] { return Enabled(Main::mpSession, Main::pbThird); }));
+  ClickButton(Menu->PageButtons[Main::mpSession][Main::pbThird]);
+  ASSERT_TRUE(StepUntil([&] { return Enabled(Main::mpScenario, Main::pbConfirm); }));
+  ClickButton(Menu->PageButtons[Main::mpScenario][Main::pbConfirm]);
+  EXPECT_EQ(MessageBoxes(), std::vector<std::string>{Main::HostRefusedText});
+  EXPECT_EQ(Menu->Page, Main::mpScenario);
+  EXPECT_TRUE(Link.Calls.empty()) << "no scenario loaded";
+}
+
 TEST_F(Lobby, IpxIsRefusedWithTheProtocolMessage) {
   Menu->ShowConnectionPage();
   EXPECT_EQ(Menu->ConnectionListBox->ItemCount, 2);

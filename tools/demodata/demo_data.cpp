@@ -83,6 +83,7 @@ TDemoData BuildDemoData() {
   d.Sounds.Add(IndexNames[12], SpeechArchive());
   for (i32 mission = 2; mission <= DemoMissionCount; ++mission)
     d.Scenario.Add(Base::Format("demo%d.bkg", mission), DemoBackground(mission));
+  d.Scenario.Add(NetworkBackgroundFile, NetworkBackground());
   return d;
 }
 

@@ -122,6 +122,8 @@ constexpr HRESULT DPERR_LOGONDENIED = MakeDPResult(2080);
 // System messages (sender DPID_SYSMSG); the first u32 of each is its code.
 // Layouts, little-endian u32 words: 3 and 5 {code, player type, player ID};
 // 0x102 {code, player type, player ID, data size}; 0x31 and 0x101 {code}.
+// No player takes over from a host that leaves: its clients receive 0x101
+// (the host left) and then 0x31 (the session is lost).
 constexpr std::uint32_t DPSYS_CREATEPLAYERORGROUP = 0x0003;
 constexpr std::uint32_t DPSYS_DESTROYPLAYERORGROUP = 0x0005;
 constexpr std::uint32_t DPSYS_SESSIONLOST = 0x0031;

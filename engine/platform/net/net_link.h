@@ -4,6 +4,7 @@
 // thread of the session that owns them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -31,6 +32,9 @@ class TNetLink {
   virtual bool Send(const TFrameBytes& frame) = 0;
   // Ends the link once what was queued has gone out; no callback follows.
   virtual void Close() = 0;
+  // After Close: waits, at most until the deadline, for the link to have
+  // ended, what was queued sent. Not on the loop thread.
+  virtual void WaitClosed(std::chrono::steady_clock::time_point deadline) { (void)deadline; }
   // Delivers at once the frames that have arrived but wait to be read; on
   // the loop thread, after Start, outside the endpoint's callbacks.
   virtual void TakeArrived() {}

@@ -214,6 +214,7 @@ HRESULT TNetSession::JoinAttempt(const TNetPeer& peer, const TFrameBytes& reques
 
 HRESULT TNetSession::Close() {
   bool wasHosting;
+  std::vector<std::shared_ptr<TNetLink>> closing;
   {
     std::lock_guard lock(Mutex);
     wasHosting = State == TState::Hosting;
@@ -222,12 +223,19 @@ HRESULT TNetSession::Close() {
       for (auto& l : Links)
         if (l->Joined) SendTo(*l, closed);
     }
-    for (auto& l : Links) l->Link->Close();
+    for (auto& l : Links) {
+      l->Link->Close();
+      closing.push_back(l->Link);
+    }
     Links.clear();
     ResetSession();
     State = TState::Idle;
   }
   if (wasHosting) Provider->StopListening();
+  // What was said last (a host's closing, a player's leaving) must reach the
+  // peers even when the transport is deleted right after.
+  const auto deadline = TClock::now() + std::chrono::milliseconds(Settings.CloseFlushMs);
+  for (auto& link : closing) link->WaitClosed(deadline);
   return DP_OK;
 }
 
@@ -240,7 +248,7 @@ void TNetSession::ResetSession() {
   Changed.notify_all();
 }
 
-void TNetSession::LoseSession(const std::string& reason) {
+void TNetSession::LoseSession(const std::string& reason, bool hostLeft) {
   if (State == TState::Joining) {
     JoinResult = DPERR_CONNECTIONLOST;
     State = TState::Idle;
@@ -248,8 +256,14 @@ void TNetSession::LoseSession(const std::string& reason) {
     Log("session lost: " + reason);
     State = TState::Lost;
     std::erase_if(Players, [](const auto& p) { return !p->Local; });
+    // No player takes over as host: a host that leaves ends the session,
+    // and its players hear first that the host left.
+    auto host = SystemMessage({DPSYS_HOST});
     auto lost = SystemMessage({DPSYS_SESSIONLOST});
-    for (auto& p : Players) Deliver(*p, DPID_SYSMSG, lost, true);
+    for (auto& p : Players) {
+      if (hostLeft) Deliver(*p, DPID_SYSMSG, host, true);
+      Deliver(*p, DPID_SYSMSG, lost, true);
+    }
   }
   for (auto& l : Links) l->Link->Close();
   Links.clear();
@@ -622,7 +636,7 @@ void TNetSession::ClientFrame(TLinkState& from, Wire::TFrame& frame) {
     }
     if (!delivered) LoseSession("receive queue full");
   } else if (std::holds_alternative<Wire::TSessionClosed>(frame)) {
-    LoseSession("the host closed the session");
+    LoseSession("the host closed the session", true);
   } else {
     violation();
   }

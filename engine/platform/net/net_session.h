@@ -122,7 +122,8 @@ class TNetSession final : private TNetEndpoint {
   void Drop(TLinkState& link, std::string reason);
   // Carries out the drops marked during the current operation.
   void Reap();
-  void LoseSession(const std::string& reason);
+  // hostLeft: the host closed the session on purpose.
+  void LoseSession(const std::string& reason, bool hostLeft = false);
   // One connection to the host and its answer; pushedOut when the host
   // closed it without an answer.
   HRESULT JoinAttempt(const TNetPeer& peer, const TFrameBytes& request, TClock::time_point deadline, bool& pushedOut);

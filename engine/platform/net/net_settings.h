@@ -20,6 +20,8 @@ struct TNetSettings {
   std::string BindHost = "0.0.0.0";
   std::uint32_t EnumTimeoutMs = 500;  // an enumeration's time-out when the caller passes 0
   std::uint32_t ConnectTimeoutMs = 5000;
+  // How long closing a session waits for its last frames to go out.
+  std::uint32_t CloseFlushMs = 1000;
   std::uint32_t HeartbeatMs = 1000;
   std::uint32_t SilenceTimeoutMs = 10000;  // a peer heard from for this long is lost
   std::size_t MaxQueuedBytes = 16u << 20;  // all receive queues of one transport

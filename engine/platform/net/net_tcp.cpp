@@ -1,6 +1,7 @@
 #include "engine/platform/net/net_tcp.h"
 
 #include <array>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,11 @@ class TTcpLink final : public TNetLink, public std::enable_shared_from_this<TTcp
     asio::post(Socket.get_executor(), [self = shared_from_this()] { self->BeginClose(); });
   }
 
+  void WaitClosed(std::chrono::steady_clock::time_point deadline) override {
+    std::unique_lock lock(Mutex);
+    ClosedChanged.wait_until(lock, deadline, [this] { return Shutdown; });
+  }
+
   std::string PeerName() const override { return Name; }
 
   void TakeArrived() override {
@@ -111,14 +117,19 @@ class TTcpLink final : public TNetLink, public std::enable_shared_from_this<TTcp
 
   void WriteNext() {
     std::vector<asio::const_buffer> buffers;
+    bool shut = false;
     {
       std::lock_guard lock(Mutex);
       if (Out.empty() || Ended) {
         Writing = false;
-        if (Closing && !Ended) Shut();
-        return;
+        shut = Closing && !Ended;
+      } else {
+        for (std::size_t i = 0; i < Out.size() && i < MaxGather; ++i) buffers.push_back(asio::buffer(*Out[i]));
       }
-      for (std::size_t i = 0; i < Out.size() && i < MaxGather; ++i) buffers.push_back(asio::buffer(*Out[i]));
+    }
+    if (buffers.empty()) {
+      if (shut) Shut();
+      return;
     }
     asio::async_write(Socket, buffers, [self = shared_from_this(), count = buffers.size()](const std::error_code& ec, std::size_t) {
       {
@@ -163,6 +174,9 @@ class TTcpLink final : public TNetLink, public std::enable_shared_from_this<TTcp
     std::error_code ec;
     Socket.shutdown(tcp::socket::shutdown_both, ec);
     Socket.close(ec);
+    std::lock_guard lock(Mutex);
+    Shutdown = true;
+    ClosedChanged.notify_all();
   }
 
   // Closed by the peer or by an error: tell the session.
@@ -187,6 +201,8 @@ class TTcpLink final : public TNetLink, public std::enable_shared_from_this<TTcp
   std::size_t OutBytes = 0;
   bool Writing = false;
   bool Closing = false;
+  bool Shutdown = false;  // the socket is closed, what was queued sent or given up
+  std::condition_variable ClosedChanged;
 };
 
 class TTcpProvider final : public TNetProvider {

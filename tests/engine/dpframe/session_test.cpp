@@ -189,7 +189,11 @@ TEST_P(Session, LeavingPlayersAndAClosingHostBecomeSystemMessages) {
   ASSERT_TRUE(gone);
   EXPECT_EQ(gone->Word(2), pb);
 
+  // The host closes and goes at once, as a program that ends: its clients
+  // hear that the host left, then that the session is lost.
   host->CloseSession();
+  host.reset();
+  ASSERT_TRUE(NextSystem(*a, pa, Plat::DPSYS_HOST));
   ASSERT_TRUE(NextSystem(*a, pa, Plat::DPSYS_SESSIONLOST));
   try {
     a->Send(pa, 0, 1, Payload(0, 0).data(), 68);

@@ -1,15 +1,19 @@
 #!/bin/sh
-# lobby_two_processes.sh LOBBY_PEER ORVANDIA_DATA
+# lobby_two_processes.sh PEER ORVANDIA_DATA [fight]
 # Two processes on 127.0.0.1 meet through the main menu: one hosts the demo's
 # network scenario, the other finds it, both take parties and confirm, play
-# two rounds with a move each, and must end in the same state; neither leaves
-# before both have told theirs, since a machine that leaves ends the other's
-# game. Every wait is bounded generously: on a busy machine a process may
-# starve for seconds.
+# two rounds with a move each (PEER is lobby_peer), and must end in the same
+# state; neither leaves before both have told theirs, since a machine that
+# leaves ends the other's game. With "fight" (PEER is network_fight_peer)
+# both fight until the scenario ends: it must end on both with the same
+# winner, each player told by a page and no machine by a message box that the
+# network game broke off. Every wait is bounded generously: on a busy machine
+# a process may starve for seconds.
 set -u
 . "$(dirname "$0")/../../demo_data.sh"
 peer=$1
 data=$2
+mode=${3:-}
 work=$(mktemp -d)
 pids=""
 cleanup() {
@@ -25,7 +29,7 @@ fail() {
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 wait_for() {
   end=$(( $(now_ms) + $3 * 1000 ))
-  while ! grep -q "$2" "$1" 2>/dev/null; do
+  while ! grep -aq "$2" "$1" 2>/dev/null; do
     [ "$(now_ms)" -gt "$end" ] && return 1
     sleep 0.01
   done
@@ -41,6 +45,25 @@ port=$(sed -n 's/^PORT //p' "$work/host.out")
 "$peer" "$work/data" join "$port" "$work/done" >"$work/guest.out" 2>&1 &
 guest=$!
 pids="$pids $guest"
+if [ "$mode" = fight ]; then
+  wait_for "$work/guest.out" "^MESSAGES " 480 || fail "the guest's game did not end"
+  wait_for "$work/host.out" "^MESSAGES " 480 || fail "the host's game did not end"
+  touch "$work/done"
+  wait "$guest" || fail "the guest failed"
+  wait "$host" || fail "the host failed"
+  for side in host guest; do
+    echo "$side:"
+    grep -a "^TOLD\|^WINNER\|^MESSAGE" "$work/$side.out"
+    grep -aq "^TOLD .*hat keine Einheit mehr" "$work/$side.out" || fail "the $side's player was not told"
+    grep -aq "^MESSAGES 0$" "$work/$side.out" || fail "the $side's game broke off"
+  done
+  a=$(grep -a "^WINNER " "$work/host.out")
+  b=$(grep -a "^WINNER " "$work/guest.out")
+  [ "$a" = "$b" ] || fail "the machines end with different winners"
+  case "$a" in "WINNER 1" | "WINNER 2") ;; *) fail "no party won" ;; esac
+  echo ok
+  exit 0
+fi
 wait_for "$work/guest.out" "^STATE " 240 || fail "the guest did not finish"
 wait_for "$work/host.out" "^STATE " 240 || fail "the host did not finish"
 touch "$work/done"

@@ -94,6 +94,8 @@ class NetworkEnd : public TGameFixture {
     Connect(host);
     if (HasFatalFailure()) return;
     LoadingScreen->RunMethod([] { Game->LoadScenario("net1.scn", 1); });
+    // The lobby made this machine's player.
+    MainMenu->LocalPlayerDPID = Me;
     Main::TGameParams params;
     params.GameType = Main::NetworkPlayer;
     params.NetworkID = Me;
@@ -137,6 +139,34 @@ class NetworkEnd : public TGameFixture {
     Peer->DestroyPlayer(PeerID);
     Peer->CloseSession();
     Peer.reset();
+  }
+
+  // The host goes as its menu and the program's end take it away: the
+  // session closed, the transport deleted at once.
+  void HostLeaves() {
+    Peer->CloseSession();
+    Peer.reset();
+  }
+
+  // How the guest's game would take the end of the session: the cause of
+  // the first message that ends it, None when none comes.
+  TSessionEnd GuestIsTold() {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < end) {
+      DPFrame::DPID from = 1;
+      std::vector<u8> data;
+      if (!Peer->Receive(&from, PeerID, Plat::DPRECEIVE_TOPLAYER, data)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      if (from != Plat::DPID_SYSMSG) continue;
+      TActionMessage unused;
+      std::string reason;
+      TSessionEnd cause = TSessionEnd::None;
+      if (JudgeRemoteMessage(from, data, TRemoteContext{}, unused, reason, cause) == TRemoteVerdict::EndSession)
+        return cause;
+    }
+    return TSessionEnd::None;
   }
 
   // The next message for this machine's player waits; system messages
@@ -268,6 +298,12 @@ TEST_P(NetworkEndOnLink, EveryEndLeavesForTheMenuSaysWhyAndKeepsNothing) {
          EXPECT_TRUE(StepToMenu()) << "no click needed";
        },
        TSessionEnd::ConnectionLost},
+      {"the host leaves in the guest's own turn", false,
+       [&] {
+         HostLeaves();
+         EXPECT_TRUE(StepToMenu()) << "no click needed";
+       },
+       TSessionEnd::HostLeft},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -395,6 +431,28 @@ TEST_F(NetworkEnd, AComputersThreadStopsBeforeTheTransportGoes) {
   EXPECT_FALSE(S().SessionLost) << "nothing was sent";
   MainMenu->CloseNetwork();
   EXPECT_NE(Game->Scenario, nullptr) << "the game waits behind the menu";
+}
+
+// The host leaves in its own turn, by the menu's "Verbindung trennen" or by
+// ending the program: its guest is told that the host left, not that some
+// player left or that the connection broke.
+TEST_P(NetworkEndOnLink, AHostThatLeavesIsToldToItsGuestAsTheHostsLeaving) {
+  // The program's end last: nothing runs after it.
+  const std::function<void()> ends[] = {
+      [&] {
+        Game->ReturnToMainMenu(0);
+        MainMenu->MultiplayerClick();
+      },
+      [&] { Headless.reset(); },
+  };
+  for (const auto& end : ends) {
+    Start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    PlayToOwnTurn(true);
+    ASSERT_FALSE(HasFatalFailure());
+    end();
+    EXPECT_EQ(GuestIsTold(), TSessionEnd::HostLeft);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, NetworkEndOnLink, ::testing::Values(TLink::Loopback, TLink::Tcp),

@@ -2,18 +2,24 @@
 // 400 x 300 at two places, with its fog of war and the rain frozen at a known
 // step; the second reached by scrolling, and equal to a full draw there. With
 // the fog edges kept in the cache the picture stays the one laid over the
-// cache's copy, whatever changed since the last frame.
+// cache's copy, whatever changed since the last frame. Every demo map's towns
+// are painted on their own fields, and the network map is drawn whole with
+// its mini map picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "engine/gfx/screen.h"
 #include "engine/gfx/sprite.h"
 #include "tests/engine/gfx/gfx_display.h"
 #include "tests/engine/gfx/golden.h"
 #include "tests/world/demo_world.h"
 #include "world/data2/global_data.h"
+#include "world/locations/city.h"
 #include "world/map/drawing.h"
 #include "world/map/fog.h"
 #include "world/scenario/player.h"
@@ -81,6 +87,57 @@ TEST(DemoMap, TwoPlacesWithFogAndRain) {
   EXPECT_TRUE(std::equal(scrolled.begin(), scrolled.end(), cache->Bits())) << "the scrolled cache is a full draw";
   display.Framework().Device3D->EndScene();
   cache->Release();
+}
+
+// A town's picture is a walled square on the city's 2 x 2 fields: its wall
+// runs round their edge, and the ground just outside is another.
+TEST(DemoMap, EveryTownIsPaintedOnItsOwnFields) {
+  constexpr i32 W = 640, H = 640;
+  TestSupport::TGfxDisplay display(W, H);
+  TDemoWorld world;
+  Plat::TSurface* back = display.Back();
+  const auto at = [back](i32 x, i32 y) { return reinterpret_cast<const u16*>(back->Bits() + y * back->Pitch())[x]; };
+  for (const char* name : {"demo1.scn", "demo2.scn", "demo3.scn", "net1.scn"}) {
+    auto scenario = TDemoWorld::Load(world.ScenarioFile(name));
+    GameData::TScenario& s = *scenario;
+    for (GameData::TMapObject* o : s.MapObjects) {
+      if (o->Type != GameData::otCity) continue;
+      const auto* city = static_cast<GameData::TCity*>(o);
+      SCOPED_TRACE(std::string(name) + " " + city->Name);
+      const GameData::TField first = (*city->OccupiedArea)[0];
+      // A view of the map that holds the town's fields, at (ox, oy) in it.
+      const i32 vx = std::clamp(first.x * 40 - 80, 0, s.Width * 40 - W);
+      const i32 vy = std::clamp(first.y * 40 - 80, 0, s.Height * 40 - H);
+      const i32 ox = first.x * 40 - vx, oy = first.y * 40 - vy;
+      s.DrawLayers(back, vx, vy, {0, 0, W, H}, GameData::dlBackground);
+      const u16 wall = at(ox + 1, oy + 1);
+      for (const auto& [x, y] : {std::pair{78, 1}, {1, 78}, {78, 78}, {40, 1}, {1, 40}})
+        EXPECT_EQ(at(ox + x, oy + y), wall) << "the wall at " << x << ", " << y;
+      for (const auto& [x, y] : {std::pair{-2, 1}, {1, -2}, {81, 78}, {78, 81}})
+        EXPECT_NE(at(ox + x, oy + y), wall) << "outside at " << x << ", " << y;
+    }
+  }
+}
+
+// Both towns of the network map where its cities stand, and on its mini map
+// picture, laid over the map's empty north-east corner.
+TEST(DemoMap, TheNetworkMapWithBothTowns) {
+  constexpr i32 W = 640, H = 640;
+  TestSupport::TGfxDisplay display(W, H);
+  TDemoWorld world;
+  auto scenario = TDemoWorld::Load(world.ScenarioFile("net1.scn"));
+  GameData::TScenario& s = *scenario;
+  ASSERT_EQ(s.Width * 40, W);
+  ASSERT_EQ(s.Height * 40, H);
+  ASSERT_NE(s.Thumbnail, nullptr);
+  Plat::TSurface* back = display.Back();
+  display.Framework().Device3D->BeginScene();
+  s.DrawLayers(back, 0, 0, {0, 0, W, H}, Layers);
+  const i32 tw = s.Thumbnail->Width, th = s.Thumbnail->Height, tx = W - 8 - tw, ty = 8;
+  Gfx::FillRect(back, tx - 2, ty - 2, tw + 4, th + 4, 0, nullptr);
+  s.Thumbnail->Draw(back, 0, tx, ty, nullptr);
+  display.Framework().Device3D->EndScene();
+  TestSupport::ExpectGoldenPicture(ORV_GOLDEN_DIR "/network_map", back->Bits(), back->Pitch(), W, H, false);
 }
 
 TEST(DemoMap, FogInTheCacheKeepsThePicture) {

@@ -78,6 +78,11 @@ class TBuildWorld {
 };
 
 TField Field(i32 x, i32 y) { return {static_cast<i16>(x), static_cast<i16>(y)}; }
+
+// The network map among the missions' grounds, and the first fields of its
+// two towns, where their pictures stand.
+constexpr i32 NetworkMap = 0;
+constexpr TField Nordburg{2, 1}, Suedtor{11, 11};
 i16 Centre(i32 field) { return static_cast<i16>(field * FieldSize + FieldSize / 2); }
 
 class TScenarioMaker {
@@ -238,7 +243,7 @@ class TScenarioMaker {
     return c;
   }
 
-  void AddObjective(const std::string& name, const std::string& text, i32 player) {
+  TQuestObjective* AddObjective(const std::string& name, const std::string& text, i32 player) {
     auto* q = new TQuestObjective;
     q->ID = S().NewID();
     q->Name = name;
@@ -249,6 +254,7 @@ class TScenarioMaker {
     q->Text = " " + text;
     q->SetScenario(Scenario.get());
     S().QuestObjectives->AddSorted(q);
+    return q;
   }
 
   // Ready to play: every player of GLOBAL0.. still in the game.
@@ -645,6 +651,64 @@ void Demo3(TScenarioMaker& m) {
   SetBattleBackgrounds(s);
 }
 
+// A party's sorceress in a network game: she casts from the start and can
+// learn the mage's spells, which she does not know yet.
+TUnit* NetworkCaster(TScenarioMaker& m, u8 party) {
+  TUnit* u = m.NewUnit(Sorceress, party);
+  u->Base.KnownSpells = 0;
+  for (i32 n : {40, 17, 4, 11, 44, 33}) u->Base.KnownSpells |= MaskBit(n);
+  u->Base.Recalc();
+  u->RecalcEffective(true);
+  return u;
+}
+
+// Each party's goal in a network game: it has won once the other party has
+// no unit left, in groups or in its town, and lost once it has none itself.
+// Each party reads its outcome in its own turn, since a page shows only on
+// the machine whose turn it is; whoever reads second ends the game with the
+// winner's word, so that every machine ends it with the same winner, and
+// each player has been told.
+void GiveNetworkGoals(TScenarioMaker& m) {
+  TScenario& s = m.S();
+  // The hex escape must end before the "d".
+  const char* const suedbund = "S\xFC" "dbund";
+  const char* names[3] = {"", "Nordwacht", suedbund};
+  const char* foes[3] = {"", suedbund, "Nordwacht"};
+  u32 goals[3] = {};
+  for (i32 party : {1, 2}) {
+    goals[party] = m.AddObjective("Das Grenzland",
+                                  std::string("Besiege ") + foes[party] +
+                                      ". Wer keine Einheit mehr hat, weder im Feld noch in seiner Stadt, hat das "
+                                      "Grenzland verloren.",
+                                  party)
+                       ->ID;
+  }
+  for (i32 party : {1, 2}) {
+    const i32 foe = 3 - party;
+    const std::string won = std::string(foes[party]) + " hat keine Einheit mehr. Das Grenzland geh\xF6rt " + names[party] + "!";
+    const std::string lost = std::string(names[party]) + " hat keine Einheit mehr. " + foes[party] + " hat das Grenzland erobert.";
+    const std::string waits = std::string(" Das Spiel endet, sobald ") + foes[party] + " am Zug ist.";
+    // LOCAL1: the foe's goal is still open.
+    const std::string text =
+        "<GETOBJECTIVESTATE(" + std::to_string(goals[foe]) + ")><SET(LOCAL1,0)><IFEQUAL(LOCAL0,1)><SET(LOCAL1,1)><ENDIF>"
+        "<GETOBJECTIVESTATE(" + std::to_string(goals[party]) + ")><IFEQUAL(LOCAL0,2)>"
+        "<IFTRUE(LOCAL1)><TEXT><0>" + won + waits + "<ENDTEXT><ELSE><TEXT><0>" + won + "<ENDTEXT><SET(GLOBAL" +
+        std::to_string(party) + ",0)><ENDIF>"
+        "<ELSE>"
+        "<IFTRUE(LOCAL1)><TEXT><0>" + lost + waits + "<ENDTEXT><ELSE><TEXT><0>" + lost + "<ENDTEXT><SET(GLOBAL" +
+        std::to_string(foe) + ",0)><ENDIF>"
+        "<ENDIF>";
+    TConversation* final = m.AddConversation("Das Grenzland", coRound, 0, static_cast<u16>(1 << party), {text.c_str()});
+    // Queued by the quest pass alone: no round is -1.
+    final->ActivationRound = -1;
+    TQuestObjective* goal = s.QuestObjectives->FindByID(goals[party]);
+    goal->Check.SetLines({"<SET(LOCAL1,0)><SET(LOCAL3,0)>", NoUnitsLeft(foe, 1), NoUnitsLeft(party, 3),
+                          "<IFTRUE(LOCAL1)><SETRESULT(1)><ENDIF>", "<IFTRUE(LOCAL3)><SETRESULT(-1)><ENDIF>"});
+    goal->FinalConversationID = final->ID;
+    goal->GiveToPlayer(party);
+  }
+}
+
 // A walled town seen from above on the 2 x 2 fields from (fx, fy): roofs on
 // cobbles, a gate in the south wall. 0 outside it.
 u32 Town(i32 fx, i32 fy, i32 px, i32 py) {
@@ -669,11 +733,13 @@ u32 Tower(i32 fx, i32 fy, i32 px, i32 py) {
 
 // Grass, lighter and browner up the hills, darker dots scattered, the towns
 // and the towers; in mission 2 the river with its banks and the shallow ford.
+// The network map is grass as mission 1's, with its own two towns.
 u32 DemoGround(i32 mission, i32 px, i32 py) {
   const double fx = (px + 0.5) / FieldSize - 0.5, fy = (py + 0.5) / FieldSize - 0.5;
-  const u32 building = mission == 2   ? Town(3, 3, px, py) | Town(30, 5, px, py) | Tower(14, 5, px, py)
-                        : mission == 3 ? Tower(13, 3, px, py)
-                                       : Town(2, 2, px, py);
+  const u32 building = mission == 2            ? Town(3, 3, px, py) | Town(30, 5, px, py) | Tower(14, 5, px, py)
+                       : mission == 3          ? Tower(13, 3, px, py)
+                       : mission == NetworkMap ? Town(Nordburg.x, Nordburg.y, px, py) | Town(Suedtor.x, Suedtor.y, px, py)
+                                               : Town(2, 2, px, py);
   if (building) return building;
   if (mission == 2) {
     const double river = RiverColumn * FieldSize + FieldSize / 2 + 5 * std::sin(py / 70.0);
@@ -712,6 +778,10 @@ std::string DemoBackground(i32 mission) {
   return PaintedBackground(w, h, [mission](i32, i32 x, i32 y) { return DemoGround(mission, x, y); });
 }
 
+std::string NetworkBackground() {
+  return PaintedBackground(4, 4, [](i32, i32 x, i32 y) { return DemoGround(NetworkMap, x, y); });
+}
+
 namespace {
 // The mission's file; then, for each player, its opponent's stream, and the
 // texts of its quests and objectives.
@@ -741,7 +811,7 @@ std::string MakeDemo(i32 mission, std::vector<std::string>* opponents, std::vect
 std::string DemoScenario(i32 mission) { return MakeDemo(mission, nullptr); }
 
 std::string NetworkScenario() {
-  TScenarioMaker m(16, 16, "Grenzland zu zweit", "demo1.bkg", NetworkScenarioID);
+  TScenarioMaker m(16, 16, "Grenzland zu zweit", NetworkBackgroundFile, NetworkScenarioID);
   TScenario& s = m.S();
   m.AddPlayers(3);
   s.Players[1]->Name = "Nordwacht";
@@ -752,10 +822,12 @@ std::string NetworkScenario() {
       if (i != j) s.Players[i]->Relations[j] = static_cast<i8>(i != 0 && j != 0 ? rHostile : rNeutral);
   s.NotCampaign = NetworkScenarioID;
   s.HeaderValue = NetworkScenarioParties;
-  m.AddCity("Nordburg", 1, 2, 1);
-  m.AddCity("S\xFC" "dtor", 2, 11, 11);
-  m.AddGroup(1, 4, 5, {Knight, Spearman});
-  m.AddGroup(2, 11, 9, {Knight, Spearman});
+  m.AddCity("Nordburg", 1, Nordburg.x, Nordburg.y);
+  m.AddCity("S\xFC" "dtor", 2, Suedtor.x, Suedtor.y);
+  for (u8 party : {1, 2}) {
+    TGroup* g = m.AddGroup(party, party == 1 ? 4 : 11, party == 1 ? 5 : 9, {Knight, Spearman});
+    g->AddUnit(NetworkCaster(m, party), true, false, true);
+  }
   m.AddDoodle(TreeDoodle, Centre(7), Centre(7));
   m.AddDoodle(RockDoodle, Centre(9), Centre(5));
   s.Players[1]->StartArea->AddField(4, 5);
@@ -763,7 +835,8 @@ std::string NetworkScenario() {
   s.MaxLevel = 10;
   s.MusicTracks[0] = s.MusicTracks[2] = s.MusicTracks[3] = 1;
   SetBattleBackgrounds(s);
-  m.Ground = [](i32 px, i32 py) { return DemoGround(1, px, py); };
+  GiveNetworkGoals(m);
+  m.Ground = [](i32 px, i32 py) { return DemoGround(NetworkMap, px, py); };
   return m.Bytes(-1, 0);
 }
 

@@ -38,11 +38,15 @@ std::string DoodleFile();
 constexpr i32 DemoMissionCount = 3;
 std::string DemoScenario(i32 mission);
 // "net1.scn", offered only for network games: 16 x 16, the neutral player
-// and two parties, each with a group and a city.
+// and two parties, each with a group (a knight, a spearman and a sorceress)
+// and a town, on a ground of its own ("net1.bkg"). A party that has no unit
+// left, in groups or in its town, has lost: the other one wins.
 constexpr const char* NetworkScenarioFile = "net1.scn";
+constexpr const char* NetworkBackgroundFile = "net1.bkg";
 constexpr u32 NetworkScenarioID = 7001;
 constexpr u32 NetworkScenarioParties = 2;
 std::string NetworkScenario();
+std::string NetworkBackground();
 // The computer opponents' streams of every player of every mission, as
 // their files hold them.
 std::vector<std::string> DemoOpponentStreams();

@@ -1,0 +1,99 @@
+#include "tests/game/control/lobby_meeting.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "controls/text_buttons.h"
+#include "engine/data/archive.h"
+#include "engine/dpframe/dpframe.h"
+#include "engine/platform/net/net_settings.h"
+#include "frontend/main_menu.h"
+#include "game/control/game.h"
+#include "game/control/headless_game.h"
+
+namespace LobbyPeer {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool Enabled(u8 page, int place) { return MainMenu->PageButtons[page][place]->IsEnabled(); }
+
+void Meet(Main::THeadlessGame& game, bool host) {
+  MainMenu->Open(Main::mpMain);
+  MainMenu->ShowConnectionPage();
+  MainMenu->ConfirmConnection();
+  if (!DPFramework) throw std::runtime_error("no transport");
+  if (host) {
+    MainMenu->StopSessionSearch();
+    MainMenu->ShowScenarioPage();
+    game.Step();
+    MainMenu->HostSelectedScenario();
+    std::printf("PORT %u\n", DPFramework->DirectPlay->EnumerationPort());
+    std::fflush(stdout);
+  } else {
+    const auto start = Clock::now();
+    StepUntil(game, [] { return Enabled(Main::mpSession, Main::pbConfirm); }, "the hosted game");
+    std::printf("LISTED %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()));
+    MainMenu->JoinSelectedSession();
+  }
+  if (MainMenu->Page != Main::mpLobby) throw std::runtime_error("not in the lobby");
+  MainMenu->PartyListBox->ItemIndex = host ? 1 : 2;
+  MainMenu->ChooseParty();
+  // The guest confirms first; the host once the guest is there and ready.
+  StepUntil(game, [host] {
+    return MainMenu->Page != Main::mpLobby ||
+           ((!host || MainMenu->LobbyTable.Players.size() == 2) && Enabled(Main::mpLobby, Main::pbConfirm));
+  }, "OK");
+  if (MainMenu->Page == Main::mpLobby) MainMenu->ConfirmParty();
+  StepUntil(game, [&] { return game.Running(); }, "the start");
+  std::printf("STARTED\n");
+  std::fflush(stdout);
+}
+
+void WaitFor(const std::string& doneFile) {
+  const auto end = Clock::now() + std::chrono::seconds(120);
+  while (!std::filesystem::exists(doneFile) && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace
+
+void StepUntil(Main::THeadlessGame& game, const std::function<bool()>& done, const char* what, int seconds) {
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (Clock::now() > end) throw std::runtime_error(std::string("timed out waiting for ") + what);
+    game.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+int Run(int argc, char** argv, const char* program, const TPlay& play) {
+  const bool join = argc == 5 && std::string(argv[2]) == "join";
+  if (!join && (argc != 4 || std::string(argv[2]) != "host")) {
+    std::fprintf(stderr, "usage: %s DATADIR host DONEFILE | %s DATADIR join PORT DONEFILE\n", program, program);
+    return 2;
+  }
+  Data::DataPath = std::string(argv[1]) + "/";
+  try {
+    Plat::TNetSettings& net = Plat::NetSettings();
+    net.BindHost = net.EnumHost = "127.0.0.1";
+    net.EnumPort = join ? static_cast<u16>(std::stoi(argv[3])) : 0;
+    Main::THeadlessGame game(1);
+    Meet(game, !join);
+    play(game, !join);
+    WaitFor(join ? argv[4] : argv[3]);
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", program, e.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace LobbyPeer
