@@ -144,14 +144,14 @@ void TDoodle::ApplyToFields() {
 void TDoodle::Tick() {
   // Wraps rather than overflows on a counter from a damaged stream.
   TickCounter = static_cast<i32>(static_cast<u32>(TickCounter) + 1);
-  i32 frames = AnimationFrameCount(Sprite);
   const u16 kind = Prototype ? Prototype->AnimationKind : 0;
-  if ((kind == 1 || kind == 2) && Sprite && Prototype->FrameDelay > 0 && frames > 1 &&
-      TickCounter % Prototype->FrameDelay == 0) {
+  // Most doodles stand still: their sprites are not looked at in every step.
+  if ((kind == 1 || kind == 2) && Sprite && Prototype->FrameDelay > 0 && TickCounter % Prototype->FrameDelay == 0) {
+    const i32 frames = AnimationFrameCount(Sprite);
     // The pause chance is the prototype's; the doodle's stored copy is not read.
     const i32 chance = Prototype->PauseChance;
-    bool advance = kind == 1 || Frame != 0 || chance == 0 || std::rand() % chance == 0;
-    if (advance) Frame = static_cast<i32>((static_cast<i64>(Frame) + 1) % frames);
+    if (frames > 1 && (kind == 1 || Frame != 0 || chance == 0 || std::rand() % chance == 0))
+      Frame = static_cast<i32>((static_cast<i64>(Frame) + 1) % frames);
   }
   UpdateSound();
 }

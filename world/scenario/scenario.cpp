@@ -54,6 +54,7 @@ void TScenario::ReleaseObjects() {
   // Objects release their sprites into the lists: they go first.
   ObjectIndex.Clear();
   MapObjects.Clear();
+  AnimationObjects = 0;
   for (TMapObject* o : QueuedObjects) delete o;
   QueuedObjects.Clear();
   delete CurrentSpell;
@@ -254,8 +255,13 @@ void TScenario::InsertMapObject(TMapObject* object) {
   i32 index;
   MapObjects.Find(object, CompareDrawOrder, index);
   MapObjects.Insert(object, index);
+  CountIn(object, 1);
   Renumber(index);
   ObjectIndex.Insert(object);
+}
+
+void TScenario::CountIn(const TMapObject* object, i32 delta) {
+  if (object->Type == otAnimation) AnimationObjects += delta;
 }
 
 void TScenario::AddMapObject(TMapObject* object) {
@@ -294,6 +300,7 @@ void TScenario::RemoveMapObjectAt(i32 index, bool notifyAI) {
   ObjectIndex.Erase(object);
   // Taking the units out runs other code; look the object up again.
   index = IndexOfMapObject(object);
+  CountIn(object, -1);
   MapObjects.Delete(index);
   Renumber(index);
   LastDrawFlags = 0;

@@ -390,6 +390,10 @@ class TScenario : public Data::TDataObject {
   i32 HitTestPass(i32 px, i32 py, int pass, bool visibleOnly) const;
 
   TMapObjectIndex ObjectIndex;
+  // The animations among MapObjects: the update step looks for finished
+  // ones only when there are any (the other objects are thousands).
+  i32 AnimationObjects = 0;
+  void CountIn(const TMapObject* object, i32 delta);
   TPathWork PathWork;
   // Taken by the first LoseSession, so one thread alone writes the reason.
   std::atomic<u8> SessionLossClaimed{0};

@@ -219,6 +219,7 @@ void TScenario::Load(Data::TStream& s) {
     }
     if (object->Type == otCity) object->Layer = 20;
     MapObjects.Add(object);
+    CountIn(object, 1);
   }
   for (i32 i = 0; i < MapObjects.Count(); ++i) {
     TMapObject* o = MapObjects[i];

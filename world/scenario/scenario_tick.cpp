@@ -76,7 +76,7 @@ void TScenario::Tick() {
   }
 
   NoAnimationRunning = 1;
-  for (i32 i = MapObjects.Count() - 1; i >= 0; --i) {
+  for (i32 i = AnimationObjects > 0 ? MapObjects.Count() - 1 : -1; i >= 0; --i) {
     if (MapObjects[i]->Type != otAnimation) continue;
     if (static_cast<TAnimation*>(MapObjects[i])->Finished)
       RemoveMapObjectAt(i, false);

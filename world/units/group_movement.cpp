@@ -302,8 +302,10 @@ void TGroup::UpdateCaption() {
         s.Names[i].clear();
     }
     s.Caption = std::move(caption);
+    // Only here does the caption change: an unchanged source leaves it as it
+    // was set then, without a comparison of the texts in every step.
+    Caption = s.Caption;
   }
-  if (Caption != s.Caption) Caption = s.Caption;
 }
 
 i32 TGroup::CampBuildFrames() const { return AnimationFrameCount(TableSprite(CampBuildSprite + CampStyle)); }

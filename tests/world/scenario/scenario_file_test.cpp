@@ -268,6 +268,22 @@ TEST_F(ScenarioFile, TheGeneratorRefusesScenariosTheGameRefuses) {
   EXPECT_EQ(TDemoWorld::Load(Builder::GenerateScenario(three))->PlayerCount(), 3);
 }
 
+// An animation stored with the scenario runs after loading until it finishes.
+TEST_F(ScenarioFile, LoadedAnimationsAreWatchedByTheUpdateStep) {
+  auto s = TDemoWorld::Load(Edited(Small(), [](TScenario& sc) { sc.AddMapObject(new TAnimation(&sc)); }));
+  TAnimation* loaded = nullptr;
+  for (TMapObject* o : s->MapObjects)
+    if (o->Type == otAnimation) loaded = static_cast<TAnimation*>(o);
+  ASSERT_NE(loaded, nullptr);
+  const i32 objects = s->MapObjects.Count();
+  s->Tick();
+  EXPECT_EQ(s->NoAnimationRunning, 0);
+  loaded->Finished = 1;
+  s->Tick();
+  EXPECT_EQ(s->NoAnimationRunning, 1);
+  EXPECT_EQ(s->MapObjects.Count(), objects - 1);
+}
+
 TEST_F(ScenarioFile, ResourceNames) {
   auto s = TDemoWorld::Load(Small());
   s->SpriteFile = "abcdefgh.gfl";  // exactly 12

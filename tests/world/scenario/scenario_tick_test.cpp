@@ -114,6 +114,22 @@ TEST_F(ScenarioTick, FinishedAnimationsLeaveInTheFrameTheyFinish) {
   Scenario->Tick();
   EXPECT_EQ(Scenario->MapObjects.Count(), 0);
   EXPECT_EQ(Scenario->NoAnimationRunning, 1);
+
+  // Animations taken off the map and put on again are still watched.
+  auto* again = new TAnimation(Scenario.get());
+  auto* taken = new TAnimation(Scenario.get());
+  Scenario->AddMapObject(again);
+  Scenario->AddMapObject(taken);
+  Scenario->RemoveMapObject(taken, false);
+  Scenario->Tick();
+  EXPECT_EQ(Scenario->NoAnimationRunning, 0);
+  again->Finished = 1;
+  Scenario->Tick();
+  EXPECT_EQ(Scenario->MapObjects.Count(), 0);
+  EXPECT_EQ(Scenario->NoAnimationRunning, 1);
+  Scenario->AddMapObject(new TAnimation(Scenario.get()));
+  Scenario->Tick();
+  EXPECT_EQ(Scenario->NoAnimationRunning, 0);
 }
 
 // A drawing that counts its ticks and, when told, walks down the map past
