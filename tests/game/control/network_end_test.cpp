@@ -134,6 +134,16 @@ class NetworkEnd : public TGameFixture {
     ASSERT_NE(Game->GroupInfoWindow->Panels[0]->Unit, nullptr);
   }
 
+  // This machine, the host, leaves: by the menu's "Verbindung trennen", then
+  // by the program's end, last, since nothing runs after it.
+  std::vector<std::function<void()>> HostLeavings() {
+    return {[] {
+              Game->ReturnToMainMenu(0);
+              MainMenu->MultiplayerClick();
+            },
+            [this] { Headless.reset(); }};
+  }
+
   // The guest goes as the menu's "Verbindung trennen" takes it away.
   void GuestLeaves() {
     Peer->DestroyPlayer(PeerID);
@@ -375,15 +385,7 @@ TEST_P(NetworkEndOnLink, AnEndMetByTheGamesOwnSendLeavesForTheMenu) {
 // turn is played: the thread that reads the guest's records stops before
 // the transport goes.
 TEST_F(NetworkEnd, TheReaderOfTheGuestsTurnStopsBeforeTheTransportGoes) {
-  // The program's end last: nothing runs after it.
-  const std::function<void()> ends[] = {
-      [&] {
-        Game->ReturnToMainMenu(0);
-        MainMenu->MultiplayerClick();
-      },
-      [&] { Headless.reset(); },
-  };
-  for (const auto& end : ends) {
+  for (const auto& end : HostLeavings()) {
     Start(true);
     ASSERT_FALSE(HasFatalFailure());
     PlayToOwnTurn(true);
@@ -437,15 +439,7 @@ TEST_F(NetworkEnd, AComputersThreadStopsBeforeTheTransportGoes) {
 // ending the program: its guest is told that the host left, not that some
 // player left or that the connection broke.
 TEST_P(NetworkEndOnLink, AHostThatLeavesIsToldToItsGuestAsTheHostsLeaving) {
-  // The program's end last: nothing runs after it.
-  const std::function<void()> ends[] = {
-      [&] {
-        Game->ReturnToMainMenu(0);
-        MainMenu->MultiplayerClick();
-      },
-      [&] { Headless.reset(); },
-  };
-  for (const auto& end : ends) {
+  for (const auto& end : HostLeavings()) {
     Start(true);
     ASSERT_FALSE(HasFatalFailure());
     PlayToOwnTurn(true);
