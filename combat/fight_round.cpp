@@ -225,15 +225,29 @@ i32 TFight::ScaledFor(i32 combatant, i32 value) const {
 }
 
 void TFight::ResolveProtectOrders() {
+  // Only orders change here: who lives and who can strike is looked at once
+  // (for trial rounds, once for all that start alike).
+  u8 alive = 0, strikers = 0;
+  if (InTrials()) {
+    KnowTrialStart();
+    alive = StartAlive, strikers = StartStrikers;
+  } else {
+    for (i32 i = 0; i < CombatantCount; ++i) {
+      const TUnit* u = UnitOf(i);
+      if (u && !u->IsDead()) alive |= static_cast<u8>(1u << i);
+      if (u && u->CanAttack()) strikers |= static_cast<u8>(1u << i);
+    }
+  }
+  auto living = [alive](i32 i) { return static_cast<u32>(i) < static_cast<u32>(CombatantCount) && (alive >> i) & 1; };
   bool diverted[3] = {false, false, false};
   const i32 attackers = std::min(AttackerCount(), 3);
   for (i32 p = 3; p < 3 + std::min(DefenderCount(), 3); ++p) {
     TFightAction& order = Actions[p];
-    if (order.Kind != fakProtect || order.Target < 3 || !IsCombatantAlive(p)) continue;
+    if (order.Kind != fakProtect || order.Target < 3 || !living(p)) continue;
     const i32 ward = order.Target;
     bool done = false;
     for (i32 a = 0; a < attackers && !done; ++a) {
-      if (IsCombatantAlive(a) && Actions[a].Kind == fakAttack && Actions[a].Target == ward && !diverted[a]) {
+      if (living(a) && Actions[a].Kind == fakAttack && Actions[a].Target == ward && !diverted[a]) {
         SetAttackAction(p, a);
         Actions[a].Target = p;
         diverted[a] = true;
@@ -241,7 +255,7 @@ void TFight::ResolveProtectOrders() {
       }
     }
     for (i32 a = 0; a < attackers && !done; ++a) {
-      if (IsCombatantAlive(a) && Actions[a].Kind == fakAttack && Actions[a].Target == p) {
+      if (living(a) && Actions[a].Kind == fakAttack && Actions[a].Target == p) {
         SetAttackAction(p, a);
         done = true;
       }
@@ -249,8 +263,8 @@ void TFight::ResolveProtectOrders() {
     if (!done) order.Clear();
   }
   for (i32 i = 0; i < CombatantCount; ++i) {
-    if (Actions[i].Kind != fakAttack || !IsCombatantAlive(i)) continue;
-    if (!UnitOf(i)->CanAttack() || !IsCombatantAlive(Actions[i].Target)) Actions[i].Clear();
+    if (Actions[i].Kind != fakAttack || !living(i)) continue;
+    if (!((strikers >> i) & 1) || !living(Actions[i].Target)) Actions[i].Clear();
   }
 }
 

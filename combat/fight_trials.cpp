@@ -38,17 +38,22 @@ const std::array<TSpellBound, BoundCount> Bounds = [] {
 
 }  // namespace
 
-TFight::TTrialBound TFight::TrialReach(u8* hurt, u8* within) {
-  if (StartEpoch != RestoreEpoch) {
-    StartEpoch = RestoreEpoch;
-    SelfStrikers = LossWithin = 0;
-    for (i32 i = 0; i < CombatantCount; ++i) {
-      const TUnit* u = UnitOf(i);
-      if (!u) continue;
-      if (u->HasAfterEffect(100)) SelfStrikers |= Bit(i);
-      if (u->MaximumStaysAtLeast(u->Effective.HitPoints.Current)) LossWithin |= Bit(i);
-    }
+void TFight::KnowTrialStart() {
+  if (StartEpoch == RestoreEpoch) return;
+  StartEpoch = RestoreEpoch;
+  SelfStrikers = LossWithin = StartAlive = StartStrikers = 0;
+  for (i32 i = 0; i < CombatantCount; ++i) {
+    const TUnit* u = UnitOf(i);
+    if (!u) continue;
+    if (u->HasAfterEffect(100)) SelfStrikers |= Bit(i);
+    if (u->MaximumStaysAtLeast(u->Effective.HitPoints.Current)) LossWithin |= Bit(i);
+    if (!u->IsDead()) StartAlive |= Bit(i);
+    if (u->CanAttack()) StartStrikers |= Bit(i);
   }
+}
+
+TFight::TTrialBound TFight::TrialReach(u8* hurt, u8* within) {
+  KnowTrialStart();
   // Every spell order counts, cast or not: a reach too wide only bounds less.
   u8 h = 0;
   TTrialBound bound = tbQuiet;
@@ -71,12 +76,22 @@ TFight::TTrialBound TFight::TrialReach(u8* hurt, u8* within) {
 }
 
 u8 TFight::BlowReach(i32 first) const {
+  // Only a cast of spell 100 gives a unit the effect, and only doubles
+  // change who stands where: without them the units that strike themselves
+  // are those of the round's start.
+  bool known = InTrials() && StartEpoch == RestoreEpoch;
+  for (i32 i = 0; i < CombatantCount && known; ++i)
+    known = Actions[i].Kind != fakSpell || (Actions[i].Spell != 100 && Actions[i].Spell != EffectOneBattleOnly);
   u8 r = 0;
   for (i32 i = first; i < CombatantCount; ++i) {
     if (Actions[i].Kind != fakAttack) continue;
     r |= Bit(Actions[i].Target);
-    const TUnit* u = UnitOf(i);
-    if (u && u->HasAfterEffect(100)) r |= Bit(i);
+    if (known) {
+      r |= SelfStrikers & Bit(i);
+    } else {
+      const TUnit* u = UnitOf(i);
+      if (u && u->HasAfterEffect(100)) r |= Bit(i);
+    }
   }
   return r;
 }
