@@ -116,7 +116,16 @@ i32 TFight::TrialCastOrder(const TSpellPrototype** spells, i32* order) {
 
 bool TFight::CastRange(const TSpellPrototype* const* spells, const i32* order, i32 from, i32 to, i32 n,
                        bool estimate, TCastTally& tally, i32 stopSide) {
+  // A round that no longer counts is cast only as far as its last cast
+  // that may draw from the main stream or outlast the undoing of the round.
+  const auto lastTraced = [&](i32 after) {
+    for (i32 k = n - 1; k > after; --k)
+      if (!IsSpellTraceless(spells[order[k]]->Number)) return k;
+    return -1;
+  };
+  i32 end = stopSide >= 0 && !tally.AllTookEffect[stopSide] ? lastTraced(from - 1) : n;
   for (i32 k = from; k < to; ++k) {
+    if (k > end) return false;
     const i32 i = order[k];
     const TSpellPrototype* spell = spells[i];
     TUnit* u = UnitOf(i);
@@ -129,12 +138,9 @@ bool TFight::CastRange(const TSpellPrototype* const* spells, const i32* order, i
       continue;
     }
     tally.AllTookEffect[side] = false;
-    if (stopSide != side) continue;
-    // The round no longer counts: the rest is cast only while a later cast
-    // may draw from the main stream or outlast the undoing of the round.
-    bool traced = false;
-    for (i32 later = k + 1; later < n && !traced; ++later) traced = !IsSpellTraceless(spells[order[later]]->Number);
-    if (!traced) return false;
+    if (stopSide != side || end < n) continue;
+    end = lastTraced(k);
+    if (end < 0) return false;
   }
   return true;
 }
