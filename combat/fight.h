@@ -272,8 +272,8 @@ class TFight {
 
   // Trial rounds that differ only in the order of the deciding side's
   // innermost unit (TrialInnermost) share the casts that come before that
-  // unit's: what they leave behind is kept once for each number of them,
-  // when they neither draw from the main stream nor touch orders.
+  // unit's: what the first of them leave behind, up to one that draws from
+  // the main stream or touches orders, is kept once for each number of them.
   struct TPrefix {
     struct TUnitState {
       i32 Combatant = 0;

@@ -1,8 +1,8 @@
 // The spells of a trial round of the automatic orders. Consecutive trial
 // rounds differ in the order of one unit alone; the casts that come before
-// that unit's are the same in all of them, and when they neither draw from
-// the main stream nor touch orders, what they leave behind is kept and put
-// back instead of casting them again. What a round can reach bounds what it
+// that unit's are the same in all of them, and as far as they neither draw
+// from the main stream nor touch orders, what they leave behind is kept and
+// put back instead of casting them again. What a round can reach bounds what it
 // can bring, so that rounds which cannot beat the best need not be cast.
 #include <array>
 
@@ -113,28 +113,31 @@ void TFight::TrySpells(bool attackerSide, i32* attackerMana, i32* defenderMana, 
   i32 order[CombatantCount];
   const i32 n = TrialCastOrder(spells, order);
   TCastTally tally;
-  // The casts before the innermost unit's.
+  // The casts before the innermost unit's, and of them those before the
+  // first that draws or touches orders: what they leave is kept.
   const i32 innermost = TrialInnermost;
   i32 before = 0;
   while (before < n && order[before] != innermost) ++before;
-  bool shared = Scratch && TUnit::UpdateInPlace && before > 0 && innermost >= 0 && (innermost < 3) == attackerSide;
-  for (i32 k = 0; k < before && shared; ++k) shared = Keepable(spells[order[k]]->Number);
+  i32 kept = 0;
+  while (kept < before && Keepable(spells[order[kept]]->Number)) ++kept;
+  const bool shared =
+      Scratch && TUnit::UpdateInPlace && kept > 0 && innermost >= 0 && (innermost < 3) == attackerSide;
   if (shared) MatchPrefixes(innermost);
-  if (shared && Prefixes[before].Valid) {
+  if (shared && Prefixes[kept].Valid) {
     // A round already void goes on only for a later cast that leaves a trace,
     // as it would have at the spell that failed; else the units need not
     // even be put as the casts left them.
-    const TPrefix& prefix = Prefixes[before];
+    const TPrefix& prefix = Prefixes[kept];
     bool goOn = prefix.Tally.AllTookEffect[stopSide];
-    for (i32 k = before; k < n && !goOn; ++k) goOn = !IsSpellTraceless(spells[order[k]]->Number);
+    for (i32 k = kept; k < n && !goOn; ++k) goOn = !IsSpellTraceless(spells[order[k]]->Number);
     tally = prefix.Tally;
     if (goOn) {
       PutPrefixBack(prefix);
-      CastRange(spells, order, before, n, n, true, tally, stopSide);
+      CastRange(spells, order, kept, n, n, true, tally, stopSide);
     }
-  } else if (CastRange(spells, order, 0, before, n, true, tally, stopSide)) {
-    if (shared) Prefixes[before].Valid = KeepPrefix(Prefixes[before], tally);
-    CastRange(spells, order, before, n, n, true, tally, stopSide);
+  } else if (CastRange(spells, order, 0, kept, n, true, tally, stopSide)) {
+    if (shared) Prefixes[kept].Valid = KeepPrefix(Prefixes[kept], tally);
+    CastRange(spells, order, kept, n, n, true, tally, stopSide);
   }
   *attackerMana = tally.Mana[0];
   *defenderMana = tally.Mana[1];
