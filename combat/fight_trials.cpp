@@ -77,11 +77,12 @@ TFight::TTrialBound TFight::TrialReach(u8* hurt, u8* within) {
 
 u8 TFight::BlowReach(i32 first) const {
   // Only a cast of spell 100 gives a unit the effect, and only doubles
-  // change who stands where: without them the units that strike themselves
-  // are those of the round's start.
+  // (spell 120) change who stands where: without them the units that strike
+  // themselves are those of the round's start.
+  constexpr i32 SelfStrike = 100, Doubles = 120;
   bool known = InTrials() && StartEpoch == RestoreEpoch;
   for (i32 i = 0; i < CombatantCount && known; ++i)
-    known = Actions[i].Kind != fakSpell || (Actions[i].Spell != 100 && Actions[i].Spell != EffectOneBattleOnly);
+    known = Actions[i].Kind != fakSpell || (Actions[i].Spell != SelfStrike && Actions[i].Spell != Doubles);
   u8 r = 0;
   for (i32 i = first; i < CombatantCount; ++i) {
     if (Actions[i].Kind != fakAttack) continue;
