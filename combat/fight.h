@@ -272,8 +272,8 @@ class TFight {
 
   // Trial rounds that differ only in the order of the deciding side's
   // innermost unit (TrialInnermost) share the casts that come before that
-  // unit's: what they leave behind is kept once for each number of them,
-  // when they neither draw from the main stream nor touch orders.
+  // unit's: what the first of them leave behind, up to one that draws from
+  // the main stream or touches orders, is kept once for each number of them.
   struct TPrefix {
     struct TUnitState {
       i32 Combatant = 0;
@@ -304,9 +304,14 @@ class TFight {
   void TurnAgainstOwnSide(TUnit* caster, i32 target, i32 p2, i32 p3);
 
   // Of the units as trial rounds start (RestoreEpoch): those that would
-  // strike themselves (effect 100), and TrialReach's within.
+  // strike themselves (effect 100), TrialReach's within, the living ones
+  // and those of them that can strike.
   u32 StartEpoch = 0;
-  u8 SelfStrikers = 0, LossWithin = 0;
+  u8 SelfStrikers = 0, LossWithin = 0, StartAlive = 0, StartStrikers = 0;
+  void KnowTrialStart();
+  // A trial round of the enumeration on a private record: its units start
+  // alike as long as RestoreEpoch stays.
+  bool InTrials() const { return Scratch && TUnit::UpdateInPlace && TrialInnermost >= 0; }
 };
 
 // out.current = to's value at its LEVEL - from.current; BASE, DELTA, EVERY the differences.

@@ -116,7 +116,16 @@ i32 TFight::TrialCastOrder(const TSpellPrototype** spells, i32* order) {
 
 bool TFight::CastRange(const TSpellPrototype* const* spells, const i32* order, i32 from, i32 to, i32 n,
                        bool estimate, TCastTally& tally, i32 stopSide) {
+  // A round that no longer counts is cast only as far as its last cast
+  // that may draw from the main stream or outlast the undoing of the round.
+  const auto lastTraced = [&](i32 after) {
+    for (i32 k = n - 1; k > after; --k)
+      if (!IsSpellTraceless(spells[order[k]]->Number)) return k;
+    return -1;
+  };
+  i32 end = stopSide >= 0 && !tally.AllTookEffect[stopSide] ? lastTraced(from - 1) : n;
   for (i32 k = from; k < to; ++k) {
+    if (k > end) return false;
     const i32 i = order[k];
     const TSpellPrototype* spell = spells[i];
     TUnit* u = UnitOf(i);
@@ -129,12 +138,9 @@ bool TFight::CastRange(const TSpellPrototype* const* spells, const i32* order, i
       continue;
     }
     tally.AllTookEffect[side] = false;
-    if (stopSide != side) continue;
-    // The round no longer counts: the rest is cast only while a later cast
-    // may draw from the main stream or outlast the undoing of the round.
-    bool traced = false;
-    for (i32 later = k + 1; later < n && !traced; ++later) traced = !IsSpellTraceless(spells[order[later]]->Number);
-    if (!traced) return false;
+    if (stopSide != side || end < n) continue;
+    end = lastTraced(k);
+    if (end < 0) return false;
   }
   return true;
 }
@@ -225,15 +231,29 @@ i32 TFight::ScaledFor(i32 combatant, i32 value) const {
 }
 
 void TFight::ResolveProtectOrders() {
+  // Only orders change here: who lives and who can strike is looked at once
+  // (for trial rounds, once for all that start alike).
+  u8 alive = 0, strikers = 0;
+  if (InTrials()) {
+    KnowTrialStart();
+    alive = StartAlive, strikers = StartStrikers;
+  } else {
+    for (i32 i = 0; i < CombatantCount; ++i) {
+      const TUnit* u = UnitOf(i);
+      if (u && !u->IsDead()) alive |= static_cast<u8>(1u << i);
+      if (u && u->CanAttack()) strikers |= static_cast<u8>(1u << i);
+    }
+  }
+  auto living = [alive](i32 i) { return static_cast<u32>(i) < static_cast<u32>(CombatantCount) && (alive >> i) & 1; };
   bool diverted[3] = {false, false, false};
   const i32 attackers = std::min(AttackerCount(), 3);
   for (i32 p = 3; p < 3 + std::min(DefenderCount(), 3); ++p) {
     TFightAction& order = Actions[p];
-    if (order.Kind != fakProtect || order.Target < 3 || !IsCombatantAlive(p)) continue;
+    if (order.Kind != fakProtect || order.Target < 3 || !living(p)) continue;
     const i32 ward = order.Target;
     bool done = false;
     for (i32 a = 0; a < attackers && !done; ++a) {
-      if (IsCombatantAlive(a) && Actions[a].Kind == fakAttack && Actions[a].Target == ward && !diverted[a]) {
+      if (living(a) && Actions[a].Kind == fakAttack && Actions[a].Target == ward && !diverted[a]) {
         SetAttackAction(p, a);
         Actions[a].Target = p;
         diverted[a] = true;
@@ -241,7 +261,7 @@ void TFight::ResolveProtectOrders() {
       }
     }
     for (i32 a = 0; a < attackers && !done; ++a) {
-      if (IsCombatantAlive(a) && Actions[a].Kind == fakAttack && Actions[a].Target == p) {
+      if (living(a) && Actions[a].Kind == fakAttack && Actions[a].Target == p) {
         SetAttackAction(p, a);
         done = true;
       }
@@ -249,8 +269,8 @@ void TFight::ResolveProtectOrders() {
     if (!done) order.Clear();
   }
   for (i32 i = 0; i < CombatantCount; ++i) {
-    if (Actions[i].Kind != fakAttack || !IsCombatantAlive(i)) continue;
-    if (!UnitOf(i)->CanAttack() || !IsCombatantAlive(Actions[i].Target)) Actions[i].Clear();
+    if (Actions[i].Kind != fakAttack || !living(i)) continue;
+    if (!((strikers >> i) & 1) || !living(Actions[i].Target)) Actions[i].Clear();
   }
 }
 

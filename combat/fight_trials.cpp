@@ -1,8 +1,8 @@
 // The spells of a trial round of the automatic orders. Consecutive trial
 // rounds differ in the order of one unit alone; the casts that come before
-// that unit's are the same in all of them, and when they neither draw from
-// the main stream nor touch orders, what they leave behind is kept and put
-// back instead of casting them again. What a round can reach bounds what it
+// that unit's are the same in all of them, and as far as they neither draw
+// from the main stream nor touch orders, what they leave behind is kept and
+// put back instead of casting them again. What a round can reach bounds what it
 // can bring, so that rounds which cannot beat the best need not be cast.
 #include <array>
 
@@ -38,17 +38,22 @@ const std::array<TSpellBound, BoundCount> Bounds = [] {
 
 }  // namespace
 
-TFight::TTrialBound TFight::TrialReach(u8* hurt, u8* within) {
-  if (StartEpoch != RestoreEpoch) {
-    StartEpoch = RestoreEpoch;
-    SelfStrikers = LossWithin = 0;
-    for (i32 i = 0; i < CombatantCount; ++i) {
-      const TUnit* u = UnitOf(i);
-      if (!u) continue;
-      if (u->HasAfterEffect(100)) SelfStrikers |= Bit(i);
-      if (u->MaximumStaysAtLeast(u->Effective.HitPoints.Current)) LossWithin |= Bit(i);
-    }
+void TFight::KnowTrialStart() {
+  if (StartEpoch == RestoreEpoch) return;
+  StartEpoch = RestoreEpoch;
+  SelfStrikers = LossWithin = StartAlive = StartStrikers = 0;
+  for (i32 i = 0; i < CombatantCount; ++i) {
+    const TUnit* u = UnitOf(i);
+    if (!u) continue;
+    if (u->HasAfterEffect(100)) SelfStrikers |= Bit(i);
+    if (u->MaximumStaysAtLeast(u->Effective.HitPoints.Current)) LossWithin |= Bit(i);
+    if (!u->IsDead()) StartAlive |= Bit(i);
+    if (u->CanAttack()) StartStrikers |= Bit(i);
   }
+}
+
+TFight::TTrialBound TFight::TrialReach(u8* hurt, u8* within) {
+  KnowTrialStart();
   // Every spell order counts, cast or not: a reach too wide only bounds less.
   u8 h = 0;
   TTrialBound bound = tbQuiet;
@@ -71,12 +76,23 @@ TFight::TTrialBound TFight::TrialReach(u8* hurt, u8* within) {
 }
 
 u8 TFight::BlowReach(i32 first) const {
+  // Only a cast of spell 100 gives a unit the effect, and only doubles
+  // (spell 120) change who stands where: without them the units that strike
+  // themselves are those of the round's start.
+  constexpr i32 SelfStrike = 100, Doubles = 120;
+  bool known = InTrials() && StartEpoch == RestoreEpoch;
+  for (i32 i = 0; i < CombatantCount && known; ++i)
+    known = Actions[i].Kind != fakSpell || (Actions[i].Spell != SelfStrike && Actions[i].Spell != Doubles);
   u8 r = 0;
   for (i32 i = first; i < CombatantCount; ++i) {
     if (Actions[i].Kind != fakAttack) continue;
     r |= Bit(Actions[i].Target);
-    const TUnit* u = UnitOf(i);
-    if (u && u->HasAfterEffect(100)) r |= Bit(i);
+    if (known) {
+      r |= SelfStrikers & Bit(i);
+    } else {
+      const TUnit* u = UnitOf(i);
+      if (u && u->HasAfterEffect(100)) r |= Bit(i);
+    }
   }
   return r;
 }
@@ -98,28 +114,31 @@ void TFight::TrySpells(bool attackerSide, i32* attackerMana, i32* defenderMana, 
   i32 order[CombatantCount];
   const i32 n = TrialCastOrder(spells, order);
   TCastTally tally;
-  // The casts before the innermost unit's.
+  // The casts before the innermost unit's, and of them those before the
+  // first that draws or touches orders: what they leave is kept.
   const i32 innermost = TrialInnermost;
   i32 before = 0;
   while (before < n && order[before] != innermost) ++before;
-  bool shared = Scratch && TUnit::UpdateInPlace && before > 0 && innermost >= 0 && (innermost < 3) == attackerSide;
-  for (i32 k = 0; k < before && shared; ++k) shared = Keepable(spells[order[k]]->Number);
+  i32 kept = 0;
+  while (kept < before && Keepable(spells[order[kept]]->Number)) ++kept;
+  const bool shared =
+      Scratch && TUnit::UpdateInPlace && kept > 0 && innermost >= 0 && (innermost < 3) == attackerSide;
   if (shared) MatchPrefixes(innermost);
-  if (shared && Prefixes[before].Valid) {
+  if (shared && Prefixes[kept].Valid) {
     // A round already void goes on only for a later cast that leaves a trace,
     // as it would have at the spell that failed; else the units need not
     // even be put as the casts left them.
-    const TPrefix& prefix = Prefixes[before];
+    const TPrefix& prefix = Prefixes[kept];
     bool goOn = prefix.Tally.AllTookEffect[stopSide];
-    for (i32 k = before; k < n && !goOn; ++k) goOn = !IsSpellTraceless(spells[order[k]]->Number);
+    for (i32 k = kept; k < n && !goOn; ++k) goOn = !IsSpellTraceless(spells[order[k]]->Number);
     tally = prefix.Tally;
     if (goOn) {
       PutPrefixBack(prefix);
-      CastRange(spells, order, before, n, n, true, tally, stopSide);
+      CastRange(spells, order, kept, n, n, true, tally, stopSide);
     }
-  } else if (CastRange(spells, order, 0, before, n, true, tally, stopSide)) {
-    if (shared) Prefixes[before].Valid = KeepPrefix(Prefixes[before], tally);
-    CastRange(spells, order, before, n, n, true, tally, stopSide);
+  } else if (CastRange(spells, order, 0, kept, n, true, tally, stopSide)) {
+    if (shared) Prefixes[kept].Valid = KeepPrefix(Prefixes[kept], tally);
+    CastRange(spells, order, kept, n, n, true, tally, stopSide);
   }
   *attackerMana = tally.Mana[0];
   *defenderMana = tally.Mana[1];
