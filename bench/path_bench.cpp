@@ -232,13 +232,6 @@ struct TGeneratedPaths {
         }
       }
     Scenario->ComputeMoveCosts(Mover->FieldX(), Mover->FieldY(), Mover);
-    u8 farthest = 0;
-    for (i32 y = 0; y < Size; ++y)
-      for (i32 x = 0; x < Size; ++x)
-        if (u8 c = Scenario->MoveCosts[Scenario->FieldIndex(x, y)]; c < 255 && c > farthest && !Scenario->OccupantAt(x, y)) {
-          farthest = c;
-          Far = {static_cast<i16>(x), static_cast<i16>(y)};
-        }
     for (i32 d = 0; d < 8; ++d) {
       const i32 x = Mover->FieldX() + DirectionStepX[d], y = Mover->FieldY() + DirectionStepY[d];
       if (Scenario->MoveCosts[Scenario->FieldIndex(x, y)] < 255 && !Scenario->OccupantAt(x, y)) {
@@ -246,6 +239,18 @@ struct TGeneratedPaths {
         break;
       }
     }
+    // The farthest field reached from both fields.
+    const std::vector<u8> fromMover = Scenario->MoveCosts;
+    Scenario->ComputeMoveCosts(Next.x, Next.y, Mover);
+    u8 farthest = 0;
+    for (i32 y = 0; y < Size; ++y)
+      for (i32 x = 0; x < Size; ++x) {
+        const std::size_t i = static_cast<std::size_t>(Scenario->FieldIndex(x, y));
+        if (const u8 c = fromMover[i]; c < 255 && c > farthest && Scenario->MoveCosts[i] < 255 && !Scenario->OccupantAt(x, y)) {
+          farthest = c;
+          Far = {static_cast<i16>(x), static_cast<i16>(y)};
+        }
+      }
   }
 };
 
