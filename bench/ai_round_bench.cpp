@@ -10,9 +10,11 @@
 // computer's), the set-up left out; each round starts from a freshly
 // started scenario. Counters per round: the CPU time of the computer
 // players' threads, and of their planning alone (without the polls of the
-// waits for their records); records, tasks, update steps, and the searches
-// of the computer's cost maps (whole maps and windows). Baseline in the
-// same run: one whole-map cost fill of the computer's on the 128 x 128 map.
+// waits for their records); records, tasks, update steps, the searches of
+// the computer's cost maps (whole maps and windows), and the move-cost
+// searches of the scenario's start and the round, run and answered from
+// the kept costs. Baseline in the same run: one whole-map cost fill of the
+// computer's on the 128 x 128 map.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -80,7 +82,7 @@ AIHandler::TAIHandler& HandlerOf(const TPlayer* player) {
 void BM_GeneratedMapComputerRound(benchmark::State& state) {
   const i32 side = static_cast<i32>(state.range(0)), groups = static_cast<i32>(state.range(1));
   Bench::THeadlessData& g = Round();
-  u64 records = 0, fills = 0, windows = 0, tasks = 0, steps = 0, threats = 0;
+  u64 records = 0, fills = 0, windows = 0, tasks = 0, steps = 0, threats = 0, moveSearches = 0, moveKept = 0;
   i64 computerCpu = 0, waitCpu = 0;
   TActionRecord end;
   end.Words[0] = atEndTurn;
@@ -94,6 +96,8 @@ void BM_GeneratedMapComputerRound(benchmark::State& state) {
     state.PauseTiming();
     steps += DXApplication->UpdateCount - firstStep;
     const TScenario& s = *Game->Scenario;
+    moveSearches += s.PathSearches().MoveSearches();
+    moveKept += s.PathSearches().MoveSearchesKept();
     for (i32 i = 0; i < s.PlayerCount(); ++i)
       if (s.PlayerAt(i)->Kind == pkComputer) {
         const AIHandler::TAIHandler& h = HandlerOf(s.PlayerAt(i));
@@ -120,6 +124,8 @@ void BM_GeneratedMapComputerRound(benchmark::State& state) {
   state.counters["whole_map_fills"] = static_cast<double>(fills) / n;
   state.counters["window_fills"] = static_cast<double>(windows) / n;
   state.counters["threat_maps"] = static_cast<double>(threats) / n;
+  state.counters["move_searches"] = static_cast<double>(moveSearches) / n;
+  state.counters["move_searches_kept"] = static_cast<double>(moveKept) / n;
 }
 BENCHMARK(BM_GeneratedMapComputerRound)
     ->ArgNames({"side", "groups"})

@@ -123,10 +123,14 @@ TBenchMap& Map() {
   return map;
 }
 
+// From the two road fields in the centre in turn: a search with the inputs
+// of the last one is answered from its kept costs (measured below).
 void BM_ComputeMoveCostsFromCentre(benchmark::State& state) {
   TBenchMap& m = Map();
+  i32 x = 62;
   for (auto _ : state) {
-    m.Scenario->ComputeMoveCosts(62, 64, m.Mover);
+    x ^= 62 ^ 63;
+    m.Scenario->ComputeMoveCosts(x, 64, m.Mover);
     benchmark::DoNotOptimize(m.Scenario->MoveCosts.data());
   }
   i32 reached = 0;
@@ -134,6 +138,17 @@ void BM_ComputeMoveCostsFromCentre(benchmark::State& state) {
   state.counters["fields"] = reached;
 }
 BENCHMARK(BM_ComputeMoveCostsFromCentre);
+
+// The same search again with nothing changed: the map's occupancy is
+// still read to see that, and the kept costs stored.
+void BM_ComputeMoveCostsKept(benchmark::State& state) {
+  TBenchMap& m = Map();
+  for (auto _ : state) {
+    m.Scenario->ComputeMoveCosts(62, 64, m.Mover);
+    benchmark::DoNotOptimize(m.Scenario->MoveCosts.data());
+  }
+}
+BENCHMARK(BM_ComputeMoveCostsKept);
 
 void BM_FindPath(benchmark::State& state) {
   TBenchMap& m = Map();
@@ -148,12 +163,15 @@ void BM_FindPath(benchmark::State& state) {
 }
 BENCHMARK(BM_FindPath);
 
-// What a move order costs before the group walks.
+// What a move order costs before the group walks, from the two road
+// fields in turn.
 void BM_MoveCostsAndPath(benchmark::State& state) {
   TBenchMap& m = Map();
+  i32 x = 62;
   for (auto _ : state) {
-    m.Scenario->ComputeMoveCosts(62, 64, m.Mover);
-    benchmark::DoNotOptimize(m.Scenario->FindPath(62, 64, m.Far.x, m.Far.y, m.Mover));
+    x ^= 62 ^ 63;
+    m.Scenario->ComputeMoveCosts(x, 64, m.Mover);
+    benchmark::DoNotOptimize(m.Scenario->FindPath(x, 64, m.Far.x, m.Far.y, m.Mover));
   }
 }
 BENCHMARK(BM_MoveCostsAndPath);
@@ -202,7 +220,7 @@ BENCHMARK(BM_BaselinePlainFlood);
 struct TGeneratedPaths {
   std::unique_ptr<TScenario> Scenario = Bench::TGeneratedWorld::Map(128);
   TGroup* Mover = nullptr;
-  TField Far{};
+  TField Far{}, Next{};
   TGeneratedPaths() {
     i32 best = INT32_MAX;
     for (TMapObject* o : Scenario->MapObjects)
@@ -214,13 +232,25 @@ struct TGeneratedPaths {
         }
       }
     Scenario->ComputeMoveCosts(Mover->FieldX(), Mover->FieldY(), Mover);
+    for (i32 d = 0; d < 8; ++d) {
+      const i32 x = Mover->FieldX() + DirectionStepX[d], y = Mover->FieldY() + DirectionStepY[d];
+      if (Scenario->MoveCosts[Scenario->FieldIndex(x, y)] < 255 && !Scenario->OccupantAt(x, y)) {
+        Next = {static_cast<i16>(x), static_cast<i16>(y)};
+        break;
+      }
+    }
+    // The farthest field reached from both fields.
+    const std::vector<u8> fromMover = Scenario->MoveCosts;
+    Scenario->ComputeMoveCosts(Next.x, Next.y, Mover);
     u8 farthest = 0;
     for (i32 y = 0; y < Size; ++y)
-      for (i32 x = 0; x < Size; ++x)
-        if (u8 c = Scenario->MoveCosts[Scenario->FieldIndex(x, y)]; c < 255 && c > farthest && !Scenario->OccupantAt(x, y)) {
+      for (i32 x = 0; x < Size; ++x) {
+        const std::size_t i = static_cast<std::size_t>(Scenario->FieldIndex(x, y));
+        if (const u8 c = fromMover[i]; c < 255 && c > farthest && Scenario->MoveCosts[i] < 255 && !Scenario->OccupantAt(x, y)) {
           farthest = c;
           Far = {static_cast<i16>(x), static_cast<i16>(y)};
         }
+      }
   }
 };
 
@@ -234,9 +264,14 @@ void BM_GeneratedMoveCostsAndPath(benchmark::State& state) {
   TGeneratedPaths& g = Generated();
   TScenario& s = *g.Scenario;
   i32 steps = 0;
+  // From the group's field and a field next to it in turn, so that each is
+  // a search.
+  const TField starts[2] = {{static_cast<i16>(g.Mover->FieldX()), static_cast<i16>(g.Mover->FieldY())}, g.Next};
+  i32 k = 0;
   for (auto _ : state) {
-    s.ComputeMoveCosts(g.Mover->FieldX(), g.Mover->FieldY(), g.Mover);
-    steps = s.FindPath(g.Mover->FieldX(), g.Mover->FieldY(), g.Far.x, g.Far.y, g.Mover);
+    k ^= 1;
+    s.ComputeMoveCosts(starts[k].x, starts[k].y, g.Mover);
+    steps = s.FindPath(starts[k].x, starts[k].y, g.Far.x, g.Far.y, g.Mover);
     benchmark::DoNotOptimize(steps);
   }
   state.counters["steps"] = steps;

@@ -121,12 +121,14 @@ void TPathWork::Resize(const TScenario& s) {
   HeldFields.reserve(static_cast<std::size_t>(Width) * Height);
   StepTable.assign(n * 8, BlockedStep);
   Built = false;
+  MoveKept = false;
 }
 
 const u8* TPathWork::Steps(const TScenario& s) {
   const TSlopeRules rules;
   if (Built && BuiltRules == rules && BuiltCosts == s.Costs && BuiltHeights == s.Heights) return StepTable.data();
   Built = true;
+  ++StepsBuilt;
   BuiltRules = rules;
   BuiltCosts = s.Costs;
   BuiltHeights = s.Heights;
@@ -155,43 +157,57 @@ const u8* TPathWork::StepsFor(const TScenario& s) {
 
 void TPathWork::BeginMoveCosts(const TScenario& s) {
   if (Width != s.Width || Height != s.Height || MoveLabels.empty()) Resize(s);
-  // The border costs 0: no step makes it cheaper, so it is never entered.
-  std::fill(MoveLabels.begin(), MoveLabels.end(), 0);
-  for (i32 y = 0; y < Height; ++y) std::memset(&MoveLabels[Padded(0, y)], NotReached, Width);
-  std::fill(MoveExpanded.begin(), MoveExpanded.end(), BlockedStep);
-  MoveQueue.Reset();
+  NewMoveStarts.clear();
 }
 
-void TPathWork::AddMoveStart(i32 x, i32 y) {
-  MoveLabels[Padded(x, y)] = 0;
-  auto queue = MoveQueue.Cursor();
-  queue.Push(Padded(x, y));
-  MoveQueue.Store(queue);
-}
+void TPathWork::AddMoveStart(i32 x, i32 y) { NewMoveStarts.push_back(Padded(x, y)); }
 
-void TPathWork::SpreadMoveCosts(TScenario& s, const TPlayer* owner) {
-  const u8* const steps = Steps(s);
-  u8* const label = MoveLabels.data();
-  // Fields held against the owner cost 0 meanwhile, so that no step enters
-  // them, and 255 in the result. Most fields hold no group: look at them
-  // eight at a time.
-  const TPassable passable(s, owner);
-  HeldFields.clear();
+void TPathWork::FindHeldFields(const TScenario& s, const TPassable& passable, std::vector<i32>& held) const {
+  held.clear();
+  // Most fields hold no group: look at them eight at a time.
   for (i32 y = 0; y < Height; ++y) {
     TGroup* const* const row = &s.Occupancy[s.FieldIndex(0, y)];
-    u8* const labels = label + Padded(0, y);
     for (i32 x = 0; x < Width; x += 8) {
       const i32 end = std::min(x + 8, Width);
       uintptr_t any = 0;
       for (i32 k = x; k < end; ++k) any |= reinterpret_cast<uintptr_t>(row[k]);
       if (!any) continue;
       for (i32 k = x; k < end; ++k)
-        if (row[k] && labels[k] == NotReached && passable.Blocks(row[k])) {
-          labels[k] = 0;
-          HeldFields.push_back(s.FieldIndex(k, y));
-        }
+        if (row[k] && passable.Blocks(row[k]) &&
+            std::find(NewMoveStarts.begin(), NewMoveStarts.end(), Padded(k, y)) == NewMoveStarts.end())
+          held.push_back(s.FieldIndex(k, y));
     }
   }
+}
+
+void TPathWork::SpreadMoveCosts(TScenario& s, const TPlayer* owner) {
+  const u8* const steps = Steps(s);
+  FindHeldFields(s, TPassable(s, owner), NewHeldFields);
+  // The scenario's MoveCosts may have been written since: store again.
+  if (MoveKept && MoveSteps == StepsBuilt && MoveStarts == NewMoveStarts && HeldFields == NewHeldFields) {
+    ++MoveKeptHits;
+    StoreMoveCosts(s);
+    return;
+  }
+  ++MoveSpreads;
+  MoveKept = false;
+  MoveStarts.swap(NewMoveStarts);
+  HeldFields.swap(NewHeldFields);
+  MoveSteps = StepsBuilt;
+
+  u8* const label = MoveLabels.data();
+  // The border costs 0: no step makes it cheaper, so it is never entered.
+  std::fill(MoveLabels.begin(), MoveLabels.end(), 0);
+  for (i32 y = 0; y < Height; ++y) std::memset(&label[Padded(0, y)], NotReached, Width);
+  std::fill(MoveExpanded.begin(), MoveExpanded.end(), BlockedStep);
+  MoveQueue.Reset();
+  auto queue = MoveQueue.Cursor();
+  for (i32 i : MoveStarts) {
+    label[i] = 0;
+    queue.Push(i);
+  }
+  MoveQueue.Store(queue);
+  for (i32 i : HeldFields) label[Padded(i % Width, i / Width)] = 0;
   // Also a search ended by a full queue leaves the costs found so far.
   struct TResult {
     TPathWork& Work;
@@ -199,6 +215,7 @@ void TPathWork::SpreadMoveCosts(TScenario& s, const TPlayer* owner) {
     ~TResult() { Work.StoreMoveCosts(Scenario); }
   } result{*this, s};
   Spread(label, MoveExpanded.data(), steps, PaddedWidth, MoveQueue, [](u8 step) { return u32{step}; });
+  MoveKept = true;
 }
 
 void TPathWork::StoreMoveCosts(TScenario& s) const {

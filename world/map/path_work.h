@@ -114,10 +114,16 @@ class TPathWork {
   void Resize(const TScenario& scenario);
 
   // The move-cost search into the scenario's MoveCosts: begin, add the
-  // start fields (cost 0, queued in this order), spread.
+  // start fields (cost 0, queued in this order), spread. A search whose
+  // inputs equal those of the last one that ended stores its labels again
+  // instead: a walk's costs are asked for when it stops, and again when the
+  // group is selected or given its next order, with nothing changed.
   void BeginMoveCosts(const TScenario& scenario);
   void AddMoveStart(i32 x, i32 y);
   void SpreadMoveCosts(TScenario& scenario, const TPlayer* owner);
+  // Move-cost searches run and answered from the kept labels.
+  u64 MoveSearches() const { return MoveSpreads; }
+  u64 MoveSearchesKept() const { return MoveKeptHits; }
   // The cost-map search into the scenario's CostMap.
   void SpreadCostMap(TScenario& scenario, i32 x, i32 y, i32 limit);
   // The same search into a map of the caller's, row by row; the scenario is
@@ -138,6 +144,9 @@ class TPathWork {
   void StoreCostMap(TScenario& scenario) const;
   void SpreadCostLabels(const TScenario& scenario, i32 x, i32 y, i32 limit);
 
+  // The fields held against the owner, in row order, start fields left out.
+  void FindHeldFields(const TScenario& scenario, const TPassable& passable, std::vector<i32>& held) const;
+
   i32 Width = 0, Height = 0, PaddedWidth = 0;
   TFieldQueue<2048> MoveQueue;
   TFieldQueue<10000> CostQueue;
@@ -147,9 +156,19 @@ class TPathWork {
   // field taken again from the queue with that label changes nothing.
   std::vector<u8> MoveExpanded;
   std::vector<i32> CostExpanded;
-  // Fields a group holds against the mover: cost 0 during the search, so
-  // that no step enters them, and 255 in the result.
-  std::vector<i32> HeldFields;
+  // The inputs of the search the labels hold, beside the map size (Resize
+  // forgets them): the start fields, the fields a group holds against the
+  // mover (cost 0 during the search, so that no step enters them, and 255
+  // in the result; the mover's owner counts only here) and the step table's
+  // build. Kept only when that search ended: one ended by a full queue runs
+  // again.
+  std::vector<i32> MoveStarts, NewMoveStarts;
+  std::vector<i32> HeldFields, NewHeldFields;
+  u64 MoveSteps = 0;
+  bool MoveKept = false;
+  u64 MoveSpreads = 0, MoveKeptHits = 0;
+  // Counts the step table's builds.
+  u64 StepsBuilt = 0;
   // Eight per field, in direction order.
   std::vector<u8> StepTable;
   std::vector<u8> BuiltCosts;

@@ -276,6 +276,8 @@ class TScenario : public Data::TDataObject {
   i32 GetCostTo(i32 fromX, i32 fromY, i32 limit, const TPlayer* player, i32 toX, i32 toY);
   // For the current player's selected group: a free field on the way to (fx, fy).
   bool FindReachableFieldTowards(i32& fx, i32& fy);
+  // The searches' arrays and counts (for the benchmarks).
+  const TPathWork& PathSearches() const { return PathWork; }
 
   void UpdateFogAll();
   // Every fog unexplored, then recomputed (a game starts).

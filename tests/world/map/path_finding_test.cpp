@@ -1,3 +1,4 @@
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -294,6 +295,83 @@ TEST_F(PathFinding, QuickSearchesEqualThePlainOnesOnRandomMaps) {
   }
 }
 
+// A search with the inputs of the last one answers from its kept costs;
+// every change of what the search reads must give a fresh one's costs.
+TEST_F(PathFinding, KeptMoveCostsFollowEveryChangeOfTheirInputs) {
+  struct TSearch {
+    std::vector<TField> starts;
+    const TGroup* group;
+  };
+  struct Case {
+    const char* what;
+    std::function<TSearch(TGroup* mover)> change;
+  };
+  auto at = [&](i32 x, i32 y) { return Scenario->GetGroupAt(x, y, nullptr); };
+  auto from = [](const TGroup* g) { return TSearch{{{static_cast<i16>(g->FieldX()), static_cast<i16>(g->FieldY())}}, g}; };
+  auto moveTo = [&](TGroup* g, i32 x, i32 y) { Scenario->MoveMapObject(Scenario->IndexOfMapObject(g), x * 40 + 20, y * 40 + 20); };
+  const Case cases[] = {
+      {"nothing changed", [&](TGroup* m) { return from(m); }},
+      {"a hostile group steps next to the mover", [&](TGroup* m) { moveTo(at(4, 2), 2, 3); return from(m); }},
+      {"the mover walks on", [&](TGroup* m) { moveTo(m, 2, 2); return from(m); }},
+      {"a hostile group enters the map",
+       [&](TGroup* m) {
+         Sighted(NewGroup(2, 2, 2, {Wolf}));
+         Scenario->UpdateOccupancy();
+         return from(m);
+       }},
+      {"a hostile group leaves the map", [&](TGroup* m) { Scenario->RemoveMapObject(at(4, 2), false); return from(m); }},
+      {"a hostile group changes sides", [&](TGroup* m) { at(4, 2)->OwnerIndex = 3; return from(m); }},
+      {"an ally turns hostile", [&](TGroup* m) { Scenario->PlayerAt(1)->Relations[3] = rHostile; return from(m); }},
+      {"a field is walled", [&](TGroup* m) { Scenario->Costs[Scenario->FieldIndex(2, 3)] = 255; return from(m); }},
+      {"a field is raised to a cliff", [&](TGroup* m) { Scenario->Heights[Scenario->FieldIndex(1, 1)] = 64; return from(m); }},
+      {"the slope limit falls", [&](TGroup* m) {
+         Scenario->Heights[Scenario->FieldIndex(1, 1)] = 8;
+         Global->SlopeLimit = 8;
+         return from(m);
+       }},
+      {"another group of the player", [&](TGroup*) { return from(at(6, 0)); }},
+      {"an ally's group from the mover's field", [&](TGroup* m) { return TSearch{from(m).starts, at(2, 1)}; }},
+      {"from an area", [&](TGroup* m) { return TSearch{{{1, 2}, {0, 0}}, m}; }},
+      {"the costs were written meanwhile", [&](TGroup* m) {
+         std::fill(Scenario->MoveCosts.begin(), Scenario->MoveCosts.end(), 7);
+         return from(m);
+       }},
+      {"the map grows",
+       [&](TGroup* m) {
+         Scenario->SetSize(9, 5);
+         Scenario->RebuildFieldMaps();
+         Scenario->UpdateOccupancy();
+         return from(m);
+       }},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    // Own groups at (1, 2), the mover, and (6, 0); an ally at (2, 1), a
+    // hostile group at (4, 2) and a neutral one at (6, 3).
+    TGroup* mover = Draw({"......O.", "..A.....", "....E...", "...#..N.", "........"}, {}, 1, 2);
+    Scenario->ComputeMoveCosts(1, 2, mover);
+    const u64 kept = Scenario->PathSearches().MoveSearchesKept();
+    const TSearch search = c.change(mover);
+    if (search.starts.size() == 1) {
+      Scenario->ComputeMoveCosts(search.starts[0].x, search.starts[0].y, search.group);
+    } else {
+      TArea area;
+      for (const TField& f : search.starts) area.AddField(f.x, f.y);
+      Scenario->ComputeMoveCostsFromArea(area, nullptr, search.group);
+    }
+    std::vector<u8> fresh;
+    PlainMoveCosts(*Scenario, search.starts, search.group->GetOwner(), fresh);
+    EXPECT_EQ(Scenario->MoveCosts, fresh) << c.what;
+    if (c.what == std::string("nothing changed")) {
+      EXPECT_EQ(Scenario->PathSearches().MoveSearchesKept(), kept + 1) << "answered from the kept costs";
+    }
+    const TField start = search.starts[0], target{7, 4};
+    EXPECT_EQ(Show(PathOf(Scenario->FindPath(start.x, start.y, target.x, target.y, search.group))),
+              Show(PlainPath(*Scenario, start, target, search.group->GetOwner())))
+        << c.what;
+  }
+}
+
 TEST_F(PathFinding, PathToTheStartIsEmpty) {
   TGroup* mover = Draw({"...."}, {}, 1, 0);
   Scenario->ComputeMoveCosts(1, 0, mover);
@@ -364,6 +442,9 @@ TEST_F(PathFinding, AQueueThatOverflowsWhileSpreadingLeavesTheSameCosts) {
   std::vector<u8> plain;
   EXPECT_THROW(PlainMoveCosts(*Scenario, starts, mover->GetOwner(), plain), std::runtime_error);
   EXPECT_EQ(Scenario->MoveCosts, plain) << "the same fields reached when the ring was full";
+  std::fill(Scenario->MoveCosts.begin(), Scenario->MoveCosts.end(), 0);
+  EXPECT_THROW(Scenario->ComputeMoveCostsFromArea(board, nullptr, mover), std::runtime_error) << "searched again";
+  EXPECT_EQ(Scenario->MoveCosts, plain);
 }
 
 // Searches that fill their queue nearly or just to the full: the quick
