@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -100,9 +102,14 @@ class TPlayer : public Data::TDataObject {
   void SetResult(u32 code);
   void GetResult(u32& code);
   void PostResult(u32 code);
-  // Player thread only: poll every 10 ms; a stop request raises EThreadTermination.
+  // Player thread only: look every 10 ms, and at once when the main thread
+  // sets the result or changes the mailbox; a stop request raises
+  // EThreadTermination.
   u32 WaitForResult();
   void WaitForEmptyMailbox();
+  // The main thread's wait for a thinking player: true once the mailbox
+  // holds a record or the result word waits for one, false after the time.
+  bool AwaitPost(std::chrono::milliseconds timeout);
   void Lock() { Mutex.lock(); }
   void Unlock() { Mutex.unlock(); }
   void ClearNotifications();
@@ -138,8 +145,12 @@ class TPlayer : public Data::TDataObject {
 
  private:
   void ThreadEntry();
-  // One wait step of the player thread.
+  // One wait step of the player thread: 10 ms, or less when the mailbox changes.
   void ThreadSleep();
+  // Waits until done() holds, looking every 10 ms and whenever wake is
+  // notified; a stop request raises EThreadTermination.
+  template <typename Done>
+  void WaitUnderLock(std::condition_variable_any& wake, Done done);
   bool MailboxEmpty();
   // A remote player's turn: its machine's records, posted in sequence order.
   void ReplayRemoteActions();
@@ -148,6 +159,9 @@ class TPlayer : public Data::TDataObject {
 
   std::thread Thread;
   std::recursive_mutex Mutex;
+  // Notified under Mutex: a record posted or taken, a result set, a stop.
+  std::condition_variable_any MailboxChanged;
+  std::condition_variable_any ResultSet;
   std::deque<std::unique_ptr<TNotification>> Notifications;
 };
 

@@ -31,7 +31,34 @@ void TPlayer::ThreadEntry() {
   }
 }
 
-void TPlayer::ThreadSleep() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+namespace {
+
+// Every wait of a player thread looks at least this often, so that a stop
+// flag set without a notification (and the scenario's busy flags, which
+// nobody notifies) is still seen in time.
+constexpr std::chrono::milliseconds LookInterval{10};
+
+}  // namespace
+
+void TPlayer::ThreadSleep() {
+  std::unique_lock<std::recursive_mutex> lock(Mutex);
+  MailboxChanged.wait_for(lock, LookInterval);
+}
+
+template <typename Done>
+void TPlayer::WaitUnderLock(std::condition_variable_any& wake, Done done) {
+  std::unique_lock<std::recursive_mutex> lock(Mutex);
+  for (;;) {
+    if (StopRequested) throw EThreadTermination();
+    if (done()) return;
+    wake.wait_for(lock, LookInterval);
+  }
+}
+
+bool TPlayer::AwaitPost(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::recursive_mutex> lock(Mutex);
+  return MailboxChanged.wait_for(lock, timeout, [this] { return Mailbox.Type() != atNone || Result == 0; });
+}
 
 void TPlayer::PostAction(bool send, TActionRecord record) {
   std::lock_guard<std::recursive_mutex> guard(Mutex);
@@ -57,17 +84,20 @@ void TPlayer::PostAction(bool send, TActionRecord record) {
   ++Scenario->ActionCounter;
   Mailbox = record;
   Result = arPending;
+  MailboxChanged.notify_all();
 }
 
 void TPlayer::TakeAction(TActionRecord& out) {
   std::lock_guard<std::recursive_mutex> guard(Mutex);
   out = Mailbox;
   Mailbox = TActionRecord{};
+  MailboxChanged.notify_all();
 }
 
 void TPlayer::SetResult(u32 code) {
   std::lock_guard<std::recursive_mutex> guard(Mutex);
   Result = code;
+  ResultSet.notify_all();
 }
 
 void TPlayer::GetResult(u32& code) {
@@ -84,12 +114,7 @@ void TPlayer::PostResult(u32 code) {
 
 u32 TPlayer::WaitForResult() {
   u32 code = 0;
-  for (;;) {
-    if (StopRequested) throw EThreadTermination();
-    GetResult(code);
-    if (code != 0) break;
-    ThreadSleep();
-  }
+  WaitUnderLock(ResultSet, [this, &code] { return (code = Result) != 0; });
   while (Scenario->WaitingForDeaths) {
     if (StopRequested) throw EThreadTermination();
     ThreadSleep();
@@ -103,12 +128,10 @@ bool TPlayer::MailboxEmpty() {
 }
 
 void TPlayer::WaitForEmptyMailbox() {
-  for (;;) {
-    if (StopRequested) throw EThreadTermination();
-    const bool empty = MailboxEmpty();
-    ThreadSleep();
-    if (empty) return;
-  }
+  WaitUnderLock(MailboxChanged, [this] { return Mailbox.Type() == atNone; });
+  // The main thread has taken the record and may still be executing it: a
+  // full look's time before the thread goes on.
+  std::this_thread::sleep_for(LookInterval);
 }
 
 void TPlayer::LoseSession(TSessionEnd cause, const std::string& reason) {

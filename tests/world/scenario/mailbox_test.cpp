@@ -90,6 +90,43 @@ TEST_F(Mailbox, TwoThreadsHandRecordsOverInOrder) {
   ai->ClearNotifications();
 }
 
+// A computer turn is hundreds of records: each one's result must reach the
+// waiting thread when it is set, not at its next look 10 ms later.
+TEST_F(Mailbox, ASetResultWakesTheWaitingThread) {
+  constexpr u32 Count = 100;
+  TPlayer* ai = P(2);
+  std::atomic<bool> posterDone{false};
+  std::thread poster([&] {
+    for (u32 i = 1; i <= Count; ++i) {
+      TActionRecord r;
+      r.Words[0] = atSelect;
+      r.Words[1] = i;
+      ai->PostAction(false, r);
+      ai->WaitForResult();
+    }
+    posterDone = true;
+  });
+  u32 taken = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::seconds(20);
+  while (!posterDone && std::chrono::steady_clock::now() < end) {
+    if (!ai->AwaitPost(std::chrono::milliseconds(100))) continue;
+    TActionRecord r;
+    ai->TakeAction(r);
+    if (r.Type() == atNone) continue;
+    ++taken;
+    ai->SetResult(arDone);
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  if (!posterDone) ai->StopRequested = 1;
+  poster.join();
+  ai->StopRequested = 0;
+  EXPECT_EQ(taken, Count);
+  // Looks every 10 ms would take at least a second; a wake-up per result
+  // leaves ample room for a sanitized build on a busy machine.
+  EXPECT_LT(elapsed, std::chrono::milliseconds(700));
+}
+
 TEST_F(Mailbox, AStopRequestEndsEveryWait) {
   TPlayer* p = P(2);
   TActionRecord r;
