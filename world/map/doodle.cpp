@@ -45,6 +45,8 @@ TDoodle::~TDoodle() { ReleaseSprite(); }
 
 void TDoodle::Clear() {
   TMapObject::Clear();
+  // A doodle on the scenario's clock stays on it, its count from naught.
+  if (Counted && Scenario) CountedFrom = Scenario->StepClock;
   Prototype = nullptr;
   PauseChance = 0;
   Active = 1;
@@ -79,7 +81,7 @@ void TDoodle::Save(Data::TStream& s) const {
   Data::WriteU16(s, PauseChance);
   Data::WriteU8(s, Active);
   Data::WriteI32(s, Frame);
-  Data::WriteI32(s, TickCounter);
+  Data::WriteI32(s, Ticks());
 }
 
 void TDoodle::SetPrototype(const TDoodlePrototype* prototype) {
@@ -90,6 +92,7 @@ void TDoodle::SetPrototype(const TDoodlePrototype* prototype) {
   Frame = 0;
   RandomizeFrame();
   TickCounter = 0;
+  if (Counted && Scenario) CountedFrom = Scenario->StepClock;
   LoadSprite();
   if (Scenario) Scenario->MapObjectChanged(this);
 }
@@ -154,6 +157,30 @@ void TDoodle::Tick() {
       Frame = static_cast<i32>((static_cast<i64>(Frame) + 1) % frames);
   }
   UpdateSound();
+}
+
+bool TDoodle::StandsStill() const {
+  if (!Prototype || !Sprite) return true;
+  const u16 kind = Prototype->AnimationKind;
+  const bool animates = (kind == 1 || kind == 2) && Prototype->FrameDelay > 0 && AnimationFrameCount(Sprite) > 1;
+  return !animates && Prototype->SoundID == 0;
+}
+
+// The stored count wraps like the one the steps raise.
+i32 TDoodle::Ticks() const {
+  if (!Counted || !Scenario) return TickCounter;
+  return static_cast<i32>(static_cast<u32>(TickCounter) + static_cast<u32>(Scenario->StepClock - CountedFrom));
+}
+
+void TDoodle::CountStepsFrom(u64 clock) {
+  Counted = true;
+  CountedFrom = clock;
+}
+
+void TDoodle::StopCountingSteps(u64 clock) {
+  if (!Counted) return;
+  TickCounter = static_cast<i32>(static_cast<u32>(TickCounter) + static_cast<u32>(clock - CountedFrom));
+  Counted = false;
 }
 
 i32 AmbientVolume(u32 soundVolume, i32 sfxVolume, i32 distance) {

@@ -44,6 +44,17 @@ class TDoodle : public TMapObject {
   void UpdateSound();
   void StopSound();
 
+  // Whether an update step changes nothing of the doodle but its step
+  // count: no animation of more than one frame and no sound.
+  bool StandsStill() const;
+  // The update steps the doodle has taken (the stored count). While the
+  // scenario counts them for it, they run from the scenario's step clock:
+  // a still doodle is then not visited in the update step at all.
+  i32 Ticks() const;
+  bool StepsCounted() const { return Counted; }
+  void CountStepsFrom(u64 clock);
+  void StopCountingSteps(u64 clock);
+
   const TDoodlePrototype* Prototype = nullptr;
   u16 PauseChance = 0;
   u8 Active = 1;
@@ -51,6 +62,10 @@ class TDoodle : public TMapObject {
   i32 TickCounter = 0;
   Gfx::TSprite* Sprite = nullptr;
   i32 SoundTrack = -1;
+
+ private:
+  bool Counted = false;
+  u64 CountedFrom = 0;
 };
 
 // The doodle prototype text file: a count, then per record eleven integers

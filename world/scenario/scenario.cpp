@@ -54,6 +54,7 @@ void TScenario::ReleaseObjects() {
   // Objects release their sprites into the lists: they go first.
   ObjectIndex.Clear();
   MapObjects.Clear();
+  SkippedSteps.clear();
   AnimationObjects = 0;
   for (TMapObject* o : QueuedObjects) delete o;
   QueuedObjects.Clear();
@@ -255,6 +256,7 @@ void TScenario::InsertMapObject(TMapObject* object) {
   i32 index;
   MapObjects.Find(object, CompareDrawOrder, index);
   MapObjects.Insert(object, index);
+  StepsInserted(index);
   CountIn(object, 1);
   Renumber(index);
   ObjectIndex.Insert(object);
@@ -262,6 +264,53 @@ void TScenario::InsertMapObject(TMapObject* object) {
 
 void TScenario::CountIn(const TMapObject* object, i32 delta) {
   if (object->Type == otAnimation) AnimationObjects += delta;
+}
+
+void TScenario::NoteStepping(i32 index) {
+  TMapObject* object = MapObjects[index];
+  u8 skipped = 0;
+  if (object->Type == otDoodle) {
+    auto* doodle = static_cast<TDoodle*>(object);
+    if (doodle->StandsStill() && (doodle->StepsCounted() || !ObjectsStepping)) {
+      if (!doodle->StepsCounted()) doodle->CountStepsFrom(StepClock);
+      skipped = 1;
+    } else if (doodle->StepsCounted()) {
+      // The clock has counted this step already, if one is running.
+      doodle->StopCountingSteps(StepClock);
+      doodle->TickedFrame = FrameCounter;
+    }
+  }
+  SkippedSteps[static_cast<std::size_t>(index)] = skipped;
+}
+
+// The list changed by one insertion, deletion or exchange: the bytes follow
+// it. A list changed behind the scenario's back is looked at afresh in the
+// next update step.
+void TScenario::StepsInserted(i32 index) {
+  if (SkippedSteps.size() + 1 != static_cast<std::size_t>(MapObjects.Count())) {
+    SkippedSteps.clear();
+    return;
+  }
+  SkippedSteps.insert(SkippedSteps.begin() + index, 0);
+  NoteStepping(index);
+}
+
+void TScenario::StepsDeleted(i32 index) {
+  if (SkippedSteps.size() != static_cast<std::size_t>(MapObjects.Count()) + 1) {
+    SkippedSteps.clear();
+    return;
+  }
+  SkippedSteps.erase(SkippedSteps.begin() + index);
+}
+
+void TScenario::StepsExchanged(i32 a, i32 b) {
+  if (SkippedSteps.size() != static_cast<std::size_t>(MapObjects.Count())) return;
+  std::swap(SkippedSteps[static_cast<std::size_t>(a)], SkippedSteps[static_cast<std::size_t>(b)]);
+}
+
+void TScenario::RebuildSkippedSteps() {
+  SkippedSteps.assign(static_cast<std::size_t>(MapObjects.Count()), 0);
+  for (i32 i = 0; i < MapObjects.Count(); ++i) NoteStepping(i);
 }
 
 void TScenario::AddMapObject(TMapObject* object) {
@@ -302,6 +351,7 @@ void TScenario::RemoveMapObjectAt(i32 index, bool notifyAI) {
   index = IndexOfMapObject(object);
   CountIn(object, -1);
   MapObjects.Delete(index);
+  StepsDeleted(index);
   Renumber(index);
   LastDrawFlags = 0;
   UpdateOccupancy();
@@ -319,11 +369,13 @@ void TScenario::MoveMapObject(i32 index, i32 px, i32 py) {
   object->Y = static_cast<i16>(py);
   while (index > 0 && CompareDrawOrder(object, MapObjects[index - 1]) < 0) {
     MapObjects.Exchange(index, index - 1);
+    StepsExchanged(index, index - 1);
     MapObjects[index]->ListPosition = index;
     --index;
   }
   while (index + 1 < MapObjects.Count() && CompareDrawOrder(object, MapObjects[index + 1]) > 0) {
     MapObjects.Exchange(index, index + 1);
+    StepsExchanged(index, index + 1);
     MapObjects[index]->ListPosition = index;
     ++index;
   }
@@ -334,7 +386,10 @@ void TScenario::MoveMapObject(i32 index, i32 px, i32 py) {
 }
 
 void TScenario::MapObjectChanged(TMapObject* object) {
-  if (IndexOfMapObject(object) >= 0) ObjectIndex.Update(object);
+  const i32 index = IndexOfMapObject(object);
+  if (index < 0) return;
+  ObjectIndex.Update(object);
+  if (static_cast<std::size_t>(MapObjects.Count()) == SkippedSteps.size()) NoteStepping(index);
 }
 
 // Unit registry.
@@ -419,6 +474,7 @@ void TScenario::NewRound() {
     if (corpse->Lifetime > 0 && --corpse->Lifetime == 0) {
       ObjectIndex.Erase(corpse);
       MapObjects.Delete(i);
+      StepsDeleted(i);
       Renumber(i);
     }
   }

@@ -367,6 +367,8 @@ class TScenario : public Data::TDataObject {
   u32 NotCampaign = 0;
   u32 HeaderValue = 0;
   u32 FrameCounter = 0;
+  // Update steps taken, never reset: still doodles count theirs from it.
+  u64 StepClock = 0;
   std::atomic<u8> SessionLost{0};  // read by the player thread
   std::string SessionLostReason;    // written before SessionLost is set
   TSessionEnd SessionLostCause = TSessionEnd::None;  // so is this
@@ -396,6 +398,20 @@ class TScenario : public Data::TDataObject {
   // ones only when there are any (the other objects are thousands).
   i32 AnimationObjects = 0;
   void CountIn(const TMapObject* object, i32 delta);
+  // Per map object, in list order: 1 for a still doodle, whose steps the
+  // step clock counts, so that the update step passes it without looking
+  // at it (the other objects are hundreds, the doodles thousands).
+  std::vector<u8> SkippedSteps;
+  // Set while the update step ticks the objects: a doodle that enters or
+  // changes then goes on stepping itself, so that no step is counted twice.
+  bool ObjectsStepping = false;
+  // Puts the object at index on the clock or off it as it stands now.
+  void NoteStepping(i32 index);
+  void RebuildSkippedSteps();
+  void TickObjects();
+  void StepsInserted(i32 index);
+  void StepsDeleted(i32 index);
+  void StepsExchanged(i32 a, i32 b);
   TPathWork PathWork;
   // Taken by the first LoseSession, so one thread alone writes the reason.
   std::atomic<u8> SessionLossClaimed{0};

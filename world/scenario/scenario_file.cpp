@@ -221,6 +221,7 @@ void TScenario::Load(Data::TStream& s) {
     MapObjects.Add(object);
     CountIn(object, 1);
   }
+  RebuildSkippedSteps();
   for (i32 i = 0; i < MapObjects.Count(); ++i) {
     TMapObject* o = MapObjects[i];
     Data::CheckData(i == 0 || CompareDrawOrder(MapObjects[i - 1], o) <= 0);

@@ -61,11 +61,15 @@ void TScenario::SetCurrentSpell(TSpellCourse* spell) {
   CurrentSpell = spell;
 }
 
-void TScenario::Tick() {
-  ++FrameCounter;
-  // Walking objects re-sort the list and merges take groups off it while it
-  // ticks: each object still ticks exactly once, in list order.
+// Walking objects re-sort the list and merges take groups off it while it
+// ticks: each object still ticks exactly once, in list order. Still doodles
+// are passed without a look: the step clock counts their steps.
+void TScenario::TickObjects() {
   for (i32 i = 0; i < MapObjects.Count();) {
+    if (static_cast<std::size_t>(i) < SkippedSteps.size() && SkippedSteps[static_cast<std::size_t>(i)]) {
+      ++i;
+      continue;
+    }
     TMapObject* object = MapObjects[i];
     if (object->TickedFrame == FrameCounter) {
       ++i;
@@ -73,6 +77,23 @@ void TScenario::Tick() {
     }
     object->TickedFrame = FrameCounter;
     object->Tick();
+  }
+}
+
+void TScenario::Tick() {
+  if (SkippedSteps.size() != static_cast<std::size_t>(MapObjects.Count())) RebuildSkippedSteps();
+  ++FrameCounter;
+  ++StepClock;
+  struct TStepping {
+    bool& Flag;
+    explicit TStepping(bool& flag) : Flag(flag) { Flag = true; }
+    ~TStepping() { Flag = false; }
+    TStepping(const TStepping&) = delete;
+    TStepping& operator=(const TStepping&) = delete;
+  };
+  {
+    TStepping stepping(ObjectsStepping);
+    TickObjects();
   }
 
   NoAnimationRunning = 1;

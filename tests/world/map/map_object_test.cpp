@@ -249,6 +249,60 @@ TEST_F(MapObjects, DoodleAnimationKinds) {
   EXPECT_EQ(d->GetFrame(), 0);
 }
 
+// The update step passes still doodles by; their stored step count must
+// still be the steps they stood on the map, also across changes between
+// still and animated, while an animated one beside them turns its frames.
+TEST_F(MapObjects, StillDoodlesCountTheStepsTheyStoodOnTheMap) {
+  TDoodlePrototype loop = Proto(2, Box);
+  loop.AnimationKind = 1;
+  loop.FrameDelay = 3;
+  AddProtos({Proto(1, Box), loop});
+  auto place = [&](const TDoodlePrototype& p, i32 x) {
+    auto* d = new TDoodle(Scenario.get());
+    d->X = static_cast<i16>(x);
+    d->Y = 100;
+    d->SetPrototype(&p);
+    Scenario->AddMapObject(d);
+    return d;
+  };
+  TDoodle* still = place(P(0), 100);
+  TDoodle* turning = place(P(1), 300);
+  const i32 start = turning->Frame;
+  auto ticks = [&](int n) {
+    for (int i = 0; i < n; ++i) Scenario->Tick();
+  };
+  auto stored = [&](const TDoodle& d) {
+    Data::TMemoryStream s;
+    d.Save(s);
+    s.SetPosition(0);
+    TDoodle copy(Scenario.get());
+    copy.Load(s);
+    return copy.TickCounter;
+  };
+  ASSERT_TRUE(still->StandsStill());
+  ASSERT_FALSE(turning->StandsStill());
+  ticks(10);
+  EXPECT_EQ(stored(*still), 10);
+  EXPECT_EQ(stored(*turning), 10);
+  EXPECT_EQ(turning->Frame, (start + 3) % 4);
+
+  still->SetPrototype(&P(1));  // counts afresh, now by itself
+  ticks(5);
+  EXPECT_EQ(stored(*still), 5);
+  turning->SetPrototype(&P(0));
+  ticks(4);
+  EXPECT_EQ(stored(*turning), 4);
+  EXPECT_EQ(stored(*still), 9);
+
+  // Objects entering and leaving the list before a doodle leave its count as it is.
+  TDoodle* later = place(P(0), 200);
+  ticks(2);
+  Scenario->RemoveMapObject(still, false);
+  ticks(3);
+  EXPECT_EQ(stored(*later), 5);
+  EXPECT_EQ(stored(*turning), 9);
+}
+
 TEST_F(MapObjects, AmbientVolumeFallsWithDistance) {
   struct {
     u32 volume;
