@@ -265,10 +265,10 @@ void THeadlessGame::WaitForThinkingPlayer() {
     if (!MailboxHolds(*player)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   // The thread has posted, or waits for its record's outcome or the dying.
   // Only this thread sets the dying flag; the player's posts wake the wait.
   if (Game->Scenario->WaitingForDeaths) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!player->AwaitPost(std::chrono::milliseconds(100))) {
     if (std::chrono::steady_clock::now() > deadline)
       throw std::runtime_error("A computer player did not act within 30 seconds.");

@@ -65,6 +65,14 @@ void TScenario::SetCurrentSpell(TSpellCourse* spell) {
 // ticks: each object still ticks exactly once, in list order. Still doodles
 // are passed without a look: the step clock counts their steps.
 void TScenario::TickObjects() {
+  // A doodle entering or changing meanwhile goes on stepping itself.
+  struct TStepping {
+    bool& Flag;
+    explicit TStepping(bool& flag) : Flag(flag) { Flag = true; }
+    ~TStepping() { Flag = false; }
+    TStepping(const TStepping&) = delete;
+    TStepping& operator=(const TStepping&) = delete;
+  } stepping(ObjectsStepping);
   for (i32 i = 0; i < MapObjects.Count();) {
     if (static_cast<std::size_t>(i) < SkippedSteps.size() && SkippedSteps[static_cast<std::size_t>(i)]) {
       ++i;
@@ -84,17 +92,7 @@ void TScenario::Tick() {
   if (SkippedSteps.size() != static_cast<std::size_t>(MapObjects.Count())) RebuildSkippedSteps();
   ++FrameCounter;
   ++StepClock;
-  struct TStepping {
-    bool& Flag;
-    explicit TStepping(bool& flag) : Flag(flag) { Flag = true; }
-    ~TStepping() { Flag = false; }
-    TStepping(const TStepping&) = delete;
-    TStepping& operator=(const TStepping&) = delete;
-  };
-  {
-    TStepping stepping(ObjectsStepping);
-    TickObjects();
-  }
+  TickObjects();
 
   NoAnimationRunning = 1;
   for (i32 i = AnimationObjects > 0 ? MapObjects.Count() - 1 : -1; i >= 0; --i) {
