@@ -262,6 +262,8 @@ class TGroup : public TMapObject {
     i32 Levels[MaxGroupUnits] = {};
     std::string Names[MaxGroupUnits];
     std::string Caption;
+    // TShownUnitChanges::Count() when the units were last found as above.
+    u64 Shown = 0;
   };
   bool CaptionSourceIs(const TPlayer* viewer, i32 relation) const;
   TCaptionSource CaptionSource;

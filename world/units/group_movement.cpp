@@ -287,6 +287,11 @@ void TGroup::UpdateCaption() {
   if (!viewer) return;
   const i32 relation = viewer->GetRelation(GetOwner());
   TCaptionSource& s = CaptionSource;
+  // Taken before the units are looked at: a change after it is seen next time.
+  const u64 shown = TShownUnitChanges::Count();
+  if (s.Shown == shown && s.Viewer == viewer && s.Relation == relation &&
+      std::equal(std::begin(Units), std::end(Units), std::begin(s.Units)))
+    return;
   if (!CaptionSourceIs(viewer, relation)) {
     std::string caption;
     if (!ComposeCaption(viewer, caption)) return;
@@ -306,6 +311,7 @@ void TGroup::UpdateCaption() {
     // was set then, without a comparison of the texts in every step.
     Caption = s.Caption;
   }
+  s.Shown = shown;
 }
 
 i32 TGroup::CampBuildFrames() const { return AnimationFrameCount(TableSprite(CampBuildSprite + CampStyle)); }

@@ -134,7 +134,9 @@ void TUnit::CopyCombatState(const TUnit* source) {
   Base = source->Base;
   AfterEffects.Clear();
   for (TAfterEffect* e : source->AfterEffects) AfterEffects.Add(new TAfterEffect(*e));
+  const i16 level = Effective.Level;
   Effective = source->Effective;
+  NoteShownLevel(level);
   DefenceBonus = source->DefenceBonus;
   Settled = false;
   ++Writes;
@@ -148,7 +150,7 @@ void TUnit::Load(Data::TStream& s) {
   Base.Read(s);
   Kind = static_cast<i64>(Data::ReadU64(s));
   Hero = Data::ReadU8(s);
-  Data::ReadString(s, Name);
+  Name = Data::ReadString(s);
   u32 count = Data::ReadU32(s);
   Data::CheckAvailable(s, count, TAfterEffect::StreamSize);
   for (u32 i = 0; i < count; ++i) {
@@ -174,6 +176,7 @@ void TUnit::Save(Data::TStream& s) const {
 }
 
 void TUnit::RecalcEffective(bool clamp) {
+  const i16 level = Effective.Level;
   Effective = Base;
   // Newest first: of several spell effects with one ID only the newest counts.
   const i32 count = AfterEffects.Count();
@@ -208,6 +211,7 @@ void TUnit::RecalcEffective(bool clamp) {
     Effective.Morale = static_cast<i16>(Global().NormalMorale);
   Settled = clamp && !PoolsCut;
   ++Writes;
+  NoteShownLevel(level);
 }
 
 void TUnit::SettledMorale() {
@@ -225,8 +229,10 @@ void TUnit::KeepRecalculation(TRecalculation& r) const {
 }
 
 void TUnit::PutRecalculationBack(const TRecalculation& r) {
+  const i16 level = Effective.Level;
   Base = r.Base;
   Effective = r.Effective;
+  NoteShownLevel(level);
   PoolsCut = r.PoolsCut;
   Settled = r.Settled;
   ++Writes;

@@ -10,6 +10,7 @@
 #include "engine/data/dynamic_array.h"
 #include "engine/data/object_list.h"
 #include "world/data2/prototypes.h"
+#include "world/units/unit_name.h"
 #include "world/units/unit_properties.h"
 
 namespace Gfx {
@@ -210,7 +211,7 @@ class TUnit : public Data::TDataObject {
   const TUnitPrototype* SavedPrototype = nullptr;
   i64 Kind = 0;
   u8 Hero = 0;
-  std::string Name;
+  TUnitName Name;
   TMapObject* Container = nullptr;
   Data::TObjectList<TAfterEffect> AfterEffects{true};
   i32 DefenceBonus = 0;
@@ -224,6 +225,8 @@ class TUnit : public Data::TDataObject {
   u8 TransferRequired = 0;
   u8 TransferNew = 0;
   TUnitProperties Base{};
+  // Written by the unit's own operations alone: they count the changes of
+  // its level that captions show (TShownUnitChanges).
   TUnitProperties Effective{};
   u8 LevelledUp = 0;
   u8 KilledByScript = 0;
@@ -274,6 +277,10 @@ class TUnit : public Data::TDataObject {
       PoolsCut = true;
       Settled = false;
     }
+  }
+  // A caption shows the effective level: its change counts as a shown one.
+  void NoteShownLevel(i16 before) const {
+    if (Effective.Level != before) TShownUnitChanges::Note();
   }
   // Held in 0..100, the normal morale for the undead.
   void SettledMorale();

@@ -339,10 +339,15 @@ TEST_F(GroupMovement, CachedCaptionEqualsOneComposedEveryStep) {
   };
   i32 changes = 0;
   for (i32 step = 0; step < 400; ++step) {
-    switch (next(7)) {
+    switch (next(8)) {
       case 0: Scenario->ViewingPlayer = next(4) == 3 ? nullptr : Scenario->PlayerAt(static_cast<i32>(next(3))); break;
       case 1: Scenario->PlayerAt(static_cast<i32>(next(3)))->Relations[1] = static_cast<i8>(next(5)); break;
-      case 2: units[next(3)]->Effective.Level = static_cast<i16>(next(3)); break;
+      case 2: {  // a level changes as the unit's records are recalculated
+        TUnit* u = units[next(3)];
+        u->Base.Level = static_cast<i16>(next(3));
+        u->RecalcEffective(true);
+        break;
+      }
       case 3: units[next(3)]->Name = names[next(3)]; break;
       case 4: std::swap(g->Units[next(3)], g->Units[next(3)]); break;
       case 5: {  // a unit leaves its place, or one that left comes back
@@ -355,6 +360,7 @@ TEST_F(GroupMovement, CachedCaptionEqualsOneComposedEveryStep) {
         }
         break;
       }
+      case 6: units[next(3)]->CopyCombatState(units[next(3)]); break;  // another's level, own name
       default: break;
     }
     const std::string before = g->Caption;
