@@ -39,6 +39,13 @@ struct TSpread {
   i32 Gx, Gy, SourceHeight;
   double DistanceScale, EyeHeight;
   i64 AngleTolerance;
+  // Where given, every field made visible is written down.
+  std::vector<u32>* Record = nullptr;
+
+  void Show(std::size_t field) {
+    Fog.States[field] = fsVisible;
+    if (Record) Record->push_back(static_cast<u32>(field));
+  }
 
   bool Inside(i32 x, i32 y) const { return x >= 0 && y >= 0 && x < Width && y < Height; }
 
@@ -80,7 +87,7 @@ struct TSpread {
     const auto ti = static_cast<std::size_t>(t);
     Fog.Reach[ti] = static_cast<u16>(std::min<i32>(reach, NoReach - 1));
     Fog.MaxAngle[ti] = static_cast<i8>(std::max(angle, inherited));
-    if (inherited - AngleTolerance <= angle) Fog.States[ti] = fsVisible;
+    if (inherited - AngleTolerance <= angle) Show(ti);
     return true;
   }
 
@@ -228,7 +235,9 @@ void TFog::CollectSightSources() {
 
 void TFog::Update() {
   DimVisible();
+  OpenSightMemo();
   for (std::size_t i = 0; i < SightGroups.size(); ++i) SpreadSight(static_cast<i32>(i));
+  SightMemoOpen = false;
   for (std::size_t i = 0; i < SightAreas.size(); ++i) RevealArea(static_cast<i32>(i));
 }
 
@@ -251,13 +260,24 @@ void TFog::SpreadSight(i32 source) {
   const i32 gx = spread.Gx, gy = spread.Gy;
   if (!spread.Inside(gx, gy)) return;
   const auto g = static_cast<std::size_t>(gy * Width + gx);
+  const auto reach = static_cast<u16>(std::clamp<i32>(group->GetSight() * StraightStep - 3, 0, NoReach - 1));
+  if (SightMemoOpen) {
+    auto [kept, fresh] = SightMemo.try_emplace(u64{g} << 16 | reach);
+    if (!fresh) {
+      for (const u32 field : kept->second) States[field] = fsVisible;
+      return;
+    }
+    spread.Record = &kept->second;
+  }
   spread.SourceHeight = spread.Heights[g];
-  States[g] = fsVisible;
-  Reach[g] = static_cast<u16>(std::clamp<i32>(group->GetSight() * StraightStep - 3, 0, NoReach - 1));
+  spread.Show(g);
+  Reach[g] = reach;
   i32 last = 1;
   while (spread.Ring(last)) ++last;
   for (i32 dy = -1; dy <= 1; ++dy)
-    for (i32 dx = -1; dx <= 1; ++dx) SetState(gx + dx, gy + dy, fsVisible);
+    for (i32 dx = -1; dx <= 1; ++dx)
+      if (spread.Inside(gx + dx, gy + dy)) spread.Show(static_cast<std::size_t>((gy + dy) * Width + gx + dx));
+  if (spread.Record) SightMemoFields += spread.Record->size();
   // Back to out of reach where this spread wrote, for the next source.
   const i32 x0 = std::max(gx - last, 0), x1 = std::min(gx + last, Width - 1);
   for (i32 y = std::max(gy - last, 0); y <= std::min(gy + last, Height - 1); ++y) {
@@ -265,6 +285,22 @@ void TFog::SpreadSight(i32 source) {
     std::fill(Reach.begin() + row + x0, Reach.begin() + row + x1 + 1, NoReach);
     std::fill(MaxAngle.begin() + row + x0, MaxAngle.begin() + row + x1 + 1, LevelAngle);
   }
+}
+
+void TFog::OpenSightMemo() {
+  // Bounds what the kept spreads hold: about 4 MB for a player.
+  constexpr std::size_t MostFields = std::size_t{1} << 20;
+  const Data2::TGlobalData* rules = Data2::GlobalData;
+  const i64 now[3] = {rules ? rules->SightDistanceScale : 0, rules ? rules->SightEyeHeight : 0,
+                      rules ? rules->SightAngleTolerance : 0};
+  if (!Scenario || Scenario->Heights != SightMemoHeights || !std::equal(now, now + 3, SightMemoRules) ||
+      SightMemoFields > MostFields) {
+    SightMemo.clear();
+    SightMemoFields = 0;
+    if (Scenario) SightMemoHeights = Scenario->Heights;
+    std::copy(now, now + 3, SightMemoRules);
+  }
+  SightMemoOpen = Scenario != nullptr;
 }
 
 void TFog::RevealArea(i32 area) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/data/data_object.h"
@@ -80,6 +81,18 @@ class TFog : public Data::TDataObject {
  private:
   // The 3 x 3 block around a field: a bit per field at least in the state.
   u32 EdgeMask(i32 x, i32 y, u8 state) const;
+
+  // The fields a spread made visible, by its start (field and reach): a
+  // spread depends on nothing else while the map's heights and the sight
+  // rules stay, and most groups stand where they stood at the last update.
+  // Update checks the kept spreads against the heights and rules first;
+  // SpreadSight called alone spreads afresh.
+  std::unordered_map<u64, std::vector<u32>> SightMemo;
+  std::size_t SightMemoFields = 0;
+  std::vector<i16> SightMemoHeights;
+  i64 SightMemoRules[3] = {};
+  bool SightMemoOpen = false;
+  void OpenSightMemo();
 };
 
 }  // namespace GameData

@@ -219,5 +219,32 @@ TEST_F(FogTest, AGroupBesideTheMapSeesNothing) {
   EXPECT_EQ(std::count(FogOf(1).States.begin(), FogOf(1).States.end(), fsVisible), 0);
 }
 
+// Spreads kept from earlier updates give what a fresh spread gives, while
+// groups move, their sight changes, the ground rises and the rules change.
+TEST_F(FogTest, KeptSpreadsSeeWhatAFreshSpreadSees) {
+  TGroup* watchers[] = {Watcher(1, 3, 3, 2), Watcher(1, 12, 4, 3), Watcher(1, 8, 12, 4)};
+  u32 state = 2024;
+  auto next = [&](u32 n) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<i32>((state >> 16) % n);
+  };
+  for (i32 step = 0; step < 300; ++step) {
+    TGroup* g = watchers[next(3)];
+    switch (next(5)) {
+      case 0: g->Units[0]->Effective.Sight.Current = static_cast<i16>(1 + next(5)); break;
+      case 1: SetHeight(next(16), next(16), static_cast<u16>(next(4) * 40)); break;
+      case 2: Global->SightAngleTolerance = next(10); break;
+      case 3: Global->SightEyeHeight = next(3); break;
+      default: Scenario->MoveMapObject(Scenario->IndexOfMapObject(g), next(16) * 40 + 20, next(16) * 40 + 20); break;
+    }
+    Scenario->UpdateFogOf(1);
+    TFog fresh(P(1));
+    fresh.CollectSightSources();
+    fresh.Update();
+    for (std::size_t i = 0; i < fresh.States.size(); ++i)
+      ASSERT_EQ(FogOf(1).States[i] == fsVisible, fresh.States[i] == fsVisible) << "step " << step << ", field " << i;
+  }
+}
+
 }  // namespace
 }  // namespace WorldTest
