@@ -6,7 +6,6 @@
 #pragma once
 
 #include <atomic>
-#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -38,21 +37,13 @@ class TUnitName {
   TUnitName& operator=(const std::string& text) { return Set(text); }
   TUnitName& operator=(std::string&& text) { return Set(std::move(text)); }
   TUnitName& operator=(const char* text) { return Set(std::string(text)); }
-  ~TUnitName() = default;
 
   operator const std::string&() const { return Text; }
-  const std::string& Str() const { return Text; }
   const char* c_str() const { return Text.c_str(); }
-  bool empty() const { return Text.empty(); }
-  std::size_t size() const { return Text.size(); }
   void clear() { Set(std::string()); }
-  void assign(const char* text, std::size_t length) { Set(std::string(text, length)); }
 
-  friend bool operator==(const TUnitName& a, const TUnitName& b) { return a.Text == b.Text; }
   friend bool operator==(const TUnitName& a, std::string_view b) { return a.Text == b; }
-  friend std::string operator+(const std::string& a, const TUnitName& b) { return a + b.Text; }
   friend std::string operator+(const char* a, const TUnitName& b) { return a + b.Text; }
-  friend std::string operator+(const TUnitName& a, const std::string& b) { return a.Text + b; }
   friend std::string operator+(const TUnitName& a, const char* b) { return a.Text + b; }
   friend std::ostream& operator<<(std::ostream& out, const TUnitName& name) { return out << name.Text; }
 
