@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/dxapp/dxapp.h"
 #include "world/data2/global_data.h"
@@ -74,8 +75,12 @@ void TScenario::TickObjects() {
     TStepping& operator=(const TStepping&) = delete;
   } stepping(ObjectsStepping);
   for (i32 i = 0; i < MapObjects.Count();) {
-    if (static_cast<std::size_t>(i) < SkippedSteps.size() && SkippedSteps[static_cast<std::size_t>(i)]) {
-      ++i;
+    const std::size_t at = static_cast<std::size_t>(i);
+    if (at < SkippedSteps.size() && SkippedSteps[at]) {
+      // Still doodles lie in long runs: the next one that steps is looked for at once.
+      const void* next = std::memchr(SkippedSteps.data() + at, 0, SkippedSteps.size() - at);
+      i = static_cast<i32>(next ? static_cast<const u8*>(next) - SkippedSteps.data()
+                                : static_cast<std::ptrdiff_t>(SkippedSteps.size()));
       continue;
     }
     TMapObject* object = MapObjects[i];
