@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "engine/dsframe/dsframe.h"
 #include "engine/data/text_data.h"
@@ -147,16 +148,22 @@ void TDoodle::ApplyToFields() {
 void TDoodle::Tick() {
   // Wraps rather than overflows on a counter from a damaged stream.
   TickCounter = static_cast<i32>(static_cast<u32>(TickCounter) + 1);
+  TurnFrame(TickCounter);
+  UpdateSound();
+}
+
+void TDoodle::StepOnClock() { TurnFrame(Ticks()); }
+
+void TDoodle::TurnFrame(i32 ticks) {
   const u16 kind = Prototype ? Prototype->AnimationKind : 0;
   // Most doodles stand still: their sprites are not looked at in every step.
-  if ((kind == 1 || kind == 2) && Sprite && Prototype->FrameDelay > 0 && TickCounter % Prototype->FrameDelay == 0) {
+  if ((kind == 1 || kind == 2) && Sprite && Prototype->FrameDelay > 0 && ticks % Prototype->FrameDelay == 0) {
     const i32 frames = AnimationFrameCount(Sprite);
     // The pause chance is the prototype's; the doodle's stored copy is not read.
     const i32 chance = Prototype->PauseChance;
     if (frames > 1 && (kind == 1 || Frame != 0 || chance == 0 || std::rand() % chance == 0))
       Frame = static_cast<i32>((static_cast<i64>(Frame) + 1) % frames);
   }
-  UpdateSound();
 }
 
 bool TDoodle::StandsStill() const {
@@ -164,6 +171,26 @@ bool TDoodle::StandsStill() const {
   const u16 kind = Prototype->AnimationKind;
   const bool animates = (kind == 1 || kind == 2) && Prototype->FrameDelay > 0 && AnimationFrameCount(Sprite) > 1;
   return !animates && Prototype->SoundID == 0;
+}
+
+i32 TDoodle::FramePeriod() const {
+  if (!Prototype || !Sprite || Prototype->SoundID != 0) return 0;
+  const u16 kind = Prototype->AnimationKind;
+  const bool animates = (kind == 1 || kind == 2) && Prototype->FrameDelay > 0 && AnimationFrameCount(Sprite) > 1;
+  return animates ? Prototype->FrameDelay : 0;
+}
+
+u64 TDoodle::NextFrameStep(u64 clock) const {
+  const i32 period = FramePeriod();
+  if (period <= 0) return clock + 1;
+  // The count after the step `clock`, and the steps until it next is a
+  // multiple of the period; where it wraps first, the next step is looked at.
+  const u32 counted = Counted && Scenario ? static_cast<u32>(clock - CountedFrom) : 0;
+  const i64 now = static_cast<i32>(static_cast<u32>(TickCounter) + counted);
+  const i64 rest = ((now % period) + period) % period;
+  const i64 steps = period - rest;
+  if (now + steps > std::numeric_limits<i32>::max()) return clock + 1;
+  return clock + static_cast<u64>(steps);
 }
 
 // The stored count wraps like the one the steps raise.

@@ -47,10 +47,21 @@ class TDoodle : public TMapObject {
   // Whether an update step changes nothing of the doodle but its step
   // count: no animation of more than one frame and no sound.
   bool StandsStill() const;
+  // The steps from one frame to the next of an animated doodle without a
+  // sound: the steps between two frames change nothing of it but its step
+  // count. 0 for every other doodle.
+  i32 FramePeriod() const;
   // The update steps the doodle has taken (the stored count). While the
   // scenario counts them for it, they run from the scenario's step clock:
-  // a still doodle is then not visited in the update step at all.
+  // a still doodle is then not visited in the update step at all, an
+  // animated one only in the steps its frame may turn in.
   i32 Ticks() const;
+  // While the scenario counts the steps: the first step of the clock after
+  // `clock` in which the frame may turn (none in the steps before it).
+  u64 NextFrameStep(u64 clock) const;
+  // The update step's work while the scenario counts the steps: the frame
+  // turns as in Tick, by the count the clock has run to.
+  void StepOnClock();
   bool StepsCounted() const { return Counted; }
   void CountStepsFrom(u64 clock);
   void StopCountingSteps(u64 clock);
@@ -64,6 +75,7 @@ class TDoodle : public TMapObject {
   i32 SoundTrack = -1;
 
  private:
+  void TurnFrame(i32 ticks);
   bool Counted = false;
   u64 CountedFrom = 0;
 };

@@ -55,6 +55,7 @@ void TScenario::ReleaseObjects() {
   ObjectIndex.Clear();
   MapObjects.Clear();
   SkippedSteps.clear();
+  FrameSteps.clear();
   AnimationObjects = 0;
   for (TMapObject* o : QueuedObjects) delete o;
   QueuedObjects.Clear();
@@ -269,11 +270,15 @@ void TScenario::CountIn(const TMapObject* object, i32 delta) {
 void TScenario::NoteStepping(i32 index) {
   TMapObject* object = MapObjects[index];
   u8 skipped = 0;
+  u64 frameStep = 0;
   if (object->Type == otDoodle) {
     auto* doodle = static_cast<TDoodle*>(object);
-    if (doodle->StandsStill() && (doodle->StepsCounted() || !ObjectsStepping)) {
+    const bool still = doodle->StandsStill();
+    if ((still || doodle->FramePeriod() > 0) && (doodle->StepsCounted() || !ObjectsStepping)) {
       if (!doodle->StepsCounted()) doodle->CountStepsFrom(StepClock);
-      skipped = 1;
+      skipped = still ? 1 : 0;
+      // Changed while the objects tick, it may still have this step's turn to come.
+      if (!still) frameStep = ObjectsStepping ? StepClock : doodle->NextFrameStep(StepClock);
     } else if (doodle->StepsCounted()) {
       // The clock has counted this step already, if one is running.
       doodle->StopCountingSteps(StepClock);
@@ -281,35 +286,42 @@ void TScenario::NoteStepping(i32 index) {
     }
   }
   SkippedSteps[static_cast<std::size_t>(index)] = skipped;
+  FrameSteps[static_cast<std::size_t>(index)] = frameStep;
 }
 
-// The list changed by one insertion, deletion or exchange: the bytes follow
+// The list changed by one insertion, deletion or exchange: the marks follow
 // it. A list changed behind the scenario's back is looked at afresh in the
 // next update step.
 void TScenario::StepsInserted(i32 index) {
   if (SkippedSteps.size() + 1 != static_cast<std::size_t>(MapObjects.Count())) {
     SkippedSteps.clear();
+    FrameSteps.clear();
     return;
   }
   SkippedSteps.insert(SkippedSteps.begin() + index, 0);
+  FrameSteps.insert(FrameSteps.begin() + index, 0);
   NoteStepping(index);
 }
 
 void TScenario::StepsDeleted(i32 index) {
   if (SkippedSteps.size() != static_cast<std::size_t>(MapObjects.Count()) + 1) {
     SkippedSteps.clear();
+    FrameSteps.clear();
     return;
   }
   SkippedSteps.erase(SkippedSteps.begin() + index);
+  FrameSteps.erase(FrameSteps.begin() + index);
 }
 
 void TScenario::StepsExchanged(i32 a, i32 b) {
   if (SkippedSteps.size() != static_cast<std::size_t>(MapObjects.Count())) return;
   std::swap(SkippedSteps[static_cast<std::size_t>(a)], SkippedSteps[static_cast<std::size_t>(b)]);
+  std::swap(FrameSteps[static_cast<std::size_t>(a)], FrameSteps[static_cast<std::size_t>(b)]);
 }
 
 void TScenario::RebuildSkippedSteps() {
   SkippedSteps.assign(static_cast<std::size_t>(MapObjects.Count()), 0);
+  FrameSteps.assign(static_cast<std::size_t>(MapObjects.Count()), 0);
   for (i32 i = 0; i < MapObjects.Count(); ++i) NoteStepping(i);
 }
 

@@ -402,6 +402,9 @@ class TScenario : public Data::TDataObject {
   // step clock counts, so that the update step passes it without looking
   // at it (the other objects are hundreds, the doodles thousands).
   std::vector<u8> SkippedSteps;
+  // Beside it: for an animated doodle on the clock, the next step its frame
+  // may turn in; the update step passes it by until then. 0 for the others.
+  std::vector<u64> FrameSteps;
   // Set while the update step ticks the objects: a doodle that enters or
   // changes then goes on stepping itself, so that no step is counted twice.
   bool ObjectsStepping = false;

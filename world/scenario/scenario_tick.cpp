@@ -7,6 +7,7 @@
 
 #include "engine/dxapp/dxapp.h"
 #include "world/data2/global_data.h"
+#include "world/map/doodle.h"
 #include "world/map/drawing.h"
 #include "world/scenario/player.h"
 #include "world/scenario/random.h"
@@ -64,7 +65,8 @@ void TScenario::SetCurrentSpell(TSpellCourse* spell) {
 
 // Walking objects re-sort the list and merges take groups off it while it
 // ticks: each object still ticks exactly once, in list order. Still doodles
-// are passed without a look: the step clock counts their steps.
+// are passed without a look, animated ones but in the steps their frames
+// may turn in: the step clock counts their steps.
 void TScenario::TickObjects() {
   // A doodle entering or changing meanwhile goes on stepping itself.
   struct TStepping {
@@ -83,13 +85,25 @@ void TScenario::TickObjects() {
                                 : static_cast<std::ptrdiff_t>(SkippedSteps.size()));
       continue;
     }
+    // An animated doodle between two of its frames is passed by unlooked at too.
+    const u64 frameStep = at < FrameSteps.size() ? FrameSteps[at] : 0;
+    if (frameStep > StepClock) {
+      ++i;
+      continue;
+    }
     TMapObject* object = MapObjects[i];
     if (object->TickedFrame == FrameCounter) {
       ++i;
       continue;
     }
     object->TickedFrame = FrameCounter;
-    object->Tick();
+    if (frameStep != 0) {
+      auto* doodle = static_cast<TDoodle*>(object);
+      doodle->StepOnClock();
+      FrameSteps[at] = doodle->NextFrameStep(StepClock);
+    } else {
+      object->Tick();
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <cstring>
 
 #include "engine/dsframe/dsframe.h"
@@ -47,6 +48,13 @@ TDoodlePrototype Proto(u32 id, u32 sprite) {
   return p;
 }
 
+TDoodlePrototype Animated(TDoodlePrototype p, u16 kind, i16 delay, i16 pause) {
+  p.AnimationKind = kind;
+  p.FrameDelay = delay;
+  p.PauseChance = pause;
+  return p;
+}
+
 class MapObjects : public TWorldFixture {
  protected:
   void SetUp() override {
@@ -75,6 +83,15 @@ class MapObjects : public TWorldFixture {
     d->Y = static_cast<i16>(y);
     d->SetPrototype(&p);
     return d;
+  }
+  // The step count a doodle stores.
+  i32 Stored(const TDoodle& d) {
+    Data::TMemoryStream s;
+    d.Save(s);
+    s.SetPosition(0);
+    TDoodle copy(Scenario.get());
+    copy.Load(s);
+    return copy.TickCounter;
   }
   // By address only: the object may be gone.
   bool InList(const TMapObject* o) const {
@@ -191,15 +208,9 @@ TEST_F(MapObjects, DoodleFieldEffects) {
 }
 
 TEST_F(MapObjects, DoodleAnimationKinds) {
-  auto anim = [](TDoodlePrototype p, u16 kind, i16 delay, i16 pause) {
-    p.AnimationKind = kind;
-    p.FrameDelay = delay;
-    p.PauseChance = pause;
-    return p;
-  };
-  AddProtos({anim(Proto(1, Box), 0, 2, 0), anim(Proto(2, Box), 1, 3, 0), anim(Proto(3, Box), 2, 1, 0),
-             anim(Proto(4, Box), 2, 1, 30000), anim(Proto(5, Wide), 1, 1, 0), anim(Proto(6, Box), 1, 0, 0),
-             anim(Proto(7, Box), 3, 1, 0), anim(Proto(8, LastBack), 1, 1, 0)});
+  AddProtos({Animated(Proto(1, Box), 0, 2, 0), Animated(Proto(2, Box), 1, 3, 0), Animated(Proto(3, Box), 2, 1, 0),
+             Animated(Proto(4, Box), 2, 1, 30000), Animated(Proto(5, Wide), 1, 1, 0), Animated(Proto(6, Box), 1, 0, 0),
+             Animated(Proto(7, Box), 3, 1, 0), Animated(Proto(8, LastBack), 1, 1, 0)});
   TDoodlePrototype &still = P(0), &loop = P(1), &pausing = P(2), &rarely = P(3), &single = P(4), &noDelay = P(5),
                    &unknown = P(6), &background = P(7);
 
@@ -271,36 +282,91 @@ TEST_F(MapObjects, StillDoodlesCountTheStepsTheyStoodOnTheMap) {
   auto ticks = [&](int n) {
     for (int i = 0; i < n; ++i) Scenario->Tick();
   };
-  auto stored = [&](const TDoodle& d) {
-    Data::TMemoryStream s;
-    d.Save(s);
-    s.SetPosition(0);
-    TDoodle copy(Scenario.get());
-    copy.Load(s);
-    return copy.TickCounter;
-  };
   ASSERT_TRUE(still->StandsStill());
   ASSERT_FALSE(turning->StandsStill());
   ticks(10);
-  EXPECT_EQ(stored(*still), 10);
-  EXPECT_EQ(stored(*turning), 10);
+  EXPECT_EQ(Stored(*still), 10);
+  EXPECT_EQ(Stored(*turning), 10);
   EXPECT_EQ(turning->Frame, (start + 3) % 4);
 
   still->SetPrototype(&P(1));  // counts afresh, now by itself
   ticks(5);
-  EXPECT_EQ(stored(*still), 5);
+  EXPECT_EQ(Stored(*still), 5);
   turning->SetPrototype(&P(0));
   ticks(4);
-  EXPECT_EQ(stored(*turning), 4);
-  EXPECT_EQ(stored(*still), 9);
+  EXPECT_EQ(Stored(*turning), 4);
+  EXPECT_EQ(Stored(*still), 9);
 
   // Objects entering and leaving the list before a doodle leave its count as it is.
   TDoodle* later = place(P(0), 200);
   ticks(2);
   Scenario->RemoveMapObject(still, false);
   ticks(3);
-  EXPECT_EQ(stored(*later), 5);
-  EXPECT_EQ(stored(*turning), 9);
+  EXPECT_EQ(Stored(*later), 5);
+  EXPECT_EQ(Stored(*turning), 9);
+}
+
+// Animated doodles are looked at only in the steps their frames may turn
+// in: frames, draws and stored counts must be those of doodles ticked in
+// every step, in list order, with the same draws; also across a change of
+// prototype and a count that wraps.
+TEST_F(MapObjects, AnimatedDoodlesOnTheClockTurnAsInEveryStep) {
+  AddProtos({Proto(1, Box), Animated(Proto(2, Box), 1, 3, 0), Animated(Proto(3, Box), 2, 2, 3),
+             Animated(Proto(4, Five), 2, 5, 2), Animated(Proto(5, Box), 1, 7, 0)});
+  struct TPair {
+    TDoodle* Listed;
+    std::unique_ptr<TDoodle> Alone;
+  };
+  std::vector<TPair> pairs;
+  auto place = [&](i32 proto, i32 x, i32 y, i32 ticks) {
+    auto* d = new TDoodle(Scenario.get());
+    d->X = static_cast<i16>(x);
+    d->Y = static_cast<i16>(y);
+    d->SetPrototype(&P(proto));
+    d->Frame = 0;
+    d->TickCounter = ticks;
+    Scenario->AddMapObject(d);
+    auto alone = MakeDoodle(P(proto), x, y);
+    alone->Frame = 0;
+    alone->TickCounter = ticks;
+    pairs.push_back({d, std::move(alone)});
+  };
+  const i32 nearWrap = std::numeric_limits<i32>::max() - 6;
+  place(1, 100, 100, 0);
+  place(2, 140, 100, 0);
+  place(0, 180, 100, 0);
+  place(3, 220, 100, 1);
+  place(2, 100, 140, nearWrap);
+  place(1, 140, 140, nearWrap);
+  // 2^32 is 4 modulo 7: after the wrap the frame turns sooner than before it.
+  place(4, 180, 140, nearWrap);
+  auto steps = [&](int n) {
+    for (int k = 0; k < n; ++k) {
+      const u32 seed = static_cast<u32>(Scenario->StepClock) * 7919u + 13u;
+      std::srand(seed);
+      Scenario->Tick();
+      std::srand(seed);
+      for (const TMapObject* o : Scenario->MapObjects)
+        for (TPair& p : pairs)
+          if (p.Listed == o) p.Alone->Tick();
+      for (const TPair& p : pairs) {
+        ASSERT_EQ(p.Listed->Frame, p.Alone->Frame) << "doodle at " << p.Listed->X << "," << p.Listed->Y;
+        ASSERT_EQ(Stored(*p.Listed), p.Alone->TickCounter) << "doodle at " << p.Listed->X << "," << p.Listed->Y;
+      }
+    }
+  };
+  steps(40);
+  // Animated to still and back, and to another period.
+  for (auto [index, proto] : {std::pair{1, 0}, std::pair{2, 3}, std::pair{3, 1}}) {
+    pairs[static_cast<std::size_t>(index)].Listed->SetPrototype(&P(proto));
+    pairs[static_cast<std::size_t>(index)].Alone->SetPrototype(&P(proto));
+    pairs[static_cast<std::size_t>(index)].Listed->Frame = pairs[static_cast<std::size_t>(index)].Alone->Frame = 1;
+  }
+  steps(30);
+  pairs[1].Listed->SetPrototype(&P(2));
+  pairs[1].Alone->SetPrototype(&P(2));
+  pairs[1].Listed->Frame = pairs[1].Alone->Frame = 0;
+  steps(30);
 }
 
 TEST_F(MapObjects, AmbientVolumeFallsWithDistance) {
