@@ -110,6 +110,8 @@ class TGame {
   void BeginTurn();
   void EndScenario(i32 winner);
   void ReportLevelUps();
+  // The count of level-up marks set when the units were last looked at.
+  u64 LevelUpMarksSeen = 0;
 
   // Save games in the save directory, and the settings file.
   void SaveGame(const std::string& fileName, bool missionStart, bool withTransfer);

@@ -100,6 +100,10 @@ void TGame::ScrollMessages() {
 }
 
 void TGame::ReportLevelUps() {
+  // Taken before the look: a mark set after it is looked for in the next step.
+  const u64 marks = GameData::TLevelUpMark::Count();
+  if (marks == LevelUpMarksSeen) return;
+  LevelUpMarksSeen = marks;
   for (TUnit* unit : Scenario->Units.Items) {
     if (!unit->LevelledUp) continue;
     unit->LevelledUp = 0;

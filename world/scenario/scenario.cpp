@@ -409,6 +409,8 @@ void TScenario::MapObjectChanged(TMapObject* object) {
 void TScenario::AddUnit(TUnit* unit, bool newID) {
   if (newID) unit->ID = NewID();
   Units.AddSorted(unit);
+  // Marked before it came: its level is reported now, as the others' are.
+  if (unit->LevelledUp) TLevelUpMark::Note();
 }
 
 void TScenario::RemoveUnit(TUnit* unit) {

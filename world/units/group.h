@@ -256,14 +256,16 @@ class TGroup : public TMapObject {
   // What the caption was last composed from; it is composed again only when
   // one of these differs (every group, every update step).
   struct TCaptionSource {
+    // TShownUnitChanges::Count() when the units were last found as below.
+    // First, beside the viewer, the relation and the units: in most steps
+    // these alone are looked at.
+    u64 Shown = 0;
     const TPlayer* Viewer = nullptr;
     i32 Relation = -1;
     const TUnit* Units[MaxGroupUnits] = {};
     i32 Levels[MaxGroupUnits] = {};
     std::string Names[MaxGroupUnits];
     std::string Caption;
-    // TShownUnitChanges::Count() when the units were last found as above.
-    u64 Shown = 0;
   };
   bool CaptionSourceIs(const TPlayer* viewer, i32 relation) const;
   TCaptionSource CaptionSource;

@@ -10,6 +10,7 @@
 #include "engine/data/dynamic_array.h"
 #include "engine/data/object_list.h"
 #include "world/data2/prototypes.h"
+#include "world/units/level_up_mark.h"
 #include "world/units/unit_name.h"
 #include "world/units/unit_properties.h"
 
@@ -228,7 +229,7 @@ class TUnit : public Data::TDataObject {
   // Written by the unit's own operations alone: they count the changes of
   // its level that captions show (TShownUnitChanges).
   TUnitProperties Effective{};
-  u8 LevelledUp = 0;
+  TLevelUpMark LevelledUp;
   u8 KilledByScript = 0;
   // A copy for the trial rounds of the automatic battle orders: only its own
   // operations and the battle record's change its records, so an operation

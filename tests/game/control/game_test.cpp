@@ -115,6 +115,31 @@ TEST_F(Game_, LevelUpsAreReportedForTheViewersUnitsOnly) {
                           [](const std::string& m) { return m.find("erreichte") != std::string::npos; }),
             1);
   EXPECT_EQ(foreign->Units[0]->LevelledUp, 0);
+
+  // Each level is reported once: a step without a new mark reports none; a
+  // unit levelling up, or coming into the scenario already marked, is
+  // reported in the next step.
+  auto reports = [&] {
+    return std::count_if(Game->Messages.begin(), Game->Messages.end(),
+                         [](const std::string& m) { return m.find("erreichte") != std::string::npos; });
+  };
+  Headless->Step();
+  EXPECT_EQ(reports(), 1);
+  TUnit* hero = own->Units[0];
+  hero->Base.Experiences = static_cast<i16>(hero->Base.ExperienceForLevel(hero->Effective.Level + 1));
+  ASSERT_TRUE(hero->LevelUp());
+  Headless->Step();
+  EXPECT_EQ(reports(), 2);
+  EXPECT_EQ(Game->Messages.back(), hero->Name + " erreichte Level " + std::to_string(hero->Effective.Level) + ".");
+  S().ExtractUnit(hero);
+  hero->Container = own;
+  hero->LevelledUp = 1;
+  Headless->Step();
+  EXPECT_EQ(reports(), 2) << "not in the scenario";
+  S().AddUnit(hero, false);
+  Headless->Step();
+  EXPECT_EQ(reports(), 3);
+  EXPECT_EQ(hero->LevelledUp, 0);
 }
 
 // Every machine of a network game draws the same numbers; single-player
