@@ -101,7 +101,7 @@ void TGame::ScrollMessages() {
 
 void TGame::ReportLevelUps() {
   // Taken before the look: a mark set after it is looked for in the next step.
-  const u64 marks = GameData::TLevelUpMark::Count();
+  const u64 marks = GameData::TLevelUpMarks::Count();
   if (marks == LevelUpMarksSeen) return;
   LevelUpMarksSeen = marks;
   for (TUnit* unit : Scenario->Units.Items) {

@@ -410,7 +410,7 @@ void TScenario::AddUnit(TUnit* unit, bool newID) {
   if (newID) unit->ID = NewID();
   Units.AddSorted(unit);
   // Marked before it came: its level is reported now, as the others' are.
-  if (unit->LevelledUp) TLevelUpMark::Note();
+  if (unit->LevelledUp) TLevelUpMarks::Note();
 }
 
 void TScenario::RemoveUnit(TUnit* unit) {

@@ -4,34 +4,28 @@
 // largest maps need no look.
 #pragma once
 
-#include <atomic>
-
-#include "engine/base/types.h"
+#include "world/units/change_count.h"
 
 namespace GameData {
 
+// Level-up marks set anywhere.
+using TLevelUpMarks = TChangeCount<class TLevelUpMarksTag>;
+
 class TLevelUpMark {
  public:
-  // Battle orders level up copies of units on their own threads: the count
-  // is only compared for equality, so its order against other writes does
-  // not matter.
-  static u64 Count() { return Sets.load(std::memory_order_relaxed); }
-  static void Note() { Sets.fetch_add(1, std::memory_order_relaxed); }
-
   TLevelUpMark() = default;
   TLevelUpMark(const TLevelUpMark& other) { *this = other.Value; }
   TLevelUpMark& operator=(const TLevelUpMark& other) { return *this = other.Value; }
   // Only setting a mark counts: a unit marked again, or a mark taken off,
   // brings nothing new to report.
   TLevelUpMark& operator=(u8 value) {
-    if (value && !Value) Note();
+    if (value && !Value) TLevelUpMarks::Note();
     Value = value;
     return *this;
   }
   operator u8() const { return Value; }
 
  private:
-  static inline std::atomic<u64> Sets{0};
   u8 Value = 0;
 };
 

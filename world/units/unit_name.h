@@ -5,27 +5,17 @@
 // than the rest of a group's step.
 #pragma once
 
-#include <atomic>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "engine/base/types.h"
+#include "world/units/change_count.h"
 
 namespace GameData {
 
-class TShownUnitChanges {
- public:
-  // Starts at 1: a caption that never saw the count has 0.
-  static u64 Count() { return Changes.load(std::memory_order_relaxed); }
-  // Battle orders copy units on their own threads: the count is only ever
-  // compared for equality, so its order against other writes does not matter.
-  static void Note() { Changes.fetch_add(1, std::memory_order_relaxed); }
-
- private:
-  static inline std::atomic<u64> Changes{1};
-};
+// Changes to what group captions show of their units: names and levels.
+using TShownUnitChanges = TChangeCount<class TShownUnitChangesTag>;
 
 // Reads as a std::string; every change (and every new name, so that a unit
 // made where an old one was is not taken for it) counts as a shown change.
