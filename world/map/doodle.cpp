@@ -166,37 +166,34 @@ void TDoodle::TurnFrame(i32 ticks) {
   }
 }
 
-bool TDoodle::StandsStill() const {
-  if (!Prototype || !Sprite) return true;
+bool TDoodle::Animates() const {
+  if (!Prototype || !Sprite) return false;
   const u16 kind = Prototype->AnimationKind;
-  const bool animates = (kind == 1 || kind == 2) && Prototype->FrameDelay > 0 && AnimationFrameCount(Sprite) > 1;
-  return !animates && Prototype->SoundID == 0;
+  return (kind == 1 || kind == 2) && Prototype->FrameDelay > 0 && AnimationFrameCount(Sprite) > 1;
 }
 
-i32 TDoodle::FramePeriod() const {
-  if (!Prototype || !Sprite || Prototype->SoundID != 0) return 0;
-  const u16 kind = Prototype->AnimationKind;
-  const bool animates = (kind == 1 || kind == 2) && Prototype->FrameDelay > 0 && AnimationFrameCount(Sprite) > 1;
-  return animates ? Prototype->FrameDelay : 0;
-}
+bool TDoodle::StandsStill() const { return !Animates() && (!Prototype || !Sprite || Prototype->SoundID == 0); }
+
+i32 TDoodle::FramePeriod() const { return Animates() && Prototype->SoundID == 0 ? Prototype->FrameDelay : 0; }
 
 u64 TDoodle::NextFrameStep(u64 clock) const {
   const i32 period = FramePeriod();
   if (period <= 0) return clock + 1;
   // The count after the step `clock`, and the steps until it next is a
   // multiple of the period; where it wraps first, the next step is looked at.
-  const u32 counted = Counted && Scenario ? static_cast<u32>(clock - CountedFrom) : 0;
-  const i64 now = static_cast<i32>(static_cast<u32>(TickCounter) + counted);
+  const i64 now = TicksAt(clock);
   const i64 rest = ((now % period) + period) % period;
   const i64 steps = period - rest;
   if (now + steps > std::numeric_limits<i32>::max()) return clock + 1;
   return clock + static_cast<u64>(steps);
 }
 
+i32 TDoodle::Ticks() const { return Scenario ? TicksAt(Scenario->StepClock) : TickCounter; }
+
 // The stored count wraps like the one the steps raise.
-i32 TDoodle::Ticks() const {
+i32 TDoodle::TicksAt(u64 clock) const {
   if (!Counted || !Scenario) return TickCounter;
-  return static_cast<i32>(static_cast<u32>(TickCounter) + static_cast<u32>(Scenario->StepClock - CountedFrom));
+  return static_cast<i32>(static_cast<u32>(TickCounter) + static_cast<u32>(clock - CountedFrom));
 }
 
 void TDoodle::CountStepsFrom(u64 clock) {

@@ -76,6 +76,10 @@ class TDoodle : public TMapObject {
 
  private:
   void TurnFrame(i32 ticks);
+  // An animation of more than one frame.
+  bool Animates() const;
+  // The stored count after the step `clock` of the scenario's clock.
+  i32 TicksAt(u64 clock) const;
   bool Counted = false;
   u64 CountedFrom = 0;
 };
