@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "controls/text_buttons.h"
+#include "engine/base/errors.h"
 #include "engine/dpframe/dpframe.h"
 #include "engine/dxapp/dxapp.h"
 #include "engine/dxwin/window_system.h"
@@ -49,9 +50,9 @@ void TMainMenu::NewGame() {
     GameLink->AutoSaveMission();
     GameLink->StartGame(DefaultParams());
     GameLink->Activate();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     Open(mpMain);
-    throw std::runtime_error("Error creating game!");
+    throw Base::EFailure("Error creating game!", e.what());
   }
 }
 
@@ -73,9 +74,9 @@ void TMainMenu::LoadSelected() {
   Dismiss();
   try {
     LoadingScreen->RunMethod([&fileName] { GameLink->LoadGame(fileName); });
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     Open(mpMain);
-    throw std::runtime_error("Error loading game!");
+    throw Base::EFailure("Error loading game!", e.what());
   }
   GameLink->BindLoadedGame();
   if (DXApplication && DXApplication->Quit) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 #include "controls/standard_font.h"
 #include "controls/text_buttons.h"
@@ -101,8 +102,13 @@ void TMainMenu::DeleteSelected() {
   if (!list) return;
   const i32 entry = EntryOfRow(list->ItemIndex);
   if (entry < 0) return;
-  // A file that cannot be removed still leaves the list.
-  Plat::DeleteFile(Data2::SaveDirectory + SaveList[entry]->FileName);
+  // A save that stays on the disk stays on the list, and the player is told
+  // why: it would be back after a restart.
+  const std::string path = Data2::SaveDirectory + SaveList[entry]->FileName;
+  std::string error;
+  if (!Plat::DeleteFile(path, error))
+    throw std::runtime_error(Base::Format("Der Spielstand \"%s\" konnte nicht gel\xF6scht werden: %s",
+                                          Plat::DisplayPath(path).c_str(), error.c_str()));
   SaveList.Delete(entry);
   for (DXWin::TDXListBox* l : {SaveListBox, LoadListBox}) {
     if (l->ItemCount > 0) --l->ItemCount;

@@ -6,6 +6,8 @@
 #include "engine/d3dframe/d3dframe.h"
 #include "engine/dxapp/dxapp.h"
 #include "engine/platform/display/surface.h"
+#include "engine/platform/system/files.h"
+#include "engine/platform/system/text.h"
 #include "engine/platform/video/video_player.h"
 
 Main::TVideoWindow* VideoWindow = nullptr;
@@ -67,6 +69,13 @@ bool TVideoWindow::OpenGraph() {
     VideoRect = VideoRectangle(Player->Width(), Player->Height(), Player->PixelAspect());
     Player->SetNotifyWindow(DXApplication ? DXApplication->hWnd : nullptr, VideoMessage);
     Player->Run(VideoRect.Right - VideoRect.Left, VideoRect.Bottom - VideoRect.Top, SavedPosition, WithSound);
+  } catch (const Plat::TVideoError& e) {
+    // The player sees nothing of it; whoever looks for the film is told.
+    if (!e.Codec.empty())
+      Plat::WriteErrorLine("Film \"" + Plat::DisplayPath(FileName) + "\" skipped: its picture codec \"" + e.Codec +
+                           "\" cannot be played.");
+    ReleaseGraph();
+    return false;
   } catch (const std::exception&) {
     ReleaseGraph();
     return false;

@@ -1,6 +1,8 @@
 // The video window: plays one video file over the whole screen, modally,
 // with the sound framework out of the way, until the film ends or the
-// player skips it. A film that cannot be opened is skipped without a word.
+// player skips it. A film that cannot be opened is skipped without a word
+// to the player; one whose picture codec is not played is named, with its
+// codec, on standard error.
 #pragma once
 
 #include <memory>

@@ -1,11 +1,13 @@
 #!/bin/sh
-# program_error_box.sh PROGRAM
+# program_error_box.sh PROGRAM DATATOOL
 # On a virtual X display of 800 by 600: a damaged archive in a data folder
-# with a long path stops the start with an error box of over 300
-# characters that names the archive. The box lies within the screen, the
-# message is on standard error as well; SIGTERM closes the box within a
-# second and ends the program, and after a SIGKILL the box goes as fast.
-# Skipped (77) without xvfb-run or xdotool.
+# whose path is 4,000 characters long stops the start with an error box
+# that names the archive. The box lies within the screen, the message is on
+# standard error whole; SIGTERM closes the box within a second and ends the
+# program, and after a SIGKILL the box goes as fast. Then, with the demo
+# data and a damaged first mission, "Neues Spiel" shows "Error creating
+# game!" in a box that fits, and standard error gives the cause beside it,
+# naming the mission's file. Skipped (77) without xvfb-run or xdotool.
 if [ "$1" = "--inside" ]; then
   . "$(dirname "$0")/program_waits.sh"
   cd "$2" || exit 1
@@ -20,11 +22,20 @@ if [ "$1" = "--inside" ]; then
   # Starts the program and waits for its box, up to four minutes: a
   # sanitized program on a busy machine starts slowly.
   start_with_box() {
+    cp long.ini data.ini
     ./orvandia 2>err &
     pid=$!
     end=$(( $(now_ms) + 240000 ))
     while ! box >/dev/null && kill -0 $pid 2>/dev/null && [ "$(now_ms)" -lt "$end" ]; do sleep 0.1; done
     box >/dev/null
+  }
+  # The box's place and size as x, y, w and h; fails where it does not lie
+  # within the screen.
+  box_fits() {
+    eval "$(xwininfo -id "$(box)" | awk -F: '/Absolute upper-left X/ {print "x=" $2+0} /Absolute upper-left Y/ {print "y=" $2+0}
+                                            /Width/ {print "w=" $2+0} /Height/ {print "h=" $2+0}')"
+    echo "the box: $w x $h at $x, $y"
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 800 ] && [ $((y + h)) -le 600 ]
   }
   # Waits up to a second for the condition; fails when it still does not hold.
   within_a_second() {
@@ -50,15 +61,9 @@ if [ "$1" = "--inside" ]; then
     exit 1
   fi
   message="Invalid data. (archive \"$data/globals.dat\")"
-  [ ${#message} -ge 300 ] || { echo "FAILED: the message has only ${#message} characters"; status=1; }
+  [ ${#message} -ge 4000 ] || { echo "FAILED: the message has only ${#message} characters"; status=1; }
   grep -qF "Orvandia: $message" err || { echo "FAILED: the message is not on standard error:"; cat err; status=1; }
-  eval "$(xwininfo -id "$(box)" | awk -F: '/Absolute upper-left X/ {print "x=" $2+0} /Absolute upper-left Y/ {print "y=" $2+0}
-                                          /Width/ {print "w=" $2+0} /Height/ {print "h=" $2+0}')"
-  echo "the box: $w x $h at $x, $y"
-  if [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + w)) -gt 800 ] || [ $((y + h)) -gt 600 ]; then
-    echo "FAILED: the box does not fit the screen"
-    status=1
-  fi
+  box_fits || { echo "FAILED: the box does not fit the screen"; status=1; }
   # A look at it by hand: ORV_BOX_SCREENSHOT=box.png.
   if [ -n "$ORV_BOX_SCREENSHOT" ]; then
     ffmpeg -v error -y -f x11grab -video_size 800x600 -i "$DISPLAY" -frames:v 1 "$ORV_BOX_SCREENSHOT"
@@ -88,16 +93,57 @@ if [ "$1" = "--inside" ]; then
     status=1
   fi
   wait $pid 2>/dev/null
+
+  # "Neues Spiel" with a damaged first mission: the menu's first button,
+  # clicked until a box comes.
+  cp demo.ini data.ini
+  ./orvandia --log-startup 2>err &
+  pid=$!
+  if ! wait_startup $pid err 240; then
+    echo "FAILED: the menu never came"
+    cat err
+    kill -KILL $pid 2>/dev/null
+    exit 1
+  fi
+  timeout 120 xdotool search --sync --onlyvisible --name "^Orvandia\$" >/dev/null
+  i=0
+  while [ $i -lt 60 ] && ! box >/dev/null && kill -0 $pid 2>/dev/null; do
+    xdotool mousemove 670 144 click 1
+    sleep 1
+    i=$((i + 1))
+  done
+  if box >/dev/null; then
+    box_fits || { echo "FAILED: the box of the new game does not fit the screen"; status=1; }
+    line=$(grep -F "Orvandia: Error creating game! Cause: " err)
+    echo "$line" | grep -qF " (file \"$PWD/demo/scenario/demo1.scn\")" ||
+      { echo "FAILED: standard error does not say why the game was not created:"; cat err; status=1; }
+    if [ -n "$ORV_BOX_SCREENSHOT" ]; then
+      ffmpeg -v error -y -f x11grab -video_size 800x600 -i "$DISPLAY" -frames:v 1 "${ORV_BOX_SCREENSHOT%.png}-new-game.png"
+    fi
+  else
+    echo "FAILED: no box came for the damaged mission"
+    cat err
+    status=1
+  fi
+  end_program $pid 60 || status=1
   exit $status
 fi
 
 . "$(dirname "$0")/program_waits.sh"
 prepare_virtual_display "$1"
-# A data folder some 250 characters long, whose globals archive is no archive.
+# A data folder 4,000 characters long, whose globals archive is no archive;
+# the blanks in its names break it into many lines.
 data="$work/Daten"
-while [ ${#data} -lt 250 ]; do data="$data/ein-Ordner-mit-langem-Namen"; done
+while [ ${#data} -lt 3960 ]; do data="$data/ein Ordner mit langem Namen"; done
+data="$data/$(printf '%*s' $((3999 - ${#data})) '' | tr ' ' x)"
 mkdir -p "$data" || exit 1
 head -c 100 /dev/zero > "$data/globals.dat"
-printf '[Main]\r\nDataPath=%s\r\n' "$data" > "$work/data.ini"
+printf '[Main]\r\nDataPath=%s\r\n' "$data" > "$work/long.ini"
 echo "$data" > "$work/datapath"
+# The demo data, its first mission no scenario: a loose file of zeros in
+# its place.
+demo_data "$2" "$work/demo" || exit 1
+mkdir -p "$work/demo/scenario"
+head -c 2000 /dev/zero > "$work/demo/scenario/demo1.scn"
+printf '[Main]\r\nDataPath=%s\r\n' "$work/demo" > "$work/demo.ini"
 inside_virtual_display "$0"

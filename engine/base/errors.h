@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "engine/base/types.h"
 
@@ -111,6 +112,15 @@ class EInvalidData : public Base::EStreamError {
 }  // namespace Data
 
 namespace Base {
+// A failure told to the player in set words ("Error loading game!") in
+// place of the error caught, whose message it keeps as its cause: the box
+// shows the words, standard error the cause beside them.
+class EFailure : public std::runtime_error {
+ public:
+  EFailure(const std::string& message, std::string cause) : std::runtime_error(message), Cause(std::move(cause)) {}
+  std::string Cause;
+};
+
 // Inside a handler: raises the error being handled again, in its own class,
 // with where (which file, which entry) after its text. An error of a class
 // not listed here, or one that names a file already, passes unchanged.

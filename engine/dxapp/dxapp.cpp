@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/base/base.h"
+#include "engine/base/errors.h"
 #include "engine/platform/system/clock.h"
 #include "engine/platform/window/platform.h"
 
@@ -260,7 +261,8 @@ void TDXApplication::Terminate() {
 
 void TDXApplication::ShowException(const std::exception& e) {
   const char* text = e.what();
-  Current().MessageBox(hWnd, text ? text : "", Title, MB_ICONERROR);
+  const auto* failure = dynamic_cast<const Base::EFailure*>(&e);
+  Current().MessageBox(hWnd, text ? text : "", Title, MB_ICONERROR, failure ? failure->Cause : std::string());
 }
 
 void TDXApplication::DestroyWindow() {

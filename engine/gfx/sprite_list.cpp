@@ -48,8 +48,13 @@ TSpriteList::TSpriteList(u32 flags) : Flags(flags) {}
 
 TSpriteList::~TSpriteList() { TSpriteList::Clear(); }
 
-void TSpriteList::RaiseNotFound(u32 id) {
-  throw std::runtime_error(Base::Format("Sprite with given ID not found (%d).", static_cast<int>(id)));
+void TSpriteList::RaiseNotFound(u32 id) const {
+  // The list is named as well as, by the reader that asked, the file that
+  // asked: either may be the damaged one. Said as the list's, its file is
+  // no place where the error was read, and the asker's is added after it.
+  std::string list;
+  if (Stream && Stream->Where && Stream->Where->rfind(" (", 0) == 0) list = " (sprite list in " + Stream->Where->substr(2);
+  throw std::runtime_error(Base::Format("Sprite with given ID not found (%d).", static_cast<int>(id)) + list);
 }
 
 void TSpriteList::Assign(const Data::TDataObject* source) {

@@ -48,7 +48,8 @@ class TSpriteList : public Data::TDataObject {
   void OpenIndexFromArchive(Data::TArchive* archive, const std::string& fileName);
 
   // A new reference to the sprite, loading it when needed; null for ID 0.
-  // An unknown ID raises "Sprite with given ID not found (%d).".
+  // An unknown ID raises "Sprite with given ID not found (%d).", the list's
+  // file named after it (" (sprite list in archive "...", entry "...")").
   TSprite* GetSprite(u32 id);
   // As GetSprite, but null for an unknown ID.
   TSprite* FindSprite(u32 id);
@@ -87,7 +88,8 @@ class TSpriteList : public Data::TDataObject {
 
  private:
   u32 SpriteFlags() const { return Flags & ~sfIndexMode; }
-  [[noreturn]] static void RaiseNotFound(u32 id);
+  // Names the list's file after the message, where the list has one.
+  [[noreturn]] void RaiseNotFound(u32 id) const;
 };
 
 }  // namespace Gfx

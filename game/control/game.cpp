@@ -17,6 +17,7 @@
 #include "controls/labels.h"
 #include "controls/scenario_book.h"
 #include "engine/base/base.h"
+#include "engine/base/errors.h"
 #include "game/map/button_window.h"
 #include "game/battle/fight_dialog.h"
 #include "game/city/city_window.h"
@@ -56,9 +57,9 @@ void CreateGame() {
   Game = new TGame;
   try {
     Game->Init();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     Game->Release();
-    throw std::runtime_error("Game initialization failed!");
+    throw Base::EFailure("Game initialization failed!", e.what());
   }
   ConnectGameLink(true);
 }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "controls/text_buttons.h"
+#include "engine/base/errors.h"
 #include "engine/dpframe/dpframe.h"
 #include "engine/gfx/font.h"
 #include "tests/frontend/menu_fixture.h"
@@ -24,11 +25,14 @@ class MainMenuPages : public TMenuFixture {
     for (const Main::TMenuButton* b : Menu->MainButtons) s += b->IsEnabled() ? '1' : '0';
     return s;
   }
-  // What a message box would show of the exception a command raises.
+  // What a message box would show of the exception a command raises, and
+  // after "Cause: " what standard error adds beside it.
   template <class F>
   std::string Raised(F command) {
     try {
       command();
+    } catch (const Base::EFailure& e) {
+      return std::string(e.what()) + " Cause: " + e.Cause;
     } catch (const std::exception& e) {
       return e.what();
     }
@@ -183,14 +187,14 @@ TEST_F(MainMenuPages, FailedCommandsReopenTheMenuWithTheirOwnMessage) {
   Clock.StepPerRead = 1;
   Link.Failure = "Scenario file damaged.";
   Menu->Open(Main::mpMain);
-  EXPECT_EQ(Raised([&] { Menu->NewGame(); }), "Error creating game!");
+  EXPECT_EQ(Raised([&] { Menu->NewGame(); }), "Error creating game! Cause: Scenario file damaged.");
   EXPECT_TRUE(Menu->IsVisible());
   EXPECT_EQ(Menu->Page, Main::mpMain);
   EXPECT_NE(Menu->Pictures[0], nullptr);
 
   WriteSave("03.sav", 1, 2, 5, false, 1);
   Menu->ShowLoadPage();
-  EXPECT_EQ(Raised([&] { Menu->LoadSelected(); }), "Error loading game!");
+  EXPECT_EQ(Raised([&] { Menu->LoadSelected(); }), "Error loading game! Cause: Scenario file damaged.");
   EXPECT_TRUE(Menu->IsVisible());
   EXPECT_EQ(Menu->Page, Main::mpMain);
 

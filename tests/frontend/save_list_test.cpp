@@ -3,8 +3,11 @@
 // damaged files, deleting, and the row texts.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/base/base.h"
 
@@ -164,6 +167,32 @@ TEST_F(SaveList, DeletingRemovesFileAndRow) {
   EXPECT_TRUE(Names().empty());
   EXPECT_FALSE(Enabled(Main::mpLoad, Main::pbConfirm));
   EXPECT_FALSE(Enabled(Main::mpLoad, Main::pbThird));
+}
+
+// A save the disk keeps stays on the list, and the player is told why. The
+// save folder here is a file meanwhile, which nobody writes through, root
+// neither.
+TEST_F(SaveList, ADeleteThatFailsKeepsTheRowAndSaysWhy) {
+  WriteSave("01.sav", 1, 2, 10, false, 5);
+  Menu->Open(Main::mpLoad);
+  std::string folder = Plat::NativePath(SaveDir());
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::filesystem::rename(folder, folder + ".kept");
+  std::ofstream(folder) << "no folder";
+  const std::string expected = "Der Spielstand \"" + Plat::DisplayPath(SaveDir() + "01.sav") +
+                               "\" konnte nicht gel\xF6scht werden: " + Plat::SystemErrorText(ENOTDIR);
+  try {
+    Menu->DeleteSelected();
+    ADD_FAILURE() << "the delete failed without a word";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(e.what(), expected);
+  }
+  std::filesystem::remove(folder);
+  std::filesystem::rename(folder + ".kept", folder);
+  EXPECT_TRUE(Plat::FileExists(SaveDir() + "01.sav"));
+  EXPECT_EQ(Names(), std::vector<std::string>{"01.sav"});
+  EXPECT_EQ(Menu->LoadListBox->ItemCount, 1);
+  EXPECT_TRUE(Enabled(Main::mpLoad, Main::pbThird));
 }
 
 // More saves than rows: the list scrolls, and it and its bar stay on the

@@ -55,16 +55,19 @@ const TFilm Films[] = {
     {"mpeg4.avi", "-map 0 -map 1 -c:v mpeg4 -c:a libmp3lame", 44100, 1, false},
 };
 
-// Files ffmpeg plays that are no film's: containers and codecs besides.
+// Files ffmpeg plays that are no film's: containers and codecs besides; a
+// picture codec refused is named.
 const struct {
   const char* Name;
   const char* Options;
   bool Opens, HasSound;
+  const char* Codec;
 } Others[] = {
-    {"flash.flv", "-map 4 -map 5 -c:v flv1 -c:a libmp3lame", false, false},
-    {"transport.ts", "-map 4 -map 5 -c:v mpeg2video -c:a mp2", false, false},
-    {"lossless.mkv", "-map 4 -map 5 -c:v ffv1 -c:a mp2", false, false},
-    {"flac-sound.mkv", "-map 4 -map 5 -c:v mpeg4 -c:a flac", true, false},
+    {"flash.flv", "-map 4 -map 5 -c:v flv1 -c:a libmp3lame", false, false, ""},
+    {"transport.ts", "-map 4 -map 5 -c:v mpeg2video -c:a mp2", false, false, ""},
+    {"lossless.mkv", "-map 4 -map 5 -c:v ffv1 -c:a mp2", false, false, "ffv1"},
+    {"lossless.avi", "-map 4 -map 5 -c:v huffyuv -c:a mp2", false, false, "huffyuv"},
+    {"flac-sound.mkv", "-map 4 -map 5 -c:v mpeg4 -c:a flac", true, false, ""},
 };
 
 // The films, or the others, that a test needs, made in one run of ffmpeg
@@ -224,6 +227,7 @@ TEST(FilmFormats, OnlyFilmContainersAndCodecsAreRead) {
     } catch (const TVideoError& e) {
       EXPECT_FALSE(c.Opens);
       EXPECT_STREQ(e.what(), "Video error.");
+      EXPECT_EQ(e.Codec, c.Codec);
     }
   }
 }

@@ -176,6 +176,12 @@ bool FileExists(const std::string& path) {
 
 bool DeleteFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
+bool DeleteFile(const std::string& path, std::string& error) {
+  if (::unlink(NativePath(path).c_str()) == 0 || errno == ENOENT) return true;
+  error = ErrorText(errno);
+  return false;
+}
+
 bool DirectoryExists(const std::string& path) {
   struct stat st {};
   return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

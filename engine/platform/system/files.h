@@ -97,6 +97,9 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Removes a file; false when it could not be removed.
 bool DeleteFile(const std::string& path);
+// Removes a file; true when it is gone afterwards, also when it was gone
+// before; else error says why.
+bool DeleteFile(const std::string& path, std::string& error);
 // Creates the directory and its missing parents; true when it exists afterwards.
 bool CreateDirectories(const std::string& path);
 // As above; when it does not exist afterwards, error says why.

@@ -1,8 +1,10 @@
 #include "engine/platform/system/text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <cstdint>
+#include <vector>
 
 namespace Plat {
 
@@ -150,6 +152,45 @@ std::string WrapText(std::string_view text, std::size_t width) {
     out += '\n';
     start = end + 1;
   }
+}
+
+std::string FitText(std::string_view text, std::size_t columns, std::size_t lines) {
+  if (columns < 8) columns = 8;
+  if (lines == 0) lines = 1;
+  constexpr std::string_view Gap = "...";
+  const std::size_t longest = 3 * columns;
+  // Words beyond their room lose their middle; the end of a path (the file
+  // it names) says more than its middle.
+  std::string shortened;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    if (word.size() > longest) {
+      const std::size_t head = columns, tail = longest - head - Gap.size();
+      shortened.append(word.substr(0, head)).append(Gap).append(word.substr(word.size() - tail));
+    } else {
+      shortened.append(word);
+    }
+    if (end < text.size()) shortened += text[end];
+    at = end + 1;
+  }
+  const std::string wrapped = WrapText(shortened, columns);
+  std::vector<std::string_view> all;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = wrapped.find('\n', start);
+    all.push_back(std::string_view(wrapped).substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (all.size() <= lines) return wrapped;
+  // Too many lines: those in the middle give way, so that the text's start
+  // and its end (a path's file, the last word of a message) stay.
+  const std::size_t head = (lines - 1) / 2, tail = lines - 1 - head;
+  std::string fitted;
+  for (std::size_t i = 0; i < head; ++i) fitted.append(all[i]).append("\n");
+  fitted.append(Gap);
+  for (std::size_t i = all.size() - tail; i < all.size(); ++i) fitted.append("\n").append(all[i]);
+  return fitted;
 }
 
 void WriteErrorLine(std::string_view text) {

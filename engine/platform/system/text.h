@@ -17,6 +17,12 @@ std::string Utf8ToCp1252(std::string_view text);
 // text's own line breaks stay.
 std::string WrapText(std::string_view text, std::size_t width);
 
+// The text as a box of so many columns and lines shows it: a word longer
+// than three lines (a long path) keeps its start and its end around "...",
+// the text is wrapped as above, and where it still has too many lines, a
+// line "..." stands for those in its middle.
+std::string FitText(std::string_view text, std::size_t columns, std::size_t lines);
+
 // One line of Windows-1252 text on standard error, as UTF-8.
 void WriteErrorLine(std::string_view text);
 

@@ -92,8 +92,20 @@ const char* FilmContainer(const std::string& nativePath) {
 
 constexpr const char* FilmContainers = "avi,ogg,matroska,mpeg,mov";
 
+// A film codec whose decoder the libraries have.
+bool Playable(const AVStream* stream) {
+  return FilmCodec(stream->codecpar->codec_id) && avcodec_find_decoder(stream->codecpar->codec_id);
+}
+
+// The codec's name, or the file's code for one the libraries do not know.
+std::string CodecName(const AVStream* stream) {
+  if (stream->codecpar->codec_id != AV_CODEC_ID_NONE) return avcodec_get_name(stream->codecpar->codec_id);
+  char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+  return av_fourcc_make_string(tag, stream->codecpar->codec_tag);
+}
+
 AVCodecContext* OpenDecoder(AVStream* stream, int threads) {
-  if (!FilmCodec(stream->codecpar->codec_id)) return nullptr;
+  if (!Playable(stream)) return nullptr;
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) return nullptr;
   AVCodecContext* c = avcodec_alloc_context3(codec);
@@ -225,6 +237,7 @@ TVideoFile::TVideoFile(const std::string& path, int decoderThreads) : State(std:
   if (avformat_find_stream_info(s.Format, nullptr) < 0) throw TVideoError();
   s.VideoIndex = av_find_best_stream(s.Format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (s.VideoIndex < 0) throw TVideoError();
+  if (!Playable(s.Format->streams[s.VideoIndex])) throw TVideoError(CodecName(s.Format->streams[s.VideoIndex]));
   s.Video = OpenDecoder(s.Format->streams[s.VideoIndex], decoderThreads);
   if (!s.Video || s.Video->width <= 0 || s.Video->height <= 0 || s.Video->width > MaxSide ||
       s.Video->height > MaxSide)

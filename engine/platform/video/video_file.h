@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Plat {
@@ -18,6 +19,10 @@ namespace Plat {
 class TVideoError : public std::runtime_error {
  public:
   TVideoError() : std::runtime_error("Video error.") {}
+  // A film whose pictures come in a codec that is not played.
+  explicit TVideoError(std::string codec) : std::runtime_error("Video error."), Codec(std::move(codec)) {}
+  // The codec's name; empty for any other failure.
+  std::string Codec;
 };
 
 struct TVideoPicture {

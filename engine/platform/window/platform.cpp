@@ -357,10 +357,11 @@ void TPlatform::SetCursorPos(int x, int y) {
   BackendCursorPos(CursorPos);
 }
 
-int TPlatform::MessageBox(HWND, const std::string& text, const std::string& caption, UINT flags) {
+int TPlatform::MessageBox(HWND, const std::string& text, const std::string& caption, UINT flags,
+                          const std::string& cause) {
   // A player who started the program from a terminal reads it there too,
   // whole, and it stays there once the box is closed.
-  WriteErrorLine(caption + ": " + text);
+  WriteErrorLine(caption + ": " + text + (cause.empty() ? std::string() : " Cause: " + cause));
   return BackendMessageBox(text, caption, flags);
 }
 

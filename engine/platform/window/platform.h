@@ -96,8 +96,9 @@ class TPlatform {
   void SetCursorPos(int x, int y);
 
   // Message box; text and caption are Windows-1252. The text also goes to
-  // standard error.
-  int MessageBox(HWND hWnd, const std::string& text, const std::string& caption, UINT flags);
+  // standard error, whole, with the cause after it when there is one.
+  int MessageBox(HWND hWnd, const std::string& text, const std::string& caption, UINT flags,
+                 const std::string& cause = std::string());
 
   // Display: the window shows a 16-bit 5-6-5 picture of the given size, in
   // full screen (scaled with its aspect kept) or in the window.

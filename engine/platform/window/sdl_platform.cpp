@@ -27,9 +27,10 @@ extern "C" void OnTerminateSignal(int) {
   terminateRequested = 1;
 }
 
-// A box's lines, at most so many characters: the widest box fits an
-// 800-pixel screen in the toolkit's font.
+// A box's lines, at most so many characters, and at most so many lines:
+// the largest box fits an 800 by 600 screen in the toolkit's font.
 constexpr std::size_t MessageBoxColumns = 72;
+constexpr std::size_t MessageBoxLines = 24;
 
 struct TSdlWindow {
   SDL_Window* Window = nullptr;
@@ -274,9 +275,10 @@ void TSdlPlatform::BackendCursorPos(TPoint screen) {
 int TSdlPlatform::BackendMessageBox(const std::string& text, const std::string& caption, UINT flags) {
   SDL_Window* owner = nullptr;
   if (!Windows.empty() && Sdl(*Windows.front())) owner = Sdl(*Windows.front())->Window;
-  // Without a box the text is on standard error all the same.
-  Impl->Boxes.Show(Cp1252ToUtf8(caption), Cp1252ToUtf8(WrapText(text, MessageBoxColumns)), (flags & MB_ICONERROR) != 0,
-                   owner, terminateRequested);
+  // Without a box, and where the box shortens it, the text is on standard
+  // error all the same.
+  Impl->Boxes.Show(Cp1252ToUtf8(caption), Cp1252ToUtf8(FitText(text, MessageBoxColumns, MessageBoxLines)),
+                   (flags & MB_ICONERROR) != 0, owner, terminateRequested);
   return 1;
 }
 

@@ -281,6 +281,14 @@ TEST(SpriteList, OpensFromAnArchive) {
     list.ReleaseSprite(sprite);
     EXPECT_THROW(list.OpenIndexFromArchive(&archive, "none.gfl"), Base::EFOpenError);
     EXPECT_EQ(list.IndexCount(), 3) << "a missing file leaves the open index";
+    // A sprite the list lacks is its file's fault as much as the asker's.
+    try {
+      list.GetSprite(11);
+      ADD_FAILURE() << "no sprite 11";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(e.what(), "Sprite with given ID not found (11). (sprite list in archive \"" + dir.Path() +
+                              "graphics.dat\", entry \"tiles.gfl\")");
+    }
   }
   Data::DataPath = saved;
 }

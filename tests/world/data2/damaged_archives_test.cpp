@@ -56,6 +56,31 @@ void Damage(const char* archive, const char* entry, const std::string& from, con
   Builder::WriteEnciphered(path, bytes);
 }
 
+// Flips a bit of every sprite ID in the index of the sprite list, an entry of
+// the graphics archive.
+void FlipSpriteIDs(const char* entry) {
+  const std::string path = Data::DataPath + "graphics.dat";
+  std::string bytes = Builder::ReadEnciphered(path);
+  u32 start = 0;
+  {
+    Data::TArchive table("graphics");
+    for (const Data::TArchive::TFileEntry& e : table.Entries)
+      if (std::string(e.Name) == entry) start = table.DataOffset + e.Offset;
+  }
+  ASSERT_GT(start, 0u) << entry;
+  // The list's ID and "GFXL", the count, then entries of 20 bytes, each
+  // starting with its sprite's ID.
+  ASSERT_EQ(bytes.substr(start + 4, 4), "GFXL");
+  u32 count = 0;
+  for (u32 i = 4; i-- > 0;) count = count << 8 | static_cast<u8>(bytes[start + 8 + i]);
+  ASSERT_GT(count, 0u);
+  for (u32 i = 0; i < count; ++i) {
+    char& id = bytes[start + 12 + 20 * i + 2];
+    id = static_cast<char>(id ^ 0x40);
+  }
+  Builder::WriteEnciphered(path, bytes);
+}
+
 TEST(DamagedArchives, TheErrorNamesTheArchiveAndTheEntry) {
   WorldTest::ConnectTestOpponent();
   TestSupport::TDemoDataDir data;
@@ -103,6 +128,17 @@ TEST(DamagedArchives, TheErrorNamesTheArchiveAndTheEntry) {
     const std::string where =
         " (archive \"" + data.Folder().File(std::string(c.Archive) + ".dat") + "\", entry \"" + c.Entry + "\")";
     EXPECT_EQ(error, c.Message + where);
+  }
+  // A sprite list whose index a fault changed (a bit of every sprite ID
+  // flipped) opens, and the sprites asked of it are missing: the list is
+  // named, before the file that asked.
+  for (const char* list : {"common.gfl", "unitgfx.gfl"}) {
+    SCOPED_TRACE(list);
+    const std::string error = damaged("graphics", [&](const std::string&, const std::string&) { FlipSpriteIDs(list); });
+    const std::string named =
+        "). (sprite list in archive \"" + data.Folder().File("graphics.dat") + "\", entry \"" + list + "\") (";
+    EXPECT_EQ(error.rfind("Sprite with given ID not found (", 0), 0u) << error;
+    EXPECT_NE(error.find(named), std::string::npos) << error;
   }
 }
 

@@ -51,20 +51,23 @@ TEST(MainDataErrors, BadFilesStopTheStart) {
     const char* File;
     std::string Content;
     const char* Message;
+    bool InSpriteList;  // the interface's sprite list is named too
   } cases[] = {
-      {"ifaceids.txt", "8001\r\n4711\r\n", "Sprite with given ID not found (4711)."},
-      {"ifacenames.txt", "a.avi\r\nb.avi\r\n", "Stream read error."},
-      {"ifacenames.txt", std::string(128, 'v') + "\r\n", "Invalid data."},
+      {"ifaceids.txt", "8001\r\n4711\r\n", "Sprite with given ID not found (4711).", true},
+      {"ifacenames.txt", "a.avi\r\nb.avi\r\n", "Stream read error.", false},
+      {"ifacenames.txt", std::string(128, 'v') + "\r\n", "Invalid data.", false},
   };
   for (const auto& c : cases) {
     TestSupport::TDemoDataDir data;
     Builder::WriteEnciphered(data.Folder().File(std::string("globals/") + c.File), c.Content);
     Data2::CreateArchives();
+    const std::string list =
+        c.InSpriteList ? " (sprite list in archive \"" + data.Folder().File("graphics.dat") + "\", entry \"iface.gfl\")" : "";
     try {
       Data2::CreateMainData();
       ADD_FAILURE() << c.File;
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(e.what(), c.Message + (" (file \"" + data.Folder().File("globals/") + c.File + "\")")) << c.File;
+      EXPECT_EQ(e.what(), c.Message + list + " (file \"" + data.Folder().File("globals/") + c.File + "\")") << c.File;
     }
     EXPECT_EQ(Data2::MainData, nullptr);
     Data2::FreeArchives();

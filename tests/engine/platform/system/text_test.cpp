@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,44 @@ TEST(WrapText, LongLinesBreakAtBlanksAndPathsAfterTheirSeparators) {
   // A word without a separator is cut at the width; short texts stay.
   EXPECT_EQ(Plat::WrapText("ab " + std::string(10, 'x') + " cd", 4), "ab\nxxxx\nxxxx\nxx\ncd");
   EXPECT_EQ(Plat::WrapText("Kurz.", 72), "Kurz.");
+}
+
+// A box's text fits its lines and columns whatever the message: a path of
+// 4,000 characters keeps its start and its file, a message of many words
+// its first and last lines; the middle gives way to "...".
+TEST(FitText, LongPathsAndLongMessagesKeepTheirEnds) {
+  std::string path = "/home/spieler";
+  while (path.size() < 3980) path += "/ein-Ordner-mit-langem-Namen";
+  path += "/globals.dat";
+  std::string words;
+  for (int i = 0; i < 400; ++i) words += "Wort" + std::to_string(i) + " ";
+  words += "Ende.";
+  const struct {
+    std::string Text;
+    std::string First, Last;
+  } cases[] = {
+      {"Invalid data. (archive \"" + path + "\")", "Invalid data. (archive", "/globals.dat\")"},
+      {"Fehler:\n\n" + words, "Fehler:", "Ende."},
+  };
+  for (const auto& c : cases) {
+    const std::string fitted = Plat::FitText(c.Text, 72, 24);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; start <= fitted.size(); start = end + 1) {
+      end = std::min(fitted.find('\n', start), fitted.size());
+      lines.push_back(fitted.substr(start, end - start));
+    }
+    EXPECT_LE(lines.size(), 24u) << fitted;
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 72u) << line;
+    EXPECT_EQ(lines.front(), c.First);
+    EXPECT_EQ(lines.back().substr(lines.back().size() - std::min(lines.back().size(), c.Last.size())), c.Last);
+    EXPECT_NE(fitted.find("..."), std::string::npos);
+  }
+  // The path's start and end, around the gap.
+  const std::string fitted = Plat::FitText("Invalid data. (archive \"" + path + "\")", 72, 24);
+  EXPECT_NE(fitted.find("\"/home/spieler/ein-Ordner"), std::string::npos) << fitted;
+  // Texts that fit stay as wrapped.
+  EXPECT_EQ(Plat::FitText("Kurz.", 72, 24), "Kurz.");
+  EXPECT_EQ(Plat::FitText(words, 72, 200), Plat::WrapText(words, 72));
 }
 
 }  // namespace
