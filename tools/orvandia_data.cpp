@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <algorithm>
 #include <string>
@@ -75,10 +74,13 @@ std::unique_ptr<Data::TArchive> OpenArchive(std::string path) {
   return std::make_unique<Data::TArchive>(name, type);
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(Plat::NativePath(path), std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+// A scenario is named as a file of the scenario archive: nothing that leads
+// out of its folder or past the 31 characters of the archive's names.
+void CheckScenarioName(const std::string& name) {
+  if (name.empty() || name.size() > 31 || name == "." || name == ".." ||
+      name.find_first_of("/\\:") != std::string::npos)
+    throw std::runtime_error("NAME must name a file of the scenario archive (1 to 31 characters, no \"/\", \"\\\" or "
+                             "\":\"), not \"" + name + "\"");
 }
 
 // Lists the archive; false when an entry reaches past the end of its file.
@@ -168,12 +170,12 @@ int main(int argc, char** argv) {
       std::unique_ptr<Data::TStream> in(archive->OpenFile(args[2]));
       std::string bytes(static_cast<std::size_t>(in->GetSize()), '\0');
       in->ReadBuffer(bytes.data(), static_cast<i32>(bytes.size()));
-      WriteFile(args[3], bytes);
+      Builder::WritePlain(args[3], bytes);
     } else if (cmd == "decipher" && args.size() == 3) {
-      WriteFile(args[2], Builder::ReadEnciphered(args[1]));
+      Builder::WritePlain(args[2], Builder::ReadEnciphered(args[1]));
     } else if (cmd == "sound" && (args.size() == 5 || (args.size() == 6 && args[5] == "--wav"))) {
       auto archive = OpenArchive(args[1]);
-      WriteFile(args[4], SoundEntry(*archive, args[2], Number(args[3], "ID"), args.size() == 6));
+      Builder::WritePlain(args[4], SoundEntry(*archive, args[2], Number(args[3], "ID"), args.size() == 6));
     } else if (cmd == "scenario" && args.size() >= 3 && args.size() <= 9) {
       Builder::TScenarioParams p;
       i32* values[] = {&p.Width, &p.Height, &p.Groups, &p.Doodles, &p.Cities};
@@ -181,6 +183,7 @@ int main(int argc, char** argv) {
       for (std::size_t i = 3; i < args.size() && i < 8; ++i)
         *values[i - 3] = static_cast<i32>(Number(args[i], names[i - 3], INT32_MAX));
       if (args.size() == 9) p.Seed = Number(args[8], "SEED");
+      CheckScenarioName(args[2]);
       if (!Plat::DirectoryExists(args[1])) throw std::runtime_error("no such data folder: " + args[1]);
       Builder::TScenarioCounts placed;
       const std::string bytes = Builder::GenerateScenario(p, &placed);
@@ -192,10 +195,12 @@ int main(int argc, char** argv) {
       Builder::WriteEnciphered(args[1] + "/scenario/" + args[2], bytes);
     } else if (cmd == "opponents" && args.size() == 2) {
       const std::vector<std::string> streams = Builder::DemoOpponentStreams();
-      for (std::size_t i = 0; i < streams.size(); ++i) WriteFile(args[1] + "/opponent" + std::to_string(i), streams[i]);
+      for (std::size_t i = 0; i < streams.size(); ++i)
+        Builder::WritePlain(args[1] + "/opponent" + std::to_string(i), streams[i]);
     } else if (cmd == "objectives" && args.size() == 2) {
       const std::vector<std::string> texts = Builder::DemoObjectiveTexts();
-      for (std::size_t i = 0; i < texts.size(); ++i) WriteFile(args[1] + "/objective" + std::to_string(i), texts[i]);
+      for (std::size_t i = 0; i < texts.size(); ++i)
+        Builder::WritePlain(args[1] + "/objective" + std::to_string(i), texts[i]);
     } else {
       return Usage();
     }

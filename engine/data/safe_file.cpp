@@ -1,5 +1,7 @@
 #include "engine/data/safe_file.h"
 
+#include <algorithm>
+
 #include "engine/base/base.h"
 #include "engine/data/crypto_stream.h"
 #include "engine/platform/system/files.h"
@@ -22,6 +24,20 @@ TSafeFileWriter::~TSafeFileWriter() {
   // The stream lets go of the temporary file before it is removed.
   Out.reset();
   Replacement.reset();
+}
+
+void TSafeFileWriter::Write(const std::string& bytes) {
+  // A stream takes at most an i32 at a time.
+  constexpr std::size_t piece = 1 << 30;
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    const auto count = static_cast<i32>(std::min(piece, bytes.size() - at));
+    if (Out->Write(bytes.data() + at, count) != count) {
+      std::string reason = Replacement->File()->WriteError();
+      if (reason.empty()) reason = Base::EWriteError().what();
+      throw Base::EWriteError(
+          Base::Format("Cannot write file \"%s\". %s", Plat::DisplayPath(FileName).c_str(), reason.c_str()));
+    }
+  }
 }
 
 void TSafeFileWriter::Commit() {

@@ -25,6 +25,10 @@ class TSafeFileWriter {
   TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
 
   TStream& Stream() { return *Out; }
+  // Before Commit: writes all of bytes on from the stream's position; raises
+  // the write error naming the file and the system's reason when they do
+  // not all reach it.
+  void Write(const std::string& bytes);
   // Once, after the last write: puts the new file in place of the old one;
   // raises a stream error when it cannot.
   void Commit();

@@ -6,6 +6,7 @@
 
 #include "engine/base/base.h"
 #include "engine/data/crypto_stream.h"
+#include "engine/data/safe_file.h"
 #include "engine/data/stream.h"
 #include "engine/platform/system/files.h"
 
@@ -21,12 +22,23 @@ void TArchiveBuilder::Add(const std::string& name, const std::string& bytes) {
   Content.push_back({name, bytes});
 }
 
+namespace {
+
+void WriteWhole(const std::string& path, const std::string& bytes, bool encipher) {
+  Data::TSafeFileWriter out(path, encipher);
+  out.Write(bytes);
+  out.Commit();
+}
+
+}  // namespace
+
 void WriteEnciphered(const std::string& path, const std::string& bytes) {
   std::size_t slash = path.find_last_of("/\\");
   if (slash != std::string::npos) Plat::CreateDirectories(path.substr(0, slash));
-  Data::TCryptoStream out(path, Data::fmCreate);
-  out.WriteBuffer(bytes.data(), static_cast<i32>(bytes.size()));
+  WriteWhole(path, bytes, true);
 }
+
+void WritePlain(const std::string& path, const std::string& bytes) { WriteWhole(path, bytes, false); }
 
 std::string ReadEnciphered(const std::string& path) {
   Data::TCryptoStream in(path, Data::fmOpenRead);

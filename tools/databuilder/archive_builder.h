@@ -29,8 +29,14 @@ class TArchiveBuilder {
   std::vector<TFile> Content;
 };
 
-// Writes bytes to a file through the enciphering stream (key: the file name).
+// Files are written beside their place and put there only once whole: a
+// failed write leaves the file that was there as it was. Errors name the
+// file and the system's reason.
+// Writes bytes to a file through the enciphering stream (key: the file
+// name), making the missing folders on its way.
 void WriteEnciphered(const std::string& path, const std::string& bytes);
+// Writes bytes to a file as they are.
+void WritePlain(const std::string& path, const std::string& bytes);
 // Reads a whole file through the enciphering stream.
 std::string ReadEnciphered(const std::string& path);
 

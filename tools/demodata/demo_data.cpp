@@ -1,6 +1,5 @@
 #include "tools/demodata/demo_data.h"
 
-#include <fstream>
 #include <stdexcept>
 #include <utility>
 
@@ -97,15 +96,15 @@ void WriteDemoArchives(const std::string& dataDir, TArchiveForm form) {
     else
       builder->WriteLoose(dataDir, name);
   }
-  Plat::CreateDirectories(dataDir + "/Save");
+  std::string error;
+  if (!Plat::CreateDirectories(dataDir + "/Save", error))
+    throw std::runtime_error(
+        Base::Format("Cannot create folder \"%s\". %s", Plat::DisplayPath(dataDir + "/Save").c_str(), error.c_str()));
 }
 
 void WriteDataIni(const std::string& programDir, const std::string& dataPath) {
   if (!Plat::DirectoryExists(programDir)) throw std::runtime_error("no such folder: " + programDir);
-  std::ofstream ini(Plat::NativePath(programDir + "/data.ini"), std::ios::binary);
-  ini << "[Main]\r\nDataPath=" << dataPath << "\r\n";
-  ini.close();
-  if (!ini) throw std::runtime_error("cannot write " + programDir + "/data.ini");
+  WritePlain(programDir + "/data.ini", "[Main]\r\nDataPath=" + dataPath + "\r\n");
 }
 
 }  // namespace Builder

@@ -1,9 +1,6 @@
 // The demo's films, apart from the archives: only the program's runs play
 // them, and a program that writes the archives alone does not link the
 // video encoders.
-#include <fstream>
-#include <stdexcept>
-
 #include "engine/platform/system/files.h"
 #include "tools/databuilder/video_builder.h"
 #include "tools/demodata/demo_data.h"
@@ -31,13 +28,6 @@ const std::string& DemoFilm(int slot) {
   return films[slot < 5 ? slot : 5];
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(Plat::NativePath(path), std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 }  // namespace
 
 void WriteDemoData(const std::string& dataDir, TArchiveForm form, bool films) {
@@ -46,7 +36,7 @@ void WriteDemoData(const std::string& dataDir, TArchiveForm form, bool films) {
   // Intros: a film filling the screen, a wide one with bars, and one that
   // is none; then the story films.
   Plat::CreateDirectories(dataDir + "/Video");
-  for (int slot = 0; slot < 9; ++slot) WriteFile(dataDir + "/Video/" + DemoVideoFiles[slot], DemoFilm(slot));
+  for (int slot = 0; slot < 9; ++slot) WritePlain(dataDir + "/Video/" + DemoVideoFiles[slot], DemoFilm(slot));
 }
 
 }  // namespace Builder

@@ -111,17 +111,24 @@ std::int64_t TFile::ReadAt(std::int64_t position, void* buffer, std::int64_t cou
 }
 
 std::int64_t TFile::WriteAt(std::int64_t position, const void* buffer, std::int64_t count) {
-  count = AllowedWrite(count);
+  const std::int64_t allowed = AllowedWrite(count);
   std::int64_t done = 0;
   const auto* in = static_cast<const char*>(buffer);
-  while (done < count) {
-    ssize_t n = ::pwrite(Handle, in + done, static_cast<std::size_t>(count - done), position + done);
+  while (done < allowed) {
+    ssize_t n = ::pwrite(Handle, in + done, static_cast<std::size_t>(allowed - done), position + done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      // A write that takes nothing without an error has no room either.
+      WriteErrorCode = n < 0 ? errno : ENOSPC;
+      return done;
+    }
     done += n;
   }
+  if (done < count) WriteErrorCode = ENOSPC;
   return done;
 }
+
+std::string TFile::WriteError() const { return WriteErrorCode ? ErrorText(WriteErrorCode) : std::string(); }
 
 std::int64_t TFile::Length() {
   struct stat st {};

@@ -52,6 +52,9 @@ class TFile {
   // Bytes transferred; fewer at the end of the file or on an error.
   std::int64_t ReadAt(std::int64_t position, void* buffer, std::int64_t count);
   std::int64_t WriteAt(std::int64_t position, const void* buffer, std::int64_t count);
+  // The system's reason why the last short write fell short; empty when
+  // none did.
+  std::string WriteError() const;
   // -1 when unknown.
   std::int64_t Length();
   bool SetLength(std::int64_t length);
@@ -61,10 +64,11 @@ class TFile {
  private:
   explicit TFile(int handle) : Handle(handle) {}
   int Handle;
+  int WriteErrorCode = 0;
 };
 
 // Tests: file writes fail once that many more bytes were written, as on a
-// full disk; a negative count switches the fault off.
+// full disk (and with its reason); a negative count switches the fault off.
 void SetWriteFaultAfter(std::int64_t bytes);
 
 // A file written under a temporary name beside its own and put in its place

@@ -27,6 +27,13 @@ TEST(FileMessages, ShowThePathAsTheUserKnowsIt) {
        "Cannot create file \"" + shown + "\". No such file or directory"},
       {"safe create", [&] { Data::TSafeFileWriter s(missing, true); },
        "Cannot create file \"" + shown + "\". No such file or directory"},
+      {"safe write on a full disk",
+       [&] {
+         Data::TSafeFileWriter s(dir.Path() + "full.sav", false);
+         TestSupport::TWriteFault fault(10);
+         s.Write(std::string(100, 'x'));
+       },
+       "Cannot write file \"" + dir.Path() + "full.sav\". No space left on device"},
   };
   for (const auto& c : cases) {
     try {
