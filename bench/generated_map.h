@@ -1,5 +1,6 @@
 // The maps the program plays: scenarios of the generator, loaded as the game
-// loads them, over the demo data set's global data.
+// loads them, over the demo data set's global data; without their ground
+// picture, which nothing here draws.
 #pragma once
 
 #include <algorithm>

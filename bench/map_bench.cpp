@@ -19,7 +19,6 @@
 #include "engine/data/archive.h"
 #include "engine/gfx/color_text.h"
 #include "engine/gfx/font.h"
-#include "tools/demodata/art/demo_sprites.h"
 #include "tools/demodata/demo_data.h"
 #include "tools/demodata/scenario/demo_scenario.h"
 #include "world/data2/global_data.h"
@@ -50,8 +49,9 @@ struct TMapGame {
     Builder::TDemoData d = Builder::BuildDemoData();
     Builder::TScenarioParams params;
     params.BackgroundFile = "large.bkg";
-    d.Scenario.Add("large.scn", Builder::GenerateScenario(params));
-    d.Scenario.Add("large.bkg", Builder::Background(32, 32));
+    std::string ground;
+    d.Scenario.Add("large.scn", Builder::GenerateScenario(params, nullptr, &ground));
+    d.Scenario.Add("large.bkg", ground);
     d.Globals.WritePacked(Dir, "globals");
     d.Graphics.WritePacked(Dir, "graphics");
     d.Scenario.WritePacked(Dir, "scenario");

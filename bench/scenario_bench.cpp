@@ -19,8 +19,8 @@
 
 namespace {
 
-// The demo data set with "large.scn" beside the demo missions, loaded as
-// the game loads it.
+// The demo data set with "large.scn" and its ground picture beside the demo
+// missions, loaded as the game loads it.
 struct TDemoGame {
   std::string Dir;
   TDemoGame() {
@@ -28,7 +28,11 @@ struct TDemoGame {
     Dir = std::string(mkdtemp(pattern)) + "/";
     AIHandler::ConnectToWorld();
     Builder::TDemoData d = Builder::BuildDemoData();
-    d.Scenario.Add("large.scn", Builder::GenerateScenario({}));
+    Builder::TScenarioParams params;
+    params.BackgroundFile = "large.bkg";
+    std::string ground;
+    d.Scenario.Add("large.scn", Builder::GenerateScenario(params, nullptr, &ground));
+    d.Scenario.Add("large.bkg", ground);
     d.Globals.WritePacked(Dir, "globals");
     d.Graphics.WritePacked(Dir, "graphics");
     d.Scenario.WritePacked(Dir, "scenario");

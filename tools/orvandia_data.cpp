@@ -39,7 +39,8 @@ int Usage() {
                "  orvandia-data objectives OUTDIR          write the demo missions' objective texts, one\n"
                "                                           file each\n"
                "  orvandia-data scenario DATADIR NAME [WIDTH HEIGHT GROUPS DOODLES CITIES SEED]\n"
-               "                                           write a generated scenario into DATADIR/scenario\n");
+               "                                           write a generated scenario and its ground picture\n"
+               "                                           (NAME with \".bkg\" for its ending) into DATADIR/scenario\n");
   return 2;
 }
 
@@ -54,6 +55,15 @@ u32 Number(const std::string& text, const char* what, u32 max = UINT32_MAX) {
   if (!ok || value > max)
     throw std::runtime_error(Base::Format("%s must be a number from 0 to %u, not \"%s\"", what, max, text.c_str()));
   return static_cast<u32>(value);
+}
+
+// The ground picture's name of the scenario file NAME: its own name, ".bkg"
+// for its ending, so that every generated scenario has its own.
+std::string GroundFileName(const std::string& scenario) {
+  const std::size_t dot = scenario.find_last_of('.');
+  const std::string name = (dot == std::string::npos || dot == 0 ? scenario : scenario.substr(0, dot)) + ".bkg";
+  if (name == scenario) throw std::runtime_error("a scenario cannot be named " + scenario + ": its ground picture is");
+  return name;
 }
 
 // Opens an archive given as a path to its ".dat" file or its folder.
@@ -185,13 +195,17 @@ int main(int argc, char** argv) {
       if (args.size() == 9) p.Seed = Number(args[8], "SEED");
       CheckScenarioName(args[2]);
       if (!Plat::DirectoryExists(args[1])) throw std::runtime_error("no such data folder: " + args[1]);
+      p.BackgroundFile = GroundFileName(args[2]);
       Builder::TScenarioCounts placed;
-      const std::string bytes = Builder::GenerateScenario(p, &placed);
+      std::string ground;
+      const std::string bytes = Builder::GenerateScenario(p, &placed, &ground);
       if (placed.Groups < p.Groups || placed.Doodles < p.Doodles || placed.Cities < p.Cities)
         Plat::WriteErrorLine(Base::Format(
             "orvandia-data: the map holds %d of %d groups, %d of %d doodles and %d of %d cities", placed.Groups,
             p.Groups, placed.Doodles, p.Doodles, placed.Cities, p.Cities));
       Plat::CreateDirectories(args[1] + "/scenario");
+      // The ground first: the scenario never names a picture that is not there.
+      Builder::WriteEnciphered(args[1] + "/scenario/" + p.BackgroundFile, ground);
       Builder::WriteEnciphered(args[1] + "/scenario/" + args[2], bytes);
     } else if (cmd == "opponents" && args.size() == 2) {
       const std::vector<std::string> streams = Builder::DemoOpponentStreams();

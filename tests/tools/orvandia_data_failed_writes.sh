@@ -44,8 +44,9 @@ for part in 1 2 3 4 5 6; do long=$long/$(printf "%0200d" "$part"); done
 mkdir -p "$long" "$dir/prog"
 printf '[Main]\r\nDataPath=%s\r\n' "$dir/data" > "$dir/prog/data.ini"
 echo "old" > "$dir/out"
-# The longest name a scenario may have.
-name=1234567890123456789012345678901
+# The longest name a generated scenario may have: its ground picture takes
+# its stem, and the scenario's header holds 12 characters of that name.
+name=abcdefgh.scn
 "$tool" scenario "$dir/data" $name 16 16 4 4 1 7
 
 fails 1 "$dir/prog/data.ini" ini "$dir/prog" "$long"
@@ -62,9 +63,11 @@ diff -r "$dir/good" "$dir/data"
 # A scenario's name is a name in the scenario archive, nothing that leaves it.
 : > "$dir/err"
 ls -R "$dir" > "$dir/before"
-for bad in ../../x "$dir/x" "" a/b 'a\b' c:x .. . ${name}2; do
+for bad in ../../x "$dir/x" "" a/b 'a\b' c:x .. . 12345678901234567890123456789012; do
   if "$tool" scenario "$dir/data" "$bad" 8 8 1 1 1 2> "$dir/err"; then printf "scenario \"%s\" written\n" "$bad"; exit 1; fi
   grep -qF "NAME must name a file of the scenario archive" "$dir/err"
 done
+if "$tool" scenario "$dir/data" abcdefghi.scn 8 8 1 1 1 2> "$dir/err"; then echo "a ground name too long written"; exit 1; fi
+grep -qF "a ground picture's name has at most 12 characters" "$dir/err"
 ls -R "$dir" | diff "$dir/before" -
 echo ok

@@ -1,11 +1,13 @@
 #include "tests/world/demo_world.h"
 
 #include "tests/world/world_fixture.h"
+#include "tools/databuilder/archive_builder.h"
 #include "world/data2/global_data.h"
 
 namespace WorldTest {
 
-TDemoWorld::TDemoWorld() {
+TDemoWorld::TDemoWorld(const std::vector<std::pair<std::string, std::string>>& scenarioFiles) {
+  for (const auto& [name, bytes] : scenarioFiles) Builder::WriteEnciphered(Data.Folder().File("scenario/" + name), bytes);
   ConnectTestOpponent();
   Data2::CreateArchives();
   Data2::CreateGlobalData();

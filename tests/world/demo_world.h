@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/world/demo_data_dir.h"
 #include "world/scenario/scenario.h"
@@ -12,7 +14,9 @@ namespace WorldTest {
 
 class TDemoWorld {
  public:
-  TDemoWorld();
+  // Loose files (name, bytes) join the "scenario" archive, as the data
+  // tool adds a generated scenario.
+  explicit TDemoWorld(const std::vector<std::pair<std::string, std::string>>& scenarioFiles = {});
   ~TDemoWorld();
   TDemoWorld(const TDemoWorld&) = delete;
   TDemoWorld& operator=(const TDemoWorld&) = delete;

@@ -1,7 +1,8 @@
 // The map window's picture on the software display: demo mission 1 with the
 // hero selected, the path arrows to a hovered field far enough away that the
 // costs pass the attack reserve and the action points, the cost number at
-// its end, and the dotted range of an armed spell; a corpse as it lies.
+// its end, and the dotted range of an armed spell; a corpse as it lies; a
+// generated map's save, whose picture is the screen's.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,10 +10,14 @@
 #include <vector>
 
 #include "engine/d3dframe/d3dframe.h"
+#include "engine/d3dframe/display_link.h"
+#include "frontend/save_game_header.h"
 #include "game/map/map_window.h"
 #include "tests/engine/gfx/gfx_display.h"
 #include "tests/engine/gfx/golden.h"
 #include "tests/game/game_fixture.h"
+#include "tools/databuilder/archive_builder.h"
+#include "tools/demodata/scenario/demo_scenario.h"
 #include "world/data2/global_data.h"
 #include "world/map/fog.h"
 #include "world/scenario/player.h"
@@ -135,6 +140,51 @@ TEST_F(MapPicture, BothSidesAtTheFord) {
   Display->Framework().Device3D->EndScene();
   TestSupport::ExpectGoldenPicture(std::string(ORV_GOLDEN_DIR "/") + "map_both_sides", back->Bits(), back->Pitch(), 800,
                                    600, false);
+}
+
+// A save of a generated map shows the map where the player left it: its own
+// ground, far from the map's first corner too.
+TEST_F(MapPicture, AGeneratedMapsSaveShowsItsGround) {
+  Builder::TScenarioParams p;
+  p.Width = p.Height = 64;
+  p.Groups = 60;
+  p.Doodles = 400;
+  p.Cities = 2;
+  p.BackgroundFile = "gen.bkg";
+  std::string ground;
+  const std::string scenario = Builder::GenerateScenario(p, nullptr, &ground);
+  // Loose files of the "scenario" archive, seen once the game opens it.
+  Builder::WriteEnciphered(Data.Folder().File("scenario/gen.scn"), scenario);
+  Builder::WriteEnciphered(Data.Folder().File("scenario/gen.bkg"), ground);
+  Headless.reset();
+  Headless = std::make_unique<Main::THeadlessGame>(1);
+  Headless->StartScenario("gen.scn");
+  TFog& fog = *S().Players[1]->Fog;
+  for (i32 y = 0; y < S().Height; ++y)
+    for (i32 x = 0; x < S().Width; ++x) fog.SetState(x, y, fsVisible);
+  S().SetViewPosition(S().Width * 40, S().Height * 40);
+  Game->MapWindow->RedrawAll = 1;
+  Plat::TSurface* back = Display->Back();
+  Display->Framework().Device3D->BeginScene();
+  WindowSystem->Draw(back);
+  Display->Framework().Device3D->EndScene();
+  // The save takes its picture from this screen.
+  D3DFrame::TFrameworkDisplayLink link;
+  DXApp::TDisplayLink* saved = DXApplication->Display;
+  DXApplication->Display = &link;
+  Game->AutoSave();
+  DXApplication->Display = saved;
+  // The picture's part left of the panels, where the map lies: black in a
+  // few outlines at most.
+  const Main::TSaveGameHeader header = Main::ReadSaveGameHeader(Data2::SaveDirectory + "autosave.sav");
+  constexpr i32 MapColumns = (800 - 230) * 130 / 800, Rows = 100;
+  i32 black = 0;
+  for (i32 y = 0; y < Rows; ++y)
+    for (i32 x = 0; x < MapColumns; ++x) {
+      const u8* pixel = header.Thumbnail + (y * 130 + x) * 2;
+      black += pixel[0] == 0 && pixel[1] == 0;
+    }
+  EXPECT_LT(black, MapColumns * Rows / 100) << "black pixels where the map lies in the save's picture";
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 // 400 x 300 at two places, with its fog of war and the rain frozen at a known
 // step; the second reached by scrolling, and equal to a full draw there. With
 // the fog edges kept in the cache the picture stays the one laid over the
-// cache's copy, whatever changed since the last frame. Every demo map's towns
-// are painted on their own fields, and the network map is drawn whole with
-// its mini map picture.
+// cache's copy, whatever changed since the last frame. Every demo map's and
+// a generated map's towns are painted on their own fields, the network map
+// is drawn whole with its mini map picture, and the largest generated map
+// stands on its own ground wherever it is looked at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/gfx/screen.h"
@@ -18,6 +21,7 @@
 #include "tests/engine/gfx/gfx_display.h"
 #include "tests/engine/gfx/golden.h"
 #include "tests/world/demo_world.h"
+#include "tools/demodata/scenario/demo_scenario.h"
 #include "world/data2/global_data.h"
 #include "world/locations/city.h"
 #include "world/map/drawing.h"
@@ -94,10 +98,18 @@ TEST(DemoMap, TwoPlacesWithFogAndRain) {
 TEST(DemoMap, EveryTownIsPaintedOnItsOwnFields) {
   constexpr i32 W = 640, H = 640;
   TestSupport::TGfxDisplay display(W, H);
-  TDemoWorld world;
+  Builder::TScenarioParams p;
+  p.Width = p.Height = 32;
+  p.Groups = 4;
+  p.Doodles = 0;
+  p.Cities = 3;
+  p.BackgroundFile = "gen.bkg";
+  std::string ground;
+  const std::string generated = Builder::GenerateScenario(p, nullptr, &ground);
+  TDemoWorld world({{"gen.scn", generated}, {"gen.bkg", ground}});
   Plat::TSurface* back = display.Back();
   const auto at = [back](i32 x, i32 y) { return reinterpret_cast<const u16*>(back->Bits() + y * back->Pitch())[x]; };
-  for (const char* name : {"demo1.scn", "demo2.scn", "demo3.scn", "net1.scn"}) {
+  for (const char* name : {"demo1.scn", "demo2.scn", "demo3.scn", "net1.scn", "gen.scn"}) {
     auto scenario = TDemoWorld::Load(world.ScenarioFile(name));
     GameData::TScenario& s = *scenario;
     for (GameData::TMapObject* o : s.MapObjects) {
@@ -138,6 +150,64 @@ TEST(DemoMap, TheNetworkMapWithBothTowns) {
   s.Thumbnail->Draw(back, 0, tx, ty, nullptr);
   display.Framework().Device3D->EndScene();
   TestSupport::ExpectGoldenPicture(ORV_GOLDEN_DIR "/network_map", back->Bits(), back->Pitch(), W, H, false);
+}
+
+// The generated map of the largest size names a ground picture of its own,
+// 32 x 32 tiles: no square of the view is left black at the map's corners,
+// in its middle or at its far end. One view with a town by the water is kept
+// as a picture.
+TEST(DemoMap, TheLargestGeneratedMapStandsOnItsGroundEverywhere) {
+  constexpr i32 W = 400, H = 300, Square = 20;
+  TestSupport::TGfxDisplay display(W, H);
+  Builder::TScenarioParams p;
+  p.BackgroundFile = "weit.bkg";
+  std::string ground;
+  const std::string bytes = Builder::GenerateScenario(p, nullptr, &ground);
+  TDemoWorld world({{"weit.scn", bytes}, {"weit.bkg", ground}});
+  auto scenario = TDemoWorld::Load(world.ScenarioFile("weit.scn"));
+  GameData::TScenario& s = *scenario;
+  ASSERT_EQ(s.Width, 128);
+  EXPECT_EQ(s.BackgroundFile, "weit.bkg");
+  EXPECT_EQ(s.Background->Width, 32);
+  EXPECT_EQ(s.Background->Height, 32);
+  Plat::TSurface* back = display.Back();
+  const Base::TRect screen{0, 0, W, H};
+  // The first square of the view whose pixels are all black, or none.
+  const auto blackSquare = [back]() -> std::optional<std::pair<i32, i32>> {
+    for (i32 y = 0; y < H; y += Square)
+      for (i32 x = 0; x < W; x += Square) {
+        bool black = true;
+        for (i32 j = 0; j < Square && black; ++j)
+          for (i32 i = 0; i < Square && black; ++i)
+            black = reinterpret_cast<const u16*>(back->Bits() + (y + j) * back->Pitch())[x + i] == 0;
+        if (black) return std::pair{x, y};
+      }
+    return std::nullopt;
+  };
+  const i32 right = s.Width * 40 - W, bottom = s.Height * 40 - H;
+  display.Framework().Device3D->BeginScene();
+  for (const auto& [x, y] : {std::pair{0, 0}, {right, 0}, {0, bottom}, {right / 2, bottom / 2}, {right - 1234, bottom - 567},
+                             {right, bottom}}) {
+    Gfx::FillRect(back, 0, 0, W, H, 0, nullptr);
+    s.DrawLayers(back, x, y, screen, Layers);
+    const auto black = blackSquare();
+    EXPECT_FALSE(black) << "a black square at " << black->first << ", " << black->second << " of the view at " << x
+                        << ", " << y;
+  }
+  // The picture: a town by the water.
+  const auto byWater = [&s](const GameData::TMapObject* o) {
+    for (i32 y = o->FieldY() - 4; y <= o->FieldY() + 4; ++y)
+      for (i32 x = o->FieldX() - 4; x <= o->FieldX() + 4; ++x)
+        if (s.IsFieldOnMap(x, y) && s.BaseCosts[s.FieldIndex(x, y)] == 255) return true;
+    return false;
+  };
+  const GameData::TMapObject* town = nullptr;
+  for (const GameData::TMapObject* o : s.MapObjects)
+    if (o->Type == GameData::otCity && !town && byWater(o)) town = o;
+  ASSERT_NE(town, nullptr);
+  s.DrawLayers(back, std::clamp(town->X - W / 2, 0, right), std::clamp(town->Y - H / 2, 0, bottom), screen, Layers);
+  display.Framework().Device3D->EndScene();
+  TestSupport::ExpectGoldenPicture(ORV_GOLDEN_DIR "/generated_map_town", back->Bits(), back->Pitch(), W, H, false);
 }
 
 TEST(DemoMap, FogInTheCacheKeepsThePicture) {

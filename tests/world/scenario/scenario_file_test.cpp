@@ -240,22 +240,28 @@ TEST_F(ScenarioFile, GeneratedScenarioHoldsWhatItWasAskedFor) {
   EXPECT_TRUE(Builder::GenerateScenario(p) == Builder::GenerateScenario(p)) << "the seed decides";
 }
 
-// What the game would refuse to load is refused when asked for.
+// What the game would refuse to load is refused when asked for, and so is a
+// ground picture the scenario could not name.
 TEST_F(ScenarioFile, TheGeneratorRefusesScenariosTheGameRefuses) {
   const struct {
     i32 Players, Side;
+    const char* Ground;  // the ground picture's name, painted when not null
     const char* Message;
   } cases[] = {
-      {2, 16, "a scenario has 3 to 5 players, not 2"},
-      {MaxPlayers + 1, 16, "a scenario has 3 to 5 players, not 6"},
-      {3, 18, "a map side is a multiple of 4 from 4 to 128 fields, not 18 x 18"},
+      {2, 16, nullptr, "a scenario has 3 to 5 players, not 2"},
+      {MaxPlayers + 1, 16, nullptr, "a scenario has 3 to 5 players, not 6"},
+      {3, 18, nullptr, "a map side is a multiple of 4 from 4 to 128 fields, not 18 x 18"},
+      {3, 16, "thirteen1.bkg", "a ground picture's name has at most 12 characters, not \"thirteen1.bkg\""},
+      {3, 16, "", "a ground picture needs the name the scenario gives it"},
   };
   for (const auto& c : cases) {
     Builder::TScenarioParams p;
     p.Players = c.Players;
     p.Width = p.Height = c.Side;
+    std::string ground;
+    if (c.Ground) p.BackgroundFile = c.Ground;
     try {
-      Builder::GenerateScenario(p);
+      Builder::GenerateScenario(p, nullptr, c.Ground ? &ground : nullptr);
       ADD_FAILURE() << c.Message;
     } catch (const std::invalid_argument& e) {
       EXPECT_STREQ(e.what(), c.Message);

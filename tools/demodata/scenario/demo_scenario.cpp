@@ -26,6 +26,7 @@
 #include "tools/demodata/screens/demo_map_screen.h"
 #include "world/data2/global_data.h"
 #include "world/locations/city.h"
+#include "world/map/background.h"
 #include "world/map/doodle.h"
 #include "world/map/drawing.h"
 #include "world/map/fog.h"
@@ -267,7 +268,7 @@ class TScenarioMaker {
     GiveUnitsToOpponents();
     // As loading will see it, so the file saves back unchanged.
     s.UpdateFogOf(currentPlayer);
-    s.Thumbnail = MapThumbnail(s.Width, s.Height, Ground ? Ground : FieldGround());
+    s.Thumbnail = MapThumbnail(s.Width, s.Height, Ground);
     Data::TMemoryStream out;
     s.Save(out);
     return out.AsString();
@@ -297,20 +298,10 @@ class TScenarioMaker {
 
   TDemoOpponent& Opponent(i32 player) { return static_cast<TDemoOpponent&>(*S().Players[player]->AIHandler); }
 
-  // The ground the thumbnail shows; the fields' heights and costs without one.
+  // The ground the thumbnail shows, as the scenario's ground picture does.
   TGroundFunction Ground;
 
  private:
-  TGroundFunction FieldGround() {
-    const TScenario& s = S();
-    return [&s](i32 px, i32 py) -> u32 {
-      const i32 i = s.FieldIndex(px / FieldSize, py / FieldSize);
-      if (s.BaseCosts[i] == 255) return Rgb565(44, 92, 160);
-      const i32 h = std::min<i32>(s.BaseHeights[i], 255);
-      return Rgb565(static_cast<u8>(72 + h * 78 / 255), static_cast<u8>(128 + h * 10 / 255), static_cast<u8>(52 + h * 32 / 255));
-    };
-  }
-
   // Made first, gone last.
   TBuildWorld World;
   std::unique_ptr<TScenario> Scenario = std::make_unique<TScenario>();
@@ -758,6 +749,57 @@ u32 DemoGround(i32 mission, i32 px, i32 py) {
   return Rgb565(mix(72, 150), mix(128, 138), mix(52, 84));
 }
 
+// A generated map's ground, field by field from its terrain: grass lighter
+// and browner up the hills, the heights blended from field middle to field
+// middle; the dearer a field is to cross, the more stones lie on it; blocked
+// fields are water behind sandy banks; every city's town on its own fields.
+// Runs of equal pixels keep the picture small: the largest map's is 5120
+// pixels square.
+TGroundFunction GeneratedGround(const TScenario& s) {
+  // The first field of the town that covers a field, for every field; -1
+  // where none does.
+  auto towns = std::make_shared<std::vector<i32>>(s.BaseCosts.size(), -1);
+  for (const TMapObject* o : s.MapObjects) {
+    if (o->Type != otCity) continue;
+    const auto* city = static_cast<const TCity*>(o);
+    const i32 fx = city->AnchorFieldX, fy = city->AnchorFieldY - 1;
+    for (i32 y = fy; y < fy + 2; ++y)
+      for (i32 x = fx; x < fx + 2; ++x)
+        if (s.IsFieldOnMap(x, y)) (*towns)[static_cast<std::size_t>(s.FieldIndex(x, y))] = s.FieldIndex(fx, fy);
+  }
+  return [&s, towns](i32 px, i32 py) -> u32 {
+    const i32 fx = px / FieldSize, fy = py / FieldSize;
+    if (const i32 town = (*towns)[static_cast<std::size_t>(s.FieldIndex(fx, fy))]; town >= 0)
+      return Town(town % s.Width, town / s.Width, px, py);
+    const auto blocked = [&s](i32 x, i32 y) { return s.IsFieldOnMap(x, y) && s.BaseCosts[s.FieldIndex(x, y)] == 255; };
+    if (blocked(fx, fy)) return (px / 3 * 7 + py / 5 * 3) % 41 == 0 ? Rgb565(90, 140, 200) : Rgb565(44, 92, 160);
+    // The distance to the field's edge toward each neighbour.
+    const i32 west = px % FieldSize, north = py % FieldSize, east = FieldSize - 1 - west, south = FieldSize - 1 - north;
+    constexpr i32 Bank = 5;
+    if ((west < Bank && blocked(fx - 1, fy)) || (east < Bank && blocked(fx + 1, fy)) ||
+        (north < Bank && blocked(fx, fy - 1)) || (south < Bank && blocked(fx, fy + 1)) ||
+        (west < Bank && north < Bank && blocked(fx - 1, fy - 1)) ||
+        (east < Bank && north < Bank && blocked(fx + 1, fy - 1)) ||
+        (west < Bank && south < Bank && blocked(fx - 1, fy + 1)) ||
+        (east < Bank && south < Bank && blocked(fx + 1, fy + 1)))
+      return Rgb565(172, 152, 104);
+    // The height between the four nearest field middles.
+    const double gx = (px + 0.5) / FieldSize - 0.5, gy = (py + 0.5) / FieldSize - 0.5;
+    const i32 x0 = static_cast<i32>(std::floor(gx)), y0 = static_cast<i32>(std::floor(gy));
+    const double tx = gx - x0, ty = gy - y0;
+    const auto height = [&s](i32 x, i32 y) {
+      return static_cast<double>(s.BaseHeights[s.FieldIndex(std::clamp(x, 0, s.Width - 1), std::clamp(y, 0, s.Height - 1))]);
+    };
+    const double h = ((height(x0, y0) * (1 - tx) + height(x0 + 1, y0) * tx) * (1 - ty) +
+                      (height(x0, y0 + 1) * (1 - tx) + height(x0 + 1, y0 + 1) * tx) * ty) /
+                     320.0;
+    const u32 speck = static_cast<u32>(px) * 2654435761u ^ static_cast<u32>(py) * 40503u;
+    const double shade = static_cast<i32>((speck >> 7) % 160) < s.BaseCosts[s.FieldIndex(fx, fy)] ? 0.8 : 1.0;
+    const auto mix = [&](double low, double high) { return static_cast<u8>((low + (high - low) * std::min(h, 1.0)) * shade); };
+    return Rgb565(mix(72, 150), mix(128, 138), mix(52, 84));
+  };
+}
+
 }  // namespace
 
 std::string DoodleFile() {
@@ -852,7 +894,7 @@ std::vector<std::string> DemoObjectiveTexts() {
   return out;
 }
 
-std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* placed) {
+std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* placed, std::string* ground) {
   TScenarioCounts counts;
   // The game refuses other sides, and the owners are dealt out among the
   // players from 1 on.
@@ -865,6 +907,12 @@ std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* pla
     throw std::invalid_argument(Base::Format("a scenario has 3 to %d players, not %d", MaxPlayers, params.Players));
   if (params.Groups < 0 || params.Doodles < 0 || params.Cities < 0)
     throw std::invalid_argument("the numbers of groups, doodles and cities cannot be negative");
+  // The header holds no longer name, and a shortened one would name another file.
+  if (params.BackgroundFile.size() > static_cast<std::size_t>(ResourceNameLength))
+    throw std::invalid_argument(Base::Format("a ground picture's name has at most %d characters, not \"%s\"",
+                                             ResourceNameLength, params.BackgroundFile.c_str()));
+  if (ground && params.BackgroundFile.empty())
+    throw std::invalid_argument("a ground picture needs the name the scenario gives it");
   TScenarioMaker m(params.Width, params.Height, "Weites Land", params.BackgroundFile, params.Seed);
   TScenario& s = m.S();
   std::mt19937 rng(params.Seed);
@@ -982,7 +1030,15 @@ std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* pla
     }
   }
   if (placed) *placed = counts;
-  return m.Bytes(-1, 0);
+  m.Ground = GeneratedGround(s);
+  std::string bytes = m.Bytes(-1, 0);
+  if (ground) {
+    const auto tiles = [](i32 fields) {
+      return static_cast<i16>((fields * FieldSize + BackgroundTileSize - 1) / BackgroundTileSize);
+    };
+    *ground = PaintedBackground(tiles(s.Width), tiles(s.Height), [&](i32, i32 x, i32 y) { return m.Ground(x, y); });
+  }
+  return bytes;
 }
 
 }  // namespace Builder

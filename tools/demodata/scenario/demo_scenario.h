@@ -74,19 +74,26 @@ struct TScenarioParams {
   // nearest group of the human player, go into the nearest city (its own to
   // defend it, the human's to take it), or march as above.
   bool Campaigns = false;
-  // The ground picture it names in the "scenario" archive.
-  std::string BackgroundFile = "demo1.bkg";
+  // The ground picture it names in the "scenario" archive (at most 12
+  // characters); none when empty.
+  std::string BackgroundFile;
 };
 
 // A scenario filled at random (the seed decides), naming the resources of
-// "demo1.scn" (but its own ground picture, when asked) and its battle grounds
-// (the field's, and the city's for every city): it loads wherever the demo
-// data set is the data path. Parameters the game or the generator
-// cannot take (a side it refuses, fewer than three players) raise.
+// "demo1.scn" but its own ground picture, and its battle grounds (the
+// field's, and the city's for every city): it loads wherever the demo data
+// set is the data path and its ground picture is there too. Parameters the
+// game or the generator cannot take (a side it refuses, fewer than three
+// players, a ground picture's name the header cannot hold) raise.
+// With ground given, it receives the scenario's ground picture, to be stored
+// under BackgroundFile: the map's size, painted from its fields' terrain,
+// with each city's town on its own fields; the mini map's picture shows the
+// same. Painting the largest map's takes a while: only when asked.
 // What a generated scenario holds; fewer than asked when the map has no room.
 struct TScenarioCounts {
   i32 Groups = 0, Doodles = 0, Cities = 0;
 };
-std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* placed = nullptr);
+std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* placed = nullptr,
+                             std::string* ground = nullptr);
 
 }  // namespace Builder
