@@ -53,7 +53,10 @@ fails 1 "$dir/prog/data.ini" ini "$dir/prog" "$long"
 fails 64 "$dir/out" extract "$dir/good/graphics.dat" unitgfx.gfl "$dir/out"
 fails 64 "$dir/out" decipher "$dir/good/graphics.dat" "$dir/out"
 fails 64 "$dir/out" sound "$dir/good/sounds.dat" music.aul 1 "$dir/out" --wav
-fails 64 "$dir/data/scenario/$name" scenario "$dir/data" $name 16 16 4 4 1 8
+# The ground picture is written first, and fails: the scenario stays too.
+cp "$dir/data/scenario/$name" "$dir/scenario.before"
+fails 64 "$dir/data/scenario/${name%.scn}.bkg" scenario "$dir/data" $name 16 16 4 4 1 8
+cmp "$dir/data/scenario/$name" "$dir/scenario.before"
 rm -r "$dir/data/scenario"
 # The archives are written one after the other: those before the failing one
 # are whole and new (the same as the good ones), the rest as they were.
