@@ -112,7 +112,10 @@ std::string CommonSprites() {
   }
   // The banner sheet: three columns (unit count) by five rows (colour).
   Add(list, Shape(SpriteTableID(1111), 36, 50), Banner(PlayerColors, 12, 10));
+  // The last flag style shares its slots with the spell schools' pictures
+  // and the first ring, which are the panels' own.
   for (i32 slot = 1112; slot <= 1136; ++slot) {
+    if (PanelSpriteID(slot)) continue;
     i32 owner = (slot - 1112) % 5;
     Add(list, Shape(SpriteTableID(slot), 16, 24, 4, 1, 23), Flag(PlayerColors[owner], 16, 24));
   }
