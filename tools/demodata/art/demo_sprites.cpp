@@ -12,6 +12,7 @@
 #include "tools/demodata/art/demo_fighters.h"
 #include "tools/demodata/art/demo_figure_model.h"
 #include "tools/demodata/art/demo_map_art.h"
+#include "tools/demodata/art/demo_spell_icons.h"
 #include "tools/demodata/rules/demo_battle_spells.h"
 #include "tools/demodata/rules/demo_spells.h"
 #include "tools/demodata/screens/demo_battle.h"
@@ -162,13 +163,10 @@ std::string UnitSprites() {
 
 std::string SpellSprites() {
   TList list;
-  for (i32 n : {1, 2, 3, 13, 65, 66}) Add(list, Shape(SpellIconID(n), 40, 40), Disc(0x3050F0 + static_cast<u32>(n) * 0x0B0300, 40, 40));
-  for (i32 n : DemoMapSpellNumbers())
-    if (n != 1 && n != 2 && n != 3 && n != 13)
-      Add(list, Shape(SpellIconID(n), 40, 40), Disc(0x3050F0 + static_cast<u32>(n) * 0x0B0300, 40, 40));
+  for (i32 n : DemoMapSpellNumbers()) list.push_back(SpellIcon(SpellIconID(n), n));
+  for (i32 n = 65; n < 65 + DemoBattleSpellCount; ++n) list.push_back(SpellIcon(SpellIconID(n), n));
   AddMapSpellSprites(list);
   AddBattleSpellSprites(list);
-  for (i32 n = 67; n <= 125; ++n) Add(list, Shape(SpellIconID(n), 40, 40), Disc(0x3050F0 + static_cast<u32>(n) * 0x0B0300, 40, 40));
   return SpriteListBytes(4, std::move(list));
 }
 
