@@ -1,5 +1,5 @@
-// The pictures of the demo's spell book: each spell an icon of its own on
-// its school's colour.
+// The pictures of the demo's two books: each creature's page shows that
+// creature, and each spell an icon of its own on its school's colour.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,6 +87,36 @@ TEST(DemoBooks, EverySpellShowsAPictureOfItsOwnOnItsSchoolsColour) {
         << votes[0] << " other, " << votes[1] << " green, " << votes[2] << " blue, " << votes[3] << " violet, "
         << votes[4] << " ochre";
   }
+}
+
+// Every creature's page holds its own drawing on the left page, where the
+// book leaves room for it (the right page is the book's text). The kinds of
+// one folk share their sky, so only the creature tells their pages apart.
+TEST(DemoBooks, EveryCreaturePageShowsItsCreature) {
+  Data::TMemoryStream file(Builder::UnitPrototypeFile());
+  Data::TDynamicArray<TUnitPrototype> prototypes;
+  ReadUnitPrototypes(file, prototypes, [](u32) { return nullptr; });
+  Gfx::TSpriteList list{2};
+  list.OpenIndex(new Data::TMemoryStream(Builder::WindowSprites()));
+  TestSupport::TGfxDisplay display{800, 600};
+  std::vector<std::vector<u16>> pages;
+  for (const TUnitPrototype& p : prototypes) {
+    SCOPED_TRACE("prototype " + std::to_string(p.ID));
+    ASSERT_NE(p.BookPictureID, 0u);
+    const std::vector<u16> page = Drawn(display, list, p.BookPictureID, 800, 600);
+    ASSERT_FALSE(page.empty());
+    std::vector<u16> left;
+    std::set<u16> colours;
+    for (i32 y = 100; y < 450; ++y)
+      for (i32 x = 100; x < 350; ++x) {
+        left.push_back(page[static_cast<std::size_t>(y * 800 + x)]);
+        colours.insert(left.back());
+      }
+    EXPECT_GT(colours.size(), 300u) << "a drawing, not a plain oval";
+    for (const std::vector<u16>& other : pages) EXPECT_NE(left, other);
+    pages.push_back(std::move(left));
+  }
+  EXPECT_EQ(pages.size(), Builder::DemoUnitPrototypeCount);
 }
 
 }  // namespace
