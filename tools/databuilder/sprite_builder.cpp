@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/base/base.h"
 #include "engine/gfx/sprite_list.h"
 #include "tools/databuilder/lzrw1kh_compressor.h"
 
@@ -165,6 +166,10 @@ std::string SpriteListBytes(u32 listID, std::vector<std::unique_ptr<Gfx::TSprite
   list.ID = listID;
   for (auto& sprite : sprites) list.Sprites.Items.Add(sprite.release());
   list.Sprites.SortByID();
+  // A second sprite of one ID would hide one of the two, whichever the search meets.
+  for (i32 i = 1; i < list.Sprites.Items.Count(); ++i)
+    if (list.Sprites.Items[i]->ID == list.Sprites.Items[i - 1]->ID)
+      throw std::logic_error(Base::Format("sprite list %u holds sprite %u twice", listID, list.Sprites.Items[i]->ID));
   Data::TMemoryStream s;
   list.Save(s);
   return s.AsString();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,11 @@ TEST(SpriteList, PlainLoadSortsAndKeepsDuplicates) {
   Gfx::TSpriteList index(Gfx::sfIndexMode);
   index.OpenIndex(new Data::TMemoryStream(s.AsString()));
   EXPECT_EQ(index.IndexOfID(5), 0) << "the first entry in file order";
+
+  // The builder writes no such list: one of the two would never be found.
+  std::vector<std::unique_ptr<Gfx::TSprite>> twins;
+  for (u32 id : {5u, 3u, 5u}) twins.push_back(Tile(id));
+  EXPECT_THROW(Builder::SpriteListBytes(1, std::move(twins)), std::logic_error);
 }
 
 TEST(SpriteList, RefusesBadHeadersInBothModes) {

@@ -53,6 +53,19 @@ TEST_F(DemoSpellBook, TheSorceressFillsASecondSpreadAndSecondTab) {
   EXPECT_GE(book->OpenCount(), 1) << "battle twins of her map spells";
 }
 
+// Her first spread as the player sees it: each spell with its own picture
+// on its school's colour.
+TEST_F(DemoSpellBook, TheSorceressFirstSpreadPicture) {
+  GameData::TUnit* sorceress = GroupAt(7, 21)->Units[0];
+  auto* book = new TSpellSelectDialog(Sys.get());
+  book->SetUnit(sorceress, Main::SpellUsageMap);
+  book->Show();
+  Sys->ProcessRequests();
+  Step(30);  // the opening frames
+  DrawScreen();
+  ExpectPicture("spell_book_demo", book->GetScreenRect());
+}
+
 class SpellBook : public TPanelFixture {
  protected:
   void SetUp() override {

@@ -12,6 +12,7 @@
 #include "tools/demodata/art/demo_fighters.h"
 #include "tools/demodata/art/demo_figure_model.h"
 #include "tools/demodata/art/demo_map_art.h"
+#include "tools/demodata/art/demo_spell_icons.h"
 #include "tools/demodata/rules/demo_battle_spells.h"
 #include "tools/demodata/rules/demo_spells.h"
 #include "tools/demodata/screens/demo_battle.h"
@@ -112,7 +113,10 @@ std::string CommonSprites() {
   }
   // The banner sheet: three columns (unit count) by five rows (colour).
   Add(list, Shape(SpriteTableID(1111), 36, 50), Banner(PlayerColors, 12, 10));
+  // The last flag style shares its slots with the spell schools' pictures
+  // and the first ring, which are the panels' own.
   for (i32 slot = 1112; slot <= 1136; ++slot) {
+    if (PanelSpriteID(slot)) continue;
     i32 owner = (slot - 1112) % 5;
     Add(list, Shape(SpriteTableID(slot), 16, 24, 4, 1, 23), Flag(PlayerColors[owner], 16, 24));
   }
@@ -159,13 +163,10 @@ std::string UnitSprites() {
 
 std::string SpellSprites() {
   TList list;
-  for (i32 n : {1, 2, 3, 13, 65, 66}) Add(list, Shape(SpellIconID(n), 40, 40), Disc(0x3050F0 + static_cast<u32>(n) * 0x0B0300, 40, 40));
-  for (i32 n : DemoMapSpellNumbers())
-    if (n != 1 && n != 2 && n != 3 && n != 13)
-      Add(list, Shape(SpellIconID(n), 40, 40), Disc(0x3050F0 + static_cast<u32>(n) * 0x0B0300, 40, 40));
+  for (i32 n : DemoMapSpellNumbers()) list.push_back(SpellIcon(SpellIconID(n), n));
+  for (i32 n = 65; n < 65 + DemoBattleSpellCount; ++n) list.push_back(SpellIcon(SpellIconID(n), n));
   AddMapSpellSprites(list);
   AddBattleSpellSprites(list);
-  for (i32 n = 67; n <= 125; ++n) Add(list, Shape(SpellIconID(n), 40, 40), Disc(0x3050F0 + static_cast<u32>(n) * 0x0B0300, 40, 40));
   return SpriteListBytes(4, std::move(list));
 }
 

@@ -86,16 +86,6 @@ TPixelFunction Scene(u32 tint, Base::TRect board, i32 floorTop) {
 // y 175); the departure group stands on the floor below.
 TPixelFunction BuildingScene(u32 tint) { return Scene(tint, {18, 166, 758, 467}, 470); }
 
-// A creature's page: the book's spread with a picture of it on the left
-// page.
-TPixelFunction BookPage(u32 rgb) {
-  return [=](i32, i32 x, i32 y) -> u32 {
-    const i32 dx = x - 220, dy = y - 280;
-    if (dx * dx / 4 + dy * dy / 9 <= 3600) return Colour565(rgb);
-    return CreatureBookSpread(x, y);
-  };
-}
-
 }  // namespace
 
 bool IsCityWindowEntry(int entry) {
@@ -120,7 +110,7 @@ void AddCityPictures(std::vector<std::unique_ptr<Gfx::TSprite>>& list, u32 proto
   const u32 tints[4] = {0x705030, 0x403870, 0x605848, 0x406048};
   for (u32 i = 0; i < 4; ++i) list.push_back(Make(Shape(BuildingPictureID + i, 800, 600), BuildingScene(tints[i])));
   for (u32 p = 1; p <= prototypeCount; ++p)
-    list.push_back(Make(Shape(CreatureBookPictureID + p, 800, 600), BookPage(0x303030 + p * 0x201408)));
+    list.push_back(Make(Shape(CreatureBookPictureID + p, 800, 600), CreatureBookPage(p)));
 }
 
 }  // namespace Builder

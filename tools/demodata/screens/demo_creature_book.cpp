@@ -1,9 +1,15 @@
 #include "tools/demodata/screens/demo_creature_book.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "engine/base/rect.h"
+#include "tools/demodata/art/demo_figure_model.h"
 #include "tools/demodata/art/demo_map_art.h"
+#include "world/data2/prototypes.h"
 
 namespace Builder {
 
@@ -93,6 +99,73 @@ u32 Clasp(i32 x, i32 y) {
   return (x / 5 + y) % 11 == 0 ? 0x44301C : 0x4E3822;
 }
 
+// The miniature: an oval on the left page, clear of the page-turning edge
+// and the gutter, its horizon a little below the middle.
+constexpr i32 OvalX = 226, OvalY = 272, OvalRX = 134, OvalRY = 194, Horizon = OvalY + 52;
+// The picture the figure is drawn into, around the oval, and where its feet stand.
+constexpr i32 BoxLeft = OvalX - OvalRX, BoxTop = OvalY - OvalRY, BoxWidth = 2 * OvalRX, BoxHeight = 2 * OvalRY;
+constexpr i32 FeetY = OvalY + 128 - BoxTop;
+// The figure is drawn at twice the size and halved, so that its edges are smooth.
+constexpr i32 Fine = 2;
+
+u32 Blend(u32 a, u32 b, f32 t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  const auto ch = [&](i32 shift) {
+    const f32 v = static_cast<f32>(a >> shift & 0xFF) * (1 - t) + static_cast<f32>(b >> shift & 0xFF) * t;
+    return static_cast<u32>(v + 0.5f) << shift;
+  };
+  return ch(16) | ch(8) | ch(0);
+}
+
+// How far (x, y) lies outside the oval's rim, in pixels (negative inside).
+f32 OvalDistance(i32 x, i32 y) {
+  const f32 dx = static_cast<f32>(x - OvalX) + 0.5f, dy = static_cast<f32>(y - OvalY) + 0.5f;
+  const f32 rx2 = static_cast<f32>(OvalRX * OvalRX), ry2 = static_cast<f32>(OvalRY * OvalRY);
+  const f32 f = dx * dx / rx2 + dy * dy / ry2 - 1;
+  const f32 gx = dx / rx2, gy = dy / ry2;
+  return f / (2 * std::sqrt(gx * gx + gy * gy) + 1e-6f);
+}
+
+// The kind standing, turned toward the text on the right page, as
+// premultiplied ARGB over the box: people from the front, a beast from its
+// side, its longer body a little left of the middle.
+std::vector<u32> BookFigure(u32 kind) {
+  const bool beast = kind == WolfKind;
+  const f32 feetX = static_cast<f32>(OvalRX - (beast ? 14 : 0));
+  const TFigureView view{BoxWidth * Fine, BoxHeight * Fine, feetX * Fine, static_cast<f32>(FeetY * Fine),
+                         (beast ? 6.0f : 5.4f) * Fine, beast ? -0.2f : -0.5f, true};
+  const std::vector<u32> fine = RenderFigure(kind, GameData::FightStand, 0, beast ? 1 : 0, view);
+  std::vector<u32> out(static_cast<std::size_t>(BoxWidth * BoxHeight));
+  for (i32 y = 0; y < BoxHeight; ++y)
+    for (i32 x = 0; x < BoxWidth; ++x) {
+      u32 sum[4] = {};
+      for (i32 sy = 0; sy < Fine; ++sy)
+        for (i32 sx = 0; sx < Fine; ++sx) {
+          const u32 argb = fine[static_cast<std::size_t>((y * Fine + sy) * BoxWidth * Fine + x * Fine + sx)];
+          for (i32 c = 0; c < 4; ++c) sum[c] += argb >> (8 * c) & 0xFF;
+        }
+      u32 argb = 0;
+      for (i32 c = 0; c < 4; ++c) argb |= sum[c] / (Fine * Fine) << (8 * c);
+      out[static_cast<std::size_t>(y * BoxWidth + x)] = argb;
+    }
+  return out;
+}
+
+// Behind the figure: its folk's sky, paler toward the horizon, far hills,
+// and a meadow darkening toward the front.
+u32 Scenery(u32 sky, i32 x, i32 y) {
+  const f32 fx = static_cast<f32>(x), top = static_cast<f32>(OvalY - OvalRY);
+  if (y < Horizon) {
+    const f32 hills = static_cast<f32>(Horizon) - 16 - 9 * std::sin(fx * 0.031f) - 6 * std::sin(fx * 0.077f + 1);
+    if (static_cast<f32>(y) >= hills) return Blend(Blend(sky, 0x4A6A44, 0.55f), 0xF4ECD8, 0.2f);
+    return Blend(Blend(sky, 0xFFFFFF, 0.15f), 0xFFF4E0,
+                 (static_cast<f32>(y) - top) / (static_cast<f32>(Horizon) - top) * 0.6f);
+  }
+  const f32 t = static_cast<f32>(y - Horizon) / static_cast<f32>(OvalY + OvalRY - Horizon);
+  const u32 grass = Blend(0x8AAA60, 0x4A6A34, t);
+  return (x * 7 + y * 13) % 29 == 0 || (x * 3 + y * 5) % 41 == 0 ? Blend(grass, 0x30481E, 0.5f) : grass;
+}
+
 }  // namespace
 
 u16 CreatureBookSpread(i32 x, i32 y) {
@@ -113,6 +186,32 @@ u16 CreatureBookSpread(i32 x, i32 y) {
                                                 : 0x6A2E1E);
   // The desk, its grain along the rows.
   return Colour565(y % 7 == 0 || (x + 3 * y) % 53 == 0 ? 0x4A3620 : 0x5A4028);
+}
+
+TPixelFunction CreatureBookPage(u32 kind) {
+  auto figure = std::make_shared<const std::vector<u32>>(BookFigure(kind));
+  const u32 sky = FigureBackdrop(kind);
+  return [figure, sky](i32, i32 x, i32 y) -> u32 {
+    const f32 d = OvalDistance(x, y);
+    if (d > 2.5f) return CreatureBookSpread(x, y);
+    // A dark rim and a thin line inside it, as drawn in ink round a plate.
+    if (d > -0.5f) return Colour565(Blend(Parchment, 0x3A2410, std::min(1.0f, 2.5f - d)));
+    if (d > -5 && d <= -3.5f) return Colour565(0x6A4A28);
+    if (d > -3.5f) return Colour565(Parchment);
+    const u32 argb = (*figure)[static_cast<std::size_t>((y - BoxTop) * BoxWidth + (x - BoxLeft))], a = argb >> 24;
+    // The painting fades a little toward the paper at its edge.
+    const u32 back = Blend(Scenery(sky, x, y), Parchment, 0.4f * (1 - std::clamp((-d - 5) / 12, 0.0f, 1.0f)));
+    // Dithered by a 4 x 4 pattern below the 16-bit steps, so that the
+    // sky's gradient and the figure's shading show no bands.
+    constexpr u32 Bayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+    const u32 dither = Bayer[(y & 3) * 4 + (x & 3)];
+    u32 rgb = 0;
+    for (i32 shift : {16, 8, 0}) {
+      const u32 c = (argb >> shift & 0xFF) + (back >> shift & 0xFF) * (255 - a) / 255 + dither / (shift == 8 ? 4 : 2);
+      rgb |= std::min<u32>(255, c) << shift;
+    }
+    return Colour565(rgb);
+  };
 }
 
 }  // namespace Builder
