@@ -90,6 +90,9 @@ class TPlayer : public Data::TDataObject {
   void WaitForThread();
   bool ThreadRunning() const { return Thread.joinable(); }
   void UpdateSightings(bool notify);
+  // What UpdateSightings marked in the fields now in sight, without its
+  // notices and conversations: the sightings a save does not hold.
+  void RestoreSightings();
   void UpdateFog();
   void NoteSeenPrototypes();
   void NoteSeenPrototype(i32 prototypeID);

@@ -242,6 +242,9 @@ class TScenario : public Data::TDataObject {
   // The fog of a player and of the players it is allied to.
   void UpdateFog(TPlayer* player);
   void UpdateFogOf(i32 playerIndex);
+  // After a load: the fog of the current player and its allies rebuilt from
+  // the stored states, and the current player's sightings put back.
+  void RestoreFog();
   // After a battle between the two groups (either may be null).
   void ClearBattleFlags(TGroup* attacker, TGroup* defender);
 

@@ -284,8 +284,8 @@ void TScenario::Load(Data::TStream& s) {
   CheckLoadedObjects();
   LoadFaceSprites();
   LoadBackground();
+  RestoreFog();
   UpdateOccupancy();
-  UpdateFogOf(CurrentPlayerIndex);  // and of its allies
   CheckUnitLists();
 }
 

@@ -334,6 +334,41 @@ TEST_F(ScenarioFile, ACurrentPlayerOfMinusOneHasNoViewer) {
   EXPECT_EQ(s->ViewingPlayer, nullptr);
 }
 
+// The groups in the current player's sight were sighted before the save. A
+// load marks them so again, but it is no new sighting: no stop for a walk,
+// no notice, no conversation of the group, and the stream stays as it was.
+TEST_F(ScenarioFile, ALoadPutsBackTheSightingsWithoutSightingAgain) {
+  u32 sightedID = 0;
+  const std::string bytes = Edited(World->ScenarioFile("demo2.scn"), [&sightedID](TScenario& s) {
+    // A computer's group beside one of the human's.
+    TGroup *own = nullptr, *foreign = nullptr;
+    for (TMapObject* o : s.MapObjects)
+      if (o->Type == otGroup) (static_cast<TGroup*>(o)->GetOwner() == s.ViewingPlayer ? own : foreign) = static_cast<TGroup*>(o);
+    ASSERT_TRUE(own && foreign);
+    s.MoveMapObject(s.IndexOfMapObject(foreign), own->X + FieldSize, own->Y);
+    sightedID = foreign->ID;
+    auto* talk = new TConversation;
+    talk->ID = s.NewID();
+    talk->OwnerType = coForeignGroup;
+    talk->OwnerID = static_cast<TGroup*>(s.FindMapObject(sightedID))->Units[0]->ID;
+    talk->TargetPlayers = 0xFFFF;
+    talk->Texts.emplace_back("Wer da?");
+    s.Conversations->AddSorted(talk);
+    s.PlayerAt(s.CurrentPlayerIndex)->SightingStop = 0;
+  });
+  auto s = TDemoWorld::Load(bytes);
+  ASSERT_EQ(s->ViewingPlayer, s->PlayerAt(s->CurrentPlayerIndex));
+  const auto* sighted = static_cast<const TGroup*>(s->FindMapObject(sightedID));
+  ASSERT_TRUE(s->ViewingPlayer->IsFieldVisible(sighted->FieldX(), sighted->FieldY()));
+  EXPECT_TRUE(sighted->Sighted);
+  EXPECT_TRUE(s->ViewingPlayer->CanSee(sighted));
+  EXPECT_EQ(s->GetGroupAt(sighted->FieldX(), sighted->FieldY(), nullptr), sighted) << "it holds its field";
+  EXPECT_EQ(s->ViewingPlayer->SightingStop, 0);
+  for (TPlayer* p : s->Players) EXPECT_EQ(p->GetNotificationCount(), 0);
+  EXPECT_EQ(s->PendingConversations.Count(), 0);
+  EXPECT_TRUE(TDemoWorld::Save(*s) == bytes) << "saved again";
+}
+
 // Finds the n-th (from 0) occurrence of a four-byte tag.
 std::size_t TagAt(const std::string& bytes, const char* tag, int n) {
   std::size_t at = 0;
