@@ -69,6 +69,10 @@ class TScenario : public Data::TDataObject {
   // The scenario's stream, also inside every save game. A failed Load leaves
   // the scenario partly filled: the caller deletes it.
   void Load(Data::TStream& s) override;
+  // Set before Load for a game under way: its current player's sightings
+  // were made before the save and are put back (RestoreFog), where a new
+  // game's load sights what that player sees.
+  bool LoadRestoresSightings = false;
   void Save(Data::TStream& s) const override;
   // Back to the constructed state; the view rectangle and the particle
   // objects stay.
@@ -242,8 +246,8 @@ class TScenario : public Data::TDataObject {
   // The fog of a player and of the players it is allied to.
   void UpdateFog(TPlayer* player);
   void UpdateFogOf(i32 playerIndex);
-  // After a load: the fog of the current player and its allies rebuilt from
-  // the stored states, and the current player's sightings put back.
+  // The fog of the current player and its allies rebuilt from the stored
+  // states, and the current player's sightings put back.
   void RestoreFog();
   // After a battle between the two groups (either may be null).
   void ClearBattleFlags(TGroup* attacker, TGroup* defender);

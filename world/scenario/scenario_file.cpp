@@ -284,8 +284,13 @@ void TScenario::Load(Data::TStream& s) {
   CheckLoadedObjects();
   LoadFaceSprites();
   LoadBackground();
-  RestoreFog();
-  UpdateOccupancy();
+  if (LoadRestoresSightings) {
+    RestoreFog();
+    UpdateOccupancy();
+  } else {
+    UpdateOccupancy();
+    UpdateFogOf(CurrentPlayerIndex);  // and of its allies
+  }
   CheckUnitLists();
 }
 
