@@ -90,8 +90,8 @@ class TPlayer : public Data::TDataObject {
   void WaitForThread();
   bool ThreadRunning() const { return Thread.joinable(); }
   void UpdateSightings(bool notify);
-  // What UpdateSightings marked in the fields now in sight, without its
-  // notices and conversations: the sightings a save does not hold.
+  // What UpdateSightings marks in the fields now in sight, without its
+  // notices and conversations: the sightings the scenario's stream lacks.
   void RestoreSightings();
   void UpdateFog();
   void NoteSeenPrototypes();

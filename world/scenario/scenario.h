@@ -85,7 +85,10 @@ class TScenario : public Data::TDataObject {
   // what the stream lacks and later turns read: each player's selection,
   // the selection it remembers over the other players' turns (its next turn
   // selects it and turns the view to it) and the notifications its computer
-  // opponent has not read yet. A save without them loads with none.
+  // opponent has not read yet; then the sightings: the groups the current
+  // player has sighted this turn (in view or not) and the corpses shown. A
+  // save without them loads with none, one without the sightings with those
+  // in view.
   void SaveGameState(Data::TStream& s) const;
   void LoadGameState(Data::TStream& s);
   // The two lists as list streams: a loaded save game takes its texts from

@@ -343,8 +343,11 @@ TEST_F(ScenarioFile, ALoadPutsBackTheSightingsOfAGameUnderWay) {
   const std::string bytes = Edited(World->ScenarioFile("demo2.scn"), [&sightedID](TScenario& s) {
     // A computer's group beside one of the human's.
     TGroup *own = nullptr, *foreign = nullptr;
-    for (TMapObject* o : s.MapObjects)
-      if (o->Type == otGroup) (static_cast<TGroup*>(o)->GetOwner() == s.ViewingPlayer ? own : foreign) = static_cast<TGroup*>(o);
+    for (TMapObject* o : s.MapObjects) {
+      if (o->Type != otGroup) continue;
+      auto* g = static_cast<TGroup*>(o);
+      (g->GetOwner() == s.ViewingPlayer ? own : foreign) = g;
+    }
     ASSERT_TRUE(own && foreign);
     s.MoveMapObject(s.IndexOfMapObject(foreign), own->X + FieldSize, own->Y);
     sightedID = foreign->ID;
