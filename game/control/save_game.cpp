@@ -151,12 +151,12 @@ void TGame::ReadGame(Data::TStream& in) {
   auto transfer = std::make_unique<GameData::TTransfer>();
   if (header->TransferFollows == 1) transfer->Load(in);
   auto scenario = std::make_unique<GameData::TScenario>();
+  // A game is saved between actions, its sightings made and no conversation
+  // waiting: the load puts them back and sights nothing anew. A mission start
+  // sights as a new mission does.
+  scenario->LoadRestoresSightings = !header->MissionStart;
   scenario->Load(in);
   scenario->LoadGameState(in);
-  // A game is saved between actions, when no conversation waits: what the
-  // load's own sight pass queued (areas in view) is not the saved game's.
-  // A mission start queues as a new mission does.
-  if (!header->MissionStart) scenario->PendingConversations.Clear();
   // A save of a network game names the other machines' parties remote. A
   // load never joins a network game, so the computer takes them over, as
   // the lobby gives it the parties that nobody took.

@@ -6,14 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "ai/ai_handler.h"
 #include "engine/base/base.h"
 #include "engine/platform/system/files.h"
 #include "game/control/game.h"
 #include "game/control/headless_game.h"
 #include "tests/world/demo_data_dir.h"
+#include "tools/replay/fighting_player.h"
 #include "world/data2/global_data.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
@@ -187,6 +193,63 @@ TEST_F(Replay_, ASaveAndItsLoadChangeNoLaterRecord) {
         << c.Name << ": no" << c.Record << "record after the save";
     EXPECT_EQ(lines, &c.Script == &first ? plainFirst : plainSecond) << c.Name;
   }
+}
+
+// A foreign group in the current player's sight: the load must not take it
+// for a new sighting.
+bool ForeignGroupInView() {
+  const GameData::TScenario& s = *Game->Scenario;
+  const GameData::TPlayer* viewer = s.PlayerAt(s.CurrentPlayerIndex);
+  for (const GameData::TMapObject* o : s.MapObjects)
+    if (o->Type == GameData::otGroup && static_cast<const GameData::TGroup*>(o)->GetOwner() != viewer &&
+        viewer->IsFieldVisible(o->FieldX(), o->FieldY()))
+      return true;
+  return false;
+}
+
+// A save loaded and saved again is the same file, and the loaded game is the
+// saved one by its hash: in every mission and the network scenario, at
+// points of play with the computer's guard, attack and city tasks among
+// them, and with the computer's groups in the human's sight.
+TEST_F(Replay_, ASaveLoadedAndSavedAgainIsTheSameFile) {
+  auto fileBytes = [](const std::string& name) {
+    std::ifstream in(Data2::SaveDirectory + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const struct {
+    const char* Start;  // a mission number or a scenario
+    std::vector<i32> Turns;
+  } starts[] = {{"1", {1, 2}}, {"2", {2, 6}}, {"3", {1, 2}}, {"net1.scn", {1}}};
+  std::set<u32> taskTypes;
+  i32 sightings = 0;
+  for (const auto& start : starts) {
+    Main::THeadlessGame game(3);
+    if (std::isdigit(static_cast<unsigned char>(start.Start[0])))
+      game.StartMission(start.Start[0] - '0');
+    else
+      game.StartScenario(start.Start);
+    i32 played = 0;
+    for (i32 turns : start.Turns) {
+      SCOPED_TRACE(Base::Format("%s after %d turns", start.Start, turns));
+      ASSERT_EQ(Replay::PlayFightingTurns(game, turns - played), Replay::TFightOutcome::TurnsUsed);
+      played = turns;
+      for (const GameData::TPlayer* p : Game->Scenario->Players)
+        if (p->Kind == GameData::pkComputer)
+          for (const AIHandler::TAITask* t : dynamic_cast<const AIHandler::TAIHandler&>(*p->AIHandler).Tasks.Items)
+            taskTypes.insert(t->Header.TaskType);
+      game.Save("again.sav");
+      const std::string saved = fileBytes("again.sav");
+      const u64 hash = Main::GameStateHash();
+      sightings += ForeignGroupInView();
+      game.Load("again.sav");
+      EXPECT_EQ(Main::GameStateHash(), hash) << "the loaded game";
+      game.Save("again.sav");
+      EXPECT_TRUE(fileBytes("again.sav") == saved) << "saved again";
+    }
+  }
+  EXPECT_GT(sightings, 0) << "a computer's group in the human's sight at a save";
+  for (u32 type : {AIHandler::ttAttackUnit, AIHandler::ttGuardArea, AIHandler::ttCityTask})
+    EXPECT_TRUE(taskTypes.count(type)) << "a computer's task of type " << type;
 }
 
 TEST_F(Replay_, ADifferentSeedPlaysADifferentGame) {

@@ -265,6 +265,18 @@ void TPlayer::UpdateSightings(bool notify) {
   }
 }
 
+void TPlayer::RestoreSightings() {
+  if (!Fog) return;
+  for (TMapObject* o : Scenario->MapObjects) {
+    const bool group = o->Type == otGroup && static_cast<TGroup*>(o)->GetOwner() != this;
+    const bool corpse = o->Type == otCorpse || o->Type == otNaturalCorpse;
+    if (!(group || corpse) || !IsFieldVisible(o->FieldX(), o->FieldY())) continue;
+    if (group) static_cast<TGroup*>(o)->Sighted = 1;
+    if (corpse) static_cast<TCorpse*>(o)->Seen = 1;
+    o->Changed = 1;
+  }
+}
+
 void TPlayer::BeginTurn() {
   for (TMapObject* o : Scenario->MapObjects) {
     if (o->Type == otGroup && static_cast<TGroup*>(o)->GetOwner() == this) static_cast<TGroup*>(o)->NewTurn();

@@ -90,6 +90,9 @@ class TPlayer : public Data::TDataObject {
   void WaitForThread();
   bool ThreadRunning() const { return Thread.joinable(); }
   void UpdateSightings(bool notify);
+  // What UpdateSightings marks in the fields now in sight, without its
+  // notices and conversations: the sightings the scenario's stream lacks.
+  void RestoreSightings();
   void UpdateFog();
   void NoteSeenPrototypes();
   void NoteSeenPrototype(i32 prototypeID);

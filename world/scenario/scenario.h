@@ -69,6 +69,10 @@ class TScenario : public Data::TDataObject {
   // The scenario's stream, also inside every save game. A failed Load leaves
   // the scenario partly filled: the caller deletes it.
   void Load(Data::TStream& s) override;
+  // Set before Load for a game under way: its current player's sightings
+  // were made before the save and are put back (RestoreFog), where a new
+  // game's load sights what that player sees.
+  bool LoadRestoresSightings = false;
   void Save(Data::TStream& s) const override;
   // Back to the constructed state; the view rectangle and the particle
   // objects stay.
@@ -81,7 +85,10 @@ class TScenario : public Data::TDataObject {
   // what the stream lacks and later turns read: each player's selection,
   // the selection it remembers over the other players' turns (its next turn
   // selects it and turns the view to it) and the notifications its computer
-  // opponent has not read yet. A save without them loads with none.
+  // opponent has not read yet; then the sightings: the groups the current
+  // player has sighted this turn (in view or not) and the corpses shown. A
+  // save without them loads with none, one without the sightings with those
+  // in view.
   void SaveGameState(Data::TStream& s) const;
   void LoadGameState(Data::TStream& s);
   // The two lists as list streams: a loaded save game takes its texts from
@@ -242,6 +249,9 @@ class TScenario : public Data::TDataObject {
   // The fog of a player and of the players it is allied to.
   void UpdateFog(TPlayer* player);
   void UpdateFogOf(i32 playerIndex);
+  // The fog of the current player and its allies rebuilt from the stored
+  // states, and the current player's sightings put back.
+  void RestoreFog();
   // After a battle between the two groups (either may be null).
   void ClearBattleFlags(TGroup* attacker, TGroup* defender);
 

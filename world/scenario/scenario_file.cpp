@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/base/base.h"
 #include "engine/data/archive.h"
@@ -44,6 +45,43 @@ template <class T>
 void CheckUniqueIDs(const Data::TDataList<T>& list) {
   for (i32 i = 1; i < list.Count(); ++i)
     if (list[i]->ID == list[i - 1]->ID) RaiseDuplicateID(list[i]->ID);
+}
+
+// The sighted groups and the seen corpses of the save-state block.
+bool IsGroup(const TMapObject* o) { return o->Type == otGroup; }
+bool IsSightedGroup(const TMapObject* o) { return IsGroup(o) && static_cast<const TGroup*>(o)->Sighted; }
+bool IsCorpse(const TMapObject* o) { return o->Type == otCorpse || o->Type == otNaturalCorpse; }
+bool IsSeenCorpse(const TMapObject* o) { return IsCorpse(o) && static_cast<const TCorpse*>(o)->Seen; }
+
+// The IDs of the marked objects, ascending.
+template <class Marked>
+void WriteMarkedIDs(Data::TStream& s, const Data::TObjectList<TMapObject>& objects, Marked marked) {
+  std::vector<u32> ids;
+  for (const TMapObject* o : objects)
+    if (marked(o)) ids.push_back(o->ID);
+  std::sort(ids.begin(), ids.end());
+  Data::WriteU32(s, static_cast<u32>(ids.size()));
+  for (u32 id : ids) Data::WriteU32(s, id);
+}
+
+// Ascending IDs, each of an object of the kind (map object IDs are unique).
+template <class Kind>
+std::vector<u32> ReadMarkedIDs(Data::TStream& s, const TScenario& scenario, Kind kind) {
+  const u32 count = Data::ReadU32(s);
+  Data::CheckAvailable(s, count, 4);
+  std::vector<u32> ids(count);
+  for (u32 i = 0; i < count; ++i) {
+    ids[i] = Data::ReadU32(s);
+    Data::CheckData(i == 0 || ids[i] > ids[i - 1]);
+  }
+  i32 found = 0;
+  for (const TMapObject* o : scenario.MapObjects)
+    if (std::binary_search(ids.begin(), ids.end(), o->ID)) {
+      Data::CheckData(kind(o));
+      ++found;
+    }
+  Data::CheckData(found == static_cast<i32>(count));
+  return ids;
 }
 
 TMapObject* MakeMapObject(u16 type, TScenario* scenario) {
@@ -284,8 +322,13 @@ void TScenario::Load(Data::TStream& s) {
   CheckLoadedObjects();
   LoadFaceSprites();
   LoadBackground();
-  UpdateOccupancy();
-  UpdateFogOf(CurrentPlayerIndex);  // and of its allies
+  if (LoadRestoresSightings) {
+    RestoreFog();
+    UpdateOccupancy();
+  } else {
+    UpdateOccupancy();
+    UpdateFogOf(CurrentPlayerIndex);  // and of its allies
+  }
   CheckUnitLists();
 }
 
@@ -417,6 +460,8 @@ void TScenario::SaveGameState(Data::TStream& s) const {
       Data::WriteU32(s, n.Extra);
     }
   }
+  WriteMarkedIDs(s, MapObjects, IsSightedGroup);
+  WriteMarkedIDs(s, MapObjects, IsSeenCorpse);
 }
 
 void TScenario::LoadGameState(Data::TStream& s) {
@@ -445,6 +490,21 @@ void TScenario::LoadGameState(Data::TStream& s) {
       Data::CheckData(n->Kind >= 1 && n->Kind <= 4);
       p->AddNotification(n.release());
     }
+  }
+  // Older saves end here: they keep the sightings in view that the load put back.
+  if (s.Remaining() > 0) {
+    const std::vector<u32> groups = ReadMarkedIDs(s, *this, IsGroup);
+    const std::vector<u32> corpses = ReadMarkedIDs(s, *this, IsCorpse);
+    for (TMapObject* o : MapObjects) {
+      if (IsGroup(o)) {
+        static_cast<TGroup*>(o)->Sighted = std::binary_search(groups.begin(), groups.end(), o->ID);
+        o->Changed = 1;
+      } else if (IsCorpse(o)) {
+        static_cast<TCorpse*>(o)->Seen = std::binary_search(corpses.begin(), corpses.end(), o->ID);
+        o->Changed = 1;
+      }
+    }
+    UpdateOccupancy();
   }
   // Selecting a group builds the move costs from its field: the current
   // player's selection comes last, as in its turn.

@@ -15,6 +15,19 @@ void TScenario::UpdateFog(TPlayer* player) {
 
 void TScenario::UpdateFogOf(i32 playerIndex) { UpdateFog(PlayerAt(playerIndex)); }
 
+// A game under way: the groups and corpses in the current player's sight
+// were sighted before the save. Seen again as new, they would raise the
+// sighting stop, notify the player and its allies and queue their
+// conversations a second time: the loaded game would not be the saved one.
+void TScenario::RestoreFog() {
+  TPlayer* current = PlayerAt(CurrentPlayerIndex);
+  if (!current) return;
+  current->Fog->Recompute(false);
+  for (TPlayer* other : Players)
+    if (other != current && current->GetRelation(other) == rAllied) other->Fog->Recompute(false);
+  current->RestoreSightings();
+}
+
 void TScenario::UpdateFogAll() {
   for (TPlayer* player : Players) player->Fog->Recompute(true);
 }

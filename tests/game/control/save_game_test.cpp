@@ -21,6 +21,7 @@
 #include "world/data2/global_data.h"
 #include "world/locations/city.h"
 #include "world/map/area.h"
+#include "world/map/drawing.h"
 #include "world/map/fog.h"
 #include "world/scenario/conversation.h"
 #include "world/scenario/player.h"
@@ -41,6 +42,23 @@ class SaveGame : public TGameFixture {
       if (o->Type == otCity) return static_cast<TCity*>(o);
     return nullptr;
   }
+  // A group of player 2 that player 1 does not see now.
+  TGroup* GroupOutOfView() const {
+    for (TMapObject* o : S().MapObjects)
+      if (o->Type == otGroup && static_cast<TGroup*>(o)->OwnerIndex == 2 &&
+          !Player(1).IsFieldVisible(o->FieldX(), o->FieldY()))
+        return static_cast<TGroup*>(o);
+    return nullptr;
+  }
+  // The save-state block ends with the sightings: the IDs of the sighted
+  // groups and of the seen corpses, each list with its count.
+  std::size_t SightingBytes() const {
+    std::size_t ids = 0;
+    for (const TMapObject* o : S().MapObjects)
+      ids += (o->Type == otGroup && static_cast<const TGroup*>(o)->Sighted) ||
+             ((o->Type == otCorpse || o->Type == otNaturalCorpse) && static_cast<const TCorpse*>(o)->Seen);
+    return 4 + 4 + 4 * ids;
+  }
 };
 
 TEST_F(SaveGame, ASaveLoadsToTheSameGame) {
@@ -53,6 +71,16 @@ TEST_F(SaveGame, ASaveLoadsToTheSameGame) {
   Player(2).LastSelectionID = GroupOf(2);
   Player(2).AddNotification(new TNotification{1, 6, 7, 77, 0});
   Player(2).AddNotification(new TNotification{4, 3, 2, 78, 1001});
+  // Sighted this turn, out of view now: still shown and in the way. A corpse
+  // seen before stays shown too.
+  TGroup* sighted = GroupOutOfView();
+  ASSERT_NE(sighted, nullptr);
+  sighted->Sighted = 1;
+  auto* corpse = new TNaturalCorpse(&S());
+  corpse->Init(0, 0, sighted->X, sighted->Y + FieldSize, CorpseLayer, 3);
+  corpse->Seen = 1;
+  S().AddMapObject(corpse);
+  const u32 sightedID = sighted->ID, corpseID = corpse->ID;
   const u64 state = Main::GameStateHash();
   Game->SaveGame("01.sav", false, false);
   EXPECT_EQ(Game->Messages.back(), "Spiel gespeichert.");
@@ -67,6 +95,9 @@ TEST_F(SaveGame, ASaveLoadsToTheSameGame) {
   Game->LoadGame("01.sav");
   EXPECT_NE(Game->Scenario.get(), before);
   EXPECT_EQ(Main::GameStateHash(), state);
+  EXPECT_TRUE(S().FindGroup(sightedID)->Sighted);
+  EXPECT_TRUE(Player(1).CanSee(S().FindGroup(sightedID)));
+  EXPECT_TRUE(static_cast<TCorpse*>(S().FindMapObject(corpseID))->Seen);
   ASSERT_NE(Player(1).GetSelectedGroup(), nullptr);
   EXPECT_EQ(Player(1).GetSelectedGroup()->ID, GroupOf(1));
   EXPECT_EQ(Player(1).Selection->Selected, 1);
@@ -164,12 +195,18 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOn) {
   StartMission(1);
   for (i32 i = 0; i < S().PlayerCount(); ++i) Player(i).ClearNotifications();
   Player(2).AddNotification(new TNotification{3, 4, 5, 6, 0});
+  for (TMapObject* o : S().MapObjects)
+    if (o->Type == otGroup) static_cast<TGroup*>(o)->Sighted = 1;
   Game->SaveGame("04.sav", false, false);
   const std::string good = Builder::ReadEnciphered(SavePath("04.sav"));
   // The players' selections and notifications end the file: the player
   // count, then per player the selection, the remembered one and the
-  // notifications (player 2's one at 40).
-  const std::size_t selections = good.size() - (4 + 3 * 12 + 16);
+  // notifications (player 2's one at 40); then the sightings, every group
+  // (two at least) and no corpse.
+  const std::size_t sightings = good.size() - SightingBytes();
+  const std::size_t selections = sightings - (4 + 3 * 12 + 16);
+  ASSERT_GE(SightingBytes(), 4u + 2 * 4 + 4);
+  auto id = [](u32 value) { return std::string(reinterpret_cast<const char*>(&value), 4); };
   auto patched = [&](std::size_t at, const std::string& bytes) {
     std::string b = good;
     b.replace(at, bytes.size(), bytes);
@@ -194,7 +231,14 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOn) {
       {"a selection of no object", patched(selections + 4, "\xF0\xFF\xFF\x0F"), "Invalid data."},
       {"notifications past the end", patched(selections + 12, "\xFF\xFF\x00\x00"), nullptr},
       {"a notification of no kind", patched(selections + 40, "\x09"), "Invalid data."},
-      {"truncated selections", good.substr(0, good.size() - 3), nullptr},
+      {"truncated selections", good.substr(0, selections + 10), nullptr},
+      {"sighted groups past the end", patched(sightings, "\xFF\xFF\x00\x00"), nullptr},
+      {"a sighted city", std::string(good).replace(sightings, SightingBytes() - 4, id(1) + id(City()->ID)),
+       "Invalid data."},
+      {"a group sighted twice", patched(sightings + 8, good.substr(sightings + 4, 4)), "Invalid data."},
+      {"a sighted group that is gone", patched(sightings + 8, "\xF0\xFF\xFF\x0F"), "Invalid data."},
+      {"a seen corpse that is a group", patched(good.size() - 4, id(1) + id(GroupOf(1))), "Invalid data."},
+      {"truncated sightings", good.substr(0, good.size() - 3), nullptr},
   };
   GameData::TScenario* running = Game->Scenario.get();
   const u64 state = Main::GameStateHash();
@@ -223,13 +267,30 @@ TEST_F(SaveGame, ASaveWithoutSelectionsLoadsWithNone) {
   Game->SaveGame("06.sav", false, false);
   const std::string bytes = Builder::ReadEnciphered(SavePath("06.sav"));
   ASSERT_NE(Player(1).Selection, nullptr);
-  Builder::WriteEnciphered(SavePath("06.sav"), bytes.substr(0, bytes.size() - (4 + 3 * 12 + 16)));
+  Builder::WriteEnciphered(SavePath("06.sav"), bytes.substr(0, bytes.size() - SightingBytes() - (4 + 3 * 12 + 16)));
   Game->LoadGame("06.sav");
   for (i32 i = 0; i < S().PlayerCount(); ++i) {
     EXPECT_EQ(Player(i).Selection, nullptr) << i;
     EXPECT_EQ(Player(i).LastSelectionID, 0u) << i;
     EXPECT_EQ(Player(i).GetNotificationCount(), 0) << i;
   }
+}
+
+// A save written before the sightings were kept loads with those in view,
+// none of them sighted anew.
+TEST_F(SaveGame, ASaveWithoutSightingsLoadsWithThoseInView) {
+  StartMission(1);
+  TGroup* pack = S().FindGroup(FirstGroupOf(S(), 2));
+  const TGroup* hero = S().FindGroup(GroupOf(1));
+  S().MoveMapObject(S().IndexOfMapObject(pack), hero->X + FieldSize, hero->Y);
+  pack->Sighted = 0;
+  const u32 packID = pack->ID;
+  Game->SaveGame("07.sav", false, false);
+  const std::string bytes = Builder::ReadEnciphered(SavePath("07.sav"));
+  Builder::WriteEnciphered(SavePath("07.sav"), bytes.substr(0, bytes.size() - SightingBytes()));
+  Game->LoadGame("07.sav");
+  EXPECT_TRUE(S().FindGroup(packID)->Sighted);
+  EXPECT_EQ(Player(1).SightingStop, 0);
 }
 
 // A save that cannot be written to the end leaves the previous one.

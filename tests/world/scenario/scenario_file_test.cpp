@@ -340,6 +340,54 @@ TEST_F(ScenarioFile, ACurrentPlayerOfMinusOneHasNoViewer) {
   EXPECT_EQ(s->ViewingPlayer, nullptr);
 }
 
+// The groups in the current player's sight were sighted before a save. The
+// load of a game under way marks them so again, but it is no new sighting:
+// no stop for a walk, no notice, no conversation of the group, and the
+// stream stays as it was. A new game's load sights them.
+TEST_F(ScenarioFile, ALoadPutsBackTheSightingsOfAGameUnderWay) {
+  u32 sightedID = 0;
+  const std::string bytes = Edited(World->ScenarioFile("demo2.scn"), [&sightedID](TScenario& s) {
+    // A computer's group beside one of the human's.
+    TGroup *own = nullptr, *foreign = nullptr;
+    for (TMapObject* o : s.MapObjects) {
+      if (o->Type != otGroup) continue;
+      auto* g = static_cast<TGroup*>(o);
+      (g->GetOwner() == s.ViewingPlayer ? own : foreign) = g;
+    }
+    ASSERT_TRUE(own && foreign);
+    s.MoveMapObject(s.IndexOfMapObject(foreign), own->X + FieldSize, own->Y);
+    sightedID = foreign->ID;
+    auto* talk = new TConversation;
+    talk->ID = s.NewID();
+    talk->OwnerType = coForeignGroup;
+    talk->OwnerID = foreign->Units[0]->ID;
+    talk->TargetPlayers = 0xFFFF;
+    talk->Texts.emplace_back("Wer da?");
+    s.Conversations->AddSorted(talk);
+    s.PlayerAt(s.CurrentPlayerIndex)->SightingStop = 0;
+  });
+  for (const bool underWay : {true, false}) {
+    SCOPED_TRACE(underWay ? "a game under way" : "a new game");
+    TScenario s;
+    s.LoadRestoresSightings = underWay;
+    Data::TMemoryStream in(bytes);
+    s.Load(in);
+    TPlayer* viewer = s.PlayerAt(s.CurrentPlayerIndex);
+    ASSERT_EQ(s.ViewingPlayer, viewer);
+    const auto* sighted = static_cast<const TGroup*>(s.FindMapObject(sightedID));
+    ASSERT_TRUE(viewer->IsFieldVisible(sighted->FieldX(), sighted->FieldY()));
+    EXPECT_TRUE(sighted->Sighted);
+    EXPECT_TRUE(viewer->CanSee(sighted));
+    EXPECT_EQ(s.GetGroupAt(sighted->FieldX(), sighted->FieldY(), nullptr), sighted) << "it holds its field";
+    EXPECT_EQ(viewer->SightingStop, underWay ? 0 : 1);
+    EXPECT_EQ(viewer->GetNotificationCount(), underWay ? 0 : sighted->GetUnitCount());
+    EXPECT_EQ(s.PendingConversations.Count(), underWay ? 0 : 1);
+    if (underWay) {
+      EXPECT_TRUE(TDemoWorld::Save(s) == bytes) << "saved again";
+    }
+  }
+}
+
 // Finds the n-th (from 0) occurrence of a four-byte tag.
 std::size_t TagAt(const std::string& bytes, const char* tag, int n) {
   std::size_t at = 0;
