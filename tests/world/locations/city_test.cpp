@@ -562,6 +562,23 @@ TEST_F(CityTest, EnteringAFullDepartureGroupKeepsTheRestInTheCity) {
   EXPECT_EQ(second->Container, City);
 }
 
+// The departure group waits in the city with a hero (the screen was left)
+// when a group with another hero enters: the departure group takes the
+// soldier, and the second hero stays among the city's units.
+TEST_F(CityTest, EnteringWhereAHeroWaitsKeepsTheSecondHeroInTheCity) {
+  Scenario->CurrentPlayerIndex = 1;
+  TUnit* waiting = NewUnit(Knight);
+  City->DepartureGroup->AddUnit(waiting, false, false, false);
+  TGroup* group = NewGroup(1, 7, 8, {Soldier, Knight});
+  TUnit* hero = group->Units[0];
+  TUnit* soldier = group->Units[1];
+  ASSERT_TRUE(hero->Hero && !soldier->Hero);
+  City->Enter(group);
+  EXPECT_EQ(Departure(), (std::vector<TUnit*>{waiting, soldier, nullptr}));
+  EXPECT_EQ(UnitList(), (std::vector<TUnit*>{hero}));
+  EXPECT_EQ(hero->Container, City);
+}
+
 TEST_F(CityTest, LeavingAndDisbanding) {
   Scenario->CurrentPlayerIndex = 2;
   Scenario->CityScreenOpen = 1;
