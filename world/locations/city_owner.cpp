@@ -165,7 +165,12 @@ void TCity::MoveUnit(i32 from, u32 unitID, i32 to, i32 slot) {
         }
     if (!IsSlot(slot) || CountSlotUnits(slot) >= 3) return;
   }
-  if (to == clDeparture && from != clDeparture && DepartureGroup->GetUnitCount() >= MaxGroupUnits) return;
+  // The departure group takes no fourth unit and no second hero.
+  if (to == clDeparture && from != clDeparture) {
+    const TUnit* moving = Scenario->FindUnit(unitID);
+    if (DepartureGroup->GetUnitCount() >= MaxGroupUnits || (moving && DepartureGroup->CheckAddUnit(moving) != 0))
+      return;
+  }
   TUnit* unit = nullptr;
   switch (from) {
     case clDeparture:

@@ -343,6 +343,19 @@ TEST_F(CityMoves, RefusedMovesLeaveTheUnitWhereItWas) {
   EXPECT_EQ(Kept->Container, City);
 }
 
+// A record that would give the departure group a second hero (a peer's, or
+// a computer's bringing its units out) leaves the hero in the city; a unit
+// that is no hero still joins.
+TEST_F(CityMoves, TheDepartureGroupTakesNoSecondHero) {
+  City->DepartureGroup->AddUnit(NewUnit(Knight), false, false, false);
+  TUnit* hero = CityUnit(Knight, 3);
+  City->MoveUnit(clUnits, hero->ID, clDeparture, -1);
+  EXPECT_EQ(hero->Container, City);
+  EXPECT_EQ(City->DepartureGroup->GetUnitCount(), 2);
+  City->MoveUnit(clUnits, Kept->ID, clDeparture, -1);
+  EXPECT_EQ(Kept->Container, City->DepartureGroup.get());
+}
+
 TEST_F(CityMoves, ActionRecordsGoToTheCurrentPlayer) {
   Scenario->CurrentPlayerIndex = 2;
   u32 counter = Scenario->ActionCounter;
