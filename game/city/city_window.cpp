@@ -688,6 +688,13 @@ void TCityWindow::ButtonReleased(int x, int y) {
   UpdatePanels();
 }
 
+bool TCityWindow::MayJoinDeparture(const TUnit* unit) const {
+  const i32 refusal = City->DepartureGroup->CheckAddUnit(unit);
+  // A full group shows its three portraits; a second hero is told, as on the map.
+  if (refusal == 2 && Game) Game->AddMessage(TwoHeroesMessage);
+  return refusal == 0;
+}
+
 void TCityWindow::DropOn(TFaceControl* target, i32 row) {
   if (!City || !DragUnit) return;
   const i32 from = DragSource == DepartureGrid ? GameData::clDeparture
@@ -695,7 +702,7 @@ void TCityWindow::DropOn(TFaceControl* target, i32 row) {
                                                 : GameData::clUnits;
   const u32 id = DragUnit->ID;
   if (target == DepartureGrid) {
-    if (from == GameData::clDeparture || City->DepartureGroup->CheckAddUnit(DragUnit) != 0) return;
+    if (from == GameData::clDeparture || !MayJoinDeparture(DragUnit)) return;
     if (City->DepartureGroup->GetUnitCount() == 0) SelectUnit(DragUnit);
     City->PostMoveUnit(from, id, GameData::clDeparture, -1);
   } else if (target == DefenderGrid) {
@@ -729,7 +736,7 @@ void TCityWindow::GridDoubleClicked(TFaceControl* grid, int button, int x, int y
     i32 row = -1, column = -1;
     grid->CellAt(x, y, OthersScroll->IsVisible() ? OthersScroll->Position : 0, row, column);
     TUnit* unit = UnitInCell(grid, row, column);
-    if (!unit || City->GetUnitOwner(unit) != CurrentPlayer() || City->DepartureGroup->CheckAddUnit(unit) != 0) return;
+    if (!unit || City->GetUnitOwner(unit) != CurrentPlayer() || !MayJoinDeparture(unit)) return;
     DragPending = 0;
     DragUnit = nullptr;
     if (City->DepartureGroup->GetUnitCount() == 0) SelectUnit(unit);

@@ -144,6 +144,8 @@ class TCityWindow : public DXWin::TDXWindow, public TPortraitDrag {
   void ApplyGraphics();
   void Reselect();
   void DropOn(TFaceControl* target, i32 row);
+  // The departure group may take the unit; a second hero it refuses is told.
+  bool MayJoinDeparture(const GameData::TUnit* unit) const;
   GameData::TPlayer* CurrentPlayer() const;
   u32 CurrentGold() const;
   void ShowGold();

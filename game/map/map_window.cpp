@@ -295,9 +295,7 @@ void TMapWindow::PostOutcome(TClickOutcome outcome, i32 x, i32 y) {
       break;
     case TClickOutcome::Blocked: Game->AddMessage("Weg versperrt."); return;
     case TClickOutcome::GroupFull: Game->AddMessage("Vereinigung nicht m\xF6glich. Zu viele Einheiten in der Gruppe"); return;
-    case TClickOutcome::TwoHeroes:
-      Game->AddMessage("Vereinigung nicht m\xF6glich. Es befinden sich Helden in beiden Gruppen.");
-      return;
+    case TClickOutcome::TwoHeroes: Game->AddMessage(TwoHeroesMessage); return;
     default: return;
   }
   Post(r);

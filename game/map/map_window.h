@@ -37,6 +37,11 @@ enum class TClickOutcome : u8 {
   EnterSelectedCity = 11,
 };
 
+// Why a group cannot take a unit or another group with a hero when it
+// already has one: told on the map and on the city screen alike.
+inline constexpr const char* TwoHeroesMessage =
+    "Vereinigung nicht m\xF6glich. Es befinden sich Helden in beiden Gruppen.";
+
 // Interface cursor numbers the window shows.
 enum TMapCursor : i32 {
   mcDrag = 0,

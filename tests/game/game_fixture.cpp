@@ -49,17 +49,41 @@ u32 FirstGroupOf(const GameData::TScenario& s, u8 owner) {
   return 0;
 }
 
+u32 CasterGroupOf(const GameData::TScenario& s, u8 owner) {
+  for (const GameData::TMapObject* o : s.MapObjects) {
+    if (o->Type != GameData::otGroup) continue;
+    const auto* g = static_cast<const GameData::TGroup*>(o);
+    if (g->OwnerIndex != owner) continue;
+    for (const GameData::TUnit* u : g->Units)
+      if (u && u->Effective.Mana.ValueAt(u->Effective.Level) > 0) return g->ID;
+  }
+  return 0;
+}
+
+GameData::TUnit* JoinSpearman(GameData::TScenario& s, GameData::TGroup& group) {
+  // The demo's spearman.
+  constexpr u32 Spearman = 5;
+  auto* u = new GameData::TUnit;
+  u->SetPrototype(GameData::FindUnitPrototype(Spearman));
+  u->OwnerIndex = group.OwnerIndex;
+  s.PlaceNewUnit(group.OwnerIndex, group.FieldX(), group.FieldY(), u, true, true, true, true);
+  EXPECT_EQ(u->Container, &group) << "the spearman joined the group";
+  return u;
+}
+
 void TeachBattleSpells(GameData::TScenario& s) {
-  for (u8 owner : {u8{1}, u8{2}})
-    if (GameData::TGroup* g = s.FindGroup(FirstGroupOf(s, owner)))
-      for (GameData::TUnit* u : g->Units)
-        if (u) {
-          for (i32 n : {65, 69, 78, 104, 120, 121})
-            u->Base.KnownSpells |= u->Base.AllowedSpells |= GameData::MaskBit(n);
-          u->Base.Level = 5;
-          u->Base.Recalc();
-          u->RecalcEffective(true);
-        }
+  for (GameData::TMapObject* o : s.MapObjects) {
+    if (o->Type != GameData::otGroup) continue;
+    auto* g = static_cast<GameData::TGroup*>(o);
+    if (g->OwnerIndex != 1 && g->OwnerIndex != 2) continue;
+    for (GameData::TUnit* u : g->Units)
+      if (u) {
+        for (i32 n : {65, 69, 78, 104, 120, 121}) u->Base.KnownSpells |= u->Base.AllowedSpells |= GameData::MaskBit(n);
+        u->Base.Level = 5;
+        u->Base.Recalc();
+        u->RecalcEffective(true);
+      }
+  }
 }
 
 }  // namespace GameTest

@@ -27,10 +27,17 @@ class TVideoRecorder : public Main::TVideoWindow {
 
 // The ID of the owner's first group in the scenario, 0 without one.
 u32 FirstGroupOf(const GameData::TScenario& s, u8 owner);
+// The ID of the owner's first group that holds a caster (a unit with mana),
+// 0 without one: in mission 1 the sorceress's, beside the knight's.
+u32 CasterGroupOf(const GameData::TScenario& s, u8 owner);
+// A new spearman of the group's owner joins the group, which has room: a
+// second unit that is no hero, for tests that need two in a group (a group
+// holds one hero at most).
+GameData::TUnit* JoinSpearman(GameData::TScenario& s, GameData::TGroup& group);
 // The mission's goals are no longer checked: a test's battle that beats the
 // last foe, or loses the last unit, leaves the mission running.
 void KeepMissionGoing(GameData::TScenario& s);
-// The units of players 1's and 2's first groups know battle spells at level
+// The units of every group of players 1 and 2 know battle spells at level
 // 5, so that a battle draws for contests, spell amounts and doubles.
 void TeachBattleSpells(GameData::TScenario& s);
 

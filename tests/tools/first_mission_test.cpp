@@ -84,30 +84,35 @@ TEST_P(FirstMission_, TheFightingPlayerMeetsThePackWithinThreeRounds) {
   EXPECT_GE(BattleX, BehindTheWood) << "fought where the pack lies";
 }
 
-// The hero group walks along its row to the map's east edge, and attacks the
-// pack as soon as it sees it.
+// The heroes (the knight, the sorceress behind him) walk along their row to
+// the map's east edge, and attack the pack as soon as they see it.
 TEST_P(FirstMission_, AWalkEastFindsThePackBehindTheWood) {
   i32 sightedRound = 0, sightedX = -1;
   for (i32 turn = 0; turn < RoundsToMeet && !BattleRound && MissionGoesOn(); ++turn) {
     for (i32 order = 0; order < 2 && !BattleRound && MissionGoesOn(); ++order) {
-      const std::vector<TGroup*> heroes = GroupsOf(Human);
-      ASSERT_EQ(heroes.size(), 1u);
-      const TGroup* pack = nullptr;
-      for (const TGroup* g : GroupsOf(Wolves))
-        if (Game->Scenario->Players[Human]->CanSee(g)) pack = g;
-      if (pack && !sightedRound) {
-        sightedRound = Game->Scenario->Round;
-        sightedX = pack->FieldX();
+      std::vector<u32> heroes;
+      for (const TGroup* g : GroupsOf(Human)) heroes.push_back(g->ID);
+      ASSERT_FALSE(heroes.empty());
+      for (u32 id : heroes) {
+        const TGroup* hero = MissionGoesOn() && !BattleRound ? Game->Scenario->FindGroup(id) : nullptr;
+        if (!hero) continue;
+        const TGroup* pack = nullptr;
+        for (const TGroup* g : GroupsOf(Wolves))
+          if (Game->Scenario->Players[Human]->CanSee(g)) pack = g;
+        if (pack && !sightedRound) {
+          sightedRound = Game->Scenario->Round;
+          sightedX = pack->FieldX();
+        }
+        Headless->Act(TActionRecord{{atSelect, id}});
+        TActionRecord move{{atMove, static_cast<u32>(pack ? pack->FieldX() : Game->Scenario->Width - 1),
+                            static_cast<u32>(pack ? pack->FieldY() : hero->FieldY())}};
+        move.Words[7] = 1;
+        if (pack) {
+          move.Words[3] = amAttack;
+          move.Words[6] = pack->ID;
+        }
+        Headless->Act(move);
       }
-      Headless->Act(TActionRecord{{atSelect, heroes[0]->ID}});
-      TActionRecord move{{atMove, static_cast<u32>(pack ? pack->FieldX() : Game->Scenario->Width - 1),
-                          static_cast<u32>(pack ? pack->FieldY() : heroes[0]->FieldY())}};
-      move.Words[7] = 1;
-      if (pack) {
-        move.Words[3] = amAttack;
-        move.Words[6] = pack->ID;
-      }
-      Headless->Act(move);
     }
     if (MissionGoesOn()) Headless->Act(TActionRecord{{atEndTurn}});
   }

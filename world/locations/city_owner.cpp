@@ -98,9 +98,10 @@ void TCity::Enter(TGroup* group) {
     TUnit* u = group->Units[slot];
     u->OwnerIndex = group->OwnerIndex;
     group->RemoveUnitAt(slot, false, false);
-    // A departure group that is already full keeps the rest in the city
-    // rather than losing them.
-    if (DepartureGroup->GetUnitCount() < MaxGroupUnits)
+    // A departure group that is already full, or already has a hero when
+    // the unit is one, keeps it in the city rather than losing it or
+    // holding two heroes.
+    if (DepartureGroup->CheckAddUnit(u) == 0)
       DepartureGroup->AddUnit(u, false, false, false);
     else
       AddUnit(u, false, false, false);
@@ -164,7 +165,12 @@ void TCity::MoveUnit(i32 from, u32 unitID, i32 to, i32 slot) {
         }
     if (!IsSlot(slot) || CountSlotUnits(slot) >= 3) return;
   }
-  if (to == clDeparture && from != clDeparture && DepartureGroup->GetUnitCount() >= MaxGroupUnits) return;
+  // The departure group takes no fourth unit and no second hero.
+  if (to == clDeparture && from != clDeparture) {
+    const TUnit* moving = Scenario->FindUnit(unitID);
+    if (DepartureGroup->GetUnitCount() >= MaxGroupUnits || (moving && DepartureGroup->CheckAddUnit(moving) != 0))
+      return;
+  }
   TUnit* unit = nullptr;
   switch (from) {
     case clDeparture:

@@ -71,16 +71,19 @@ class FightDialogTest : public TGameFixture {
     TGameFixture::SetUp();
     StartMission(1);
     KeepMissionGoing(S());
-    Own = S().FindGroup(GroupOf(1));
+    // The sorceress with a spearman at her side: two attackers, the first
+    // a caster.
+    Own = S().FindGroup(CasterGroupOf(S(), 1));
     Foe = S().FindGroup(GroupOf(2));
     ASSERT_TRUE(Own && Foe);
+    JoinSpearman(S(), *Own);
     F = Game->FightDialog.get();
   }
   void TearDown() override {
     if (F && F->Fight.Attacker) F->End();
     TGameFixture::TearDown();
   }
-  // Prepares a battle of the human's group on the computer's without showing it.
+  // Prepares a battle of the human's group on the computer's pack without showing it.
   void Prepare() { F->StartBattle(Own, Foe); }
   // The 16-byte orders as words.
   static std::vector<u32> Orders(std::initializer_list<TFightAction> orders) {

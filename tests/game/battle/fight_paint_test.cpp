@@ -46,6 +46,11 @@ class FightPicture : public TGameFixture {
     TGameFixture::SetUp();
     if (StartsAlone()) return;
     Begin(1);
+    // The sorceress with a spearman at her side: two attackers, the first
+    // a caster.
+    Own = S().FindGroup(CasterGroupOf(S(), 1));
+    ASSERT_NE(Own, nullptr);
+    JoinSpearman(S(), *Own);
     Fight();
   }
   virtual bool StartsAlone() const { return false; }
@@ -82,13 +87,14 @@ class FightPicture : public TGameFixture {
 };
 
 TEST_F(FightPicture, OrderPhase) {
-  // The first attacker selected and a wolf under the pointer: both marked
-  // on the field and on their panels; the owners' portraits in the corners.
-  F->Selected = 0;
+  // The spearman selected and a wolf under the pointer: both marked on the
+  // field and on their panels; the owners' portraits in the corners. The
+  // sorceress casts a spell on herself.
+  F->Selected = 1;
   F->Hovered = 4;
-  F->Panels[0]->Marked = F->Panels[4]->Marked = 1;
-  F->Fight.SetAttackAction(0, 4);
-  F->Fight.SetSpellAction(1, 1, 66);
+  F->Panels[1]->Marked = F->Panels[4]->Marked = 1;
+  F->Fight.SetAttackAction(1, 4);
+  F->Fight.SetSpellAction(0, 0, 66);
   F->StatusText = "Gew\xE4hlter Einheit Befehle geben";
   Expect("battle_orders", true);
 }
@@ -130,7 +136,7 @@ TEST_F(FightPicture, SpellInFlight) {
   F->CurrentSpell->Scenario = &S();
   F->CurrentSpell->Init(spell, 100);
   ASSERT_TRUE(F->CurrentSpell->FlightSprite);
-  F->CurrentSpell->Start(F->Units[1].X, F->Units[1].Y, F->Units[4].X, F->Units[4].Y);
+  F->CurrentSpell->Start(F->Units[0].X, F->Units[0].Y, F->Units[4].X, F->Units[4].Y);
   const u32 steps = F->CurrentSpell->CastLength + F->CurrentSpell->FlightLength / 2;
   for (u32 i = 0; i < steps; ++i) F->CurrentSpell->Tick();
   Foe->Units[0]->AddWound(12);
@@ -138,12 +144,12 @@ TEST_F(FightPicture, SpellInFlight) {
 }
 
 TEST_F(FightPicture, MidRound) {
-  // A walker between two cells, a caster with the spell at its hands, a
+  // A caster with the spell at its hands, a walker between two cells, a
   // striking wolf, a wolf flinching and a skeleton falling.
   struct {
     i32 C, Anim, Facing, Frame, Dx;
-  } poses[] = {{0, Main::faWalking, 2, 2, 30},
-               {1, Main::faCasting, 3, 4, 0},
+  } poses[] = {{0, Main::faCasting, 3, 4, 0},
+               {1, Main::faWalking, 2, 2, 30},
                {3, Main::faAttacking, 7, 3, 0},
                {4, Main::faHit, 6, 1, 0},
                {5, Main::faDying, 5, 4, 0}};
@@ -281,6 +287,22 @@ TEST_F(SidesPicture, TheSpearmanMeetsTheLastOfThePack) {
   Fight();
   Orders(0, CombatantOf(Builder::WolfKind));
   Expect("battle_mission3", true);
+}
+
+// The network scenario's parties meet: the first party's knight and
+// spearman in the player's blue, the second's wolf warriors and wolf in the
+// wolves' red and pelt, each side with its own face in its corner.
+TEST_F(SidesPicture, TheNetworkPartiesMeetEachInItsFolk) {
+  Headless->StartScenario(Builder::NetworkScenarioFile);
+  F = Game->FightDialog.get();
+  Own = GroupAt(4, 5);
+  Foe = GroupAt(11, 9);
+  ASSERT_TRUE(Own && Foe);
+  Fight();
+  ASSERT_EQ(F->Fight.AttackerCount(), 2);
+  ASSERT_EQ(F->Fight.DefenderCount(), 3);
+  Orders(CombatantOf(Builder::KnightKind), CombatantOf(Builder::WolfWarriorKind));
+  Expect("battle_network", true);
 }
 
 // Blows on one unit a moment apart: the older number stands a line above

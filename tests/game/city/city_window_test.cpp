@@ -38,10 +38,16 @@ class CityScreen : public TGameFixture {
     ASSERT_NE(City, nullptr);
     Win = Game->CityWindow.get();
   }
-  void Enter() {
-    Act({atSelect, GroupOf(1)});
+  // The group (the knight's when none is named) walks in.
+  void Enter(u32 group = 0) {
+    const TGroup* entering = S().FindGroup(group ? group : GroupOf(1));
+    ASSERT_NE(entering, nullptr);
+    Entered = entering->GetUnitCount();
+    Act({atSelect, entering->ID});
     Act({atEnterCity, City->ID});
   }
+  // The sorceress's group, beside the knight's.
+  u32 SorceressGroup() const { return CasterGroupOf(S(), 1); }
   // Runs what the window posted.
   void Settle() { Headless->Settle(); }
   std::string LastMessage() const { return Game->Messages.empty() ? "" : Game->Messages.back(); }
@@ -57,6 +63,8 @@ class CityScreen : public TGameFixture {
 
   TCity* City = nullptr;
   Main::TCityWindow* Win = nullptr;
+  // The units of the group that walked in.
+  i32 Entered = 0;
 };
 
 TEST(CityLayout, ButtonsThresholdAndRecruitRows) {
@@ -112,7 +120,7 @@ TEST_F(CityScreen, OpensAndLeavesNeverTrappingThePlayer) {
   EXPECT_FALSE(Win->IsVisible());
   EXPECT_TRUE(Game->MapWindow->IsVisible());
   EXPECT_EQ(Player(1).GetSelectedCity(), City);
-  EXPECT_EQ(City->DepartureGroup->GetUnitCount(), 2) << "the group waits at the gate";
+  EXPECT_EQ(City->DepartureGroup->GetUnitCount(), Entered) << "the group waits at the gate";
 }
 
 // Entering a city executes for every player; hiding the game leaves it.
@@ -120,7 +128,7 @@ TEST_F(CityScreen, DeactivatingLeavesAnOpenCity) {
   Enter();
   EXPECT_TRUE(S().CityScreenOpen);
   EXPECT_EQ(Game->CityWindow->City, City);
-  EXPECT_EQ(City->DepartureGroup->GetUnitCount(), 2);
+  EXPECT_EQ(City->DepartureGroup->GetUnitCount(), Entered);
   EXPECT_FALSE(Game->MapWindow->IsVisible()) << "the city hides the map";
   Game->Deactivate();
   EXPECT_FALSE(S().CityScreenOpen);
@@ -149,7 +157,9 @@ TEST_F(CityScreen, ABuildingNeedsASelectedUnitAndMerchantsComeAndGo) {
 // A press that moves less than 6 pixels moves nothing but selects; a drag to
 // the other units moves the unit and selects the one left.
 TEST_F(CityScreen, DraggingAndDoubleClickingMoveUnits) {
+  JoinSpearman(S(), *S().FindGroup(GroupOf(1)));
   Enter();
+  ASSERT_EQ(Entered, 2);
   TUnit* first = City->DepartureGroup->Units[0];
   TUnit* second = City->DepartureGroup->Units[1];
   const i32 others = City->Units.Count();
@@ -195,6 +205,49 @@ TEST_F(CityScreen, DraggingAndDoubleClickingMoveUnits) {
   EXPECT_EQ(Win->SelectedUnit, first);
   Settle();
   EXPECT_EQ(City->DepartureGroup->Units[0], first);
+}
+
+// The knight and the sorceress are heroes both, and a group holds one: once
+// she stays behind in the city, the knight's group cannot take her, by a
+// drag or by a double click, and the screen says why, as the map does.
+TEST_F(CityScreen, ASecondHeroIsRefusedAndTheScreenSaysWhy) {
+  Enter(SorceressGroup());
+  TUnit* sorceress = City->DepartureGroup->Units[0];
+  ASSERT_TRUE(sorceress && sorceress->Hero);
+  Win->MoveUnit(clDeparture, sorceress->ID, clUnits, -1);
+  Act({atLeaveCity});
+  Enter();
+  ASSERT_EQ(City->DepartureGroup->GetUnitCount(), 1);
+  ASSERT_TRUE(City->DepartureGroup->HasHero());
+  Win->ShowAllOthers = 1;
+  Win->LayoutGrids();
+  const i32 row = City->Units.IndexOf(sorceress) - (Win->OthersScroll->IsVisible() ? Win->OthersScroll->Position : 0);
+  ASSERT_GE(row, 0);
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"a double click",
+       [&] {
+         const Base::TRect cell = Win->OthersGrid->GetCellRect(row, 0);
+         Win->GridDoubleClicked(Win->OthersGrid, DXWin::mbLeft, cell.Left + 5, cell.Top + 5);
+       }},
+      {"a drag",
+       [&] {
+         Press(Win->OthersGrid, row, 0);
+         const Plat::TPoint from = CellCentre(Win->OthersGrid, row, 0);
+         Win->PointerMoved(from.X + 10, from.Y);
+         ASSERT_TRUE(Win->Dragging);
+         const Plat::TPoint to = CellCentre(Win->DepartureGrid, 0, 1);
+         Win->ButtonReleased(to.X, to.Y);
+       }},
+  };
+  for (const auto& [name, way] : ways) {
+    SCOPED_TRACE(name);
+    Game->Messages.clear();
+    way();
+    Settle();
+    EXPECT_EQ(LastMessage(), Main::TwoHeroesMessage);
+    EXPECT_EQ(sorceress->Container, City) << "she stays in the city";
+    EXPECT_EQ(City->DepartureGroup->GetUnitCount(), 1);
+  }
 }
 
 // Pointer input as the shell's window procedure hands it to the window
@@ -371,13 +424,14 @@ TEST_F(CityScreen, PurchaseChecksRefuseInOrder) {
 // is told; a unit with nothing to refill finds the button disabled at the
 // price 0, as one who is not human finds the tavern's.
 TEST_F(CityScreen, FirstActionsRefuseOrStayDisabled) {
-  Enter();
+  JoinSpearman(S(), *S().FindGroup(SorceressGroup()));
+  Enter(SorceressGroup());
   TGroup* group = City->DepartureGroup.get();
   TUnit* caster = nullptr;
   TUnit* noCaster = nullptr;
   for (TUnit* u : group->Units)
     if (u) (u->Effective.Mana.ValueAt(u->Effective.Level) > 0 ? caster : noCaster) = u;
-  ASSERT_TRUE(caster && noCaster) << "the demo's group holds a caster and a unit that casts nothing";
+  ASSERT_TRUE(caster && noCaster) << "the group holds a caster and a unit that casts nothing";
   auto drain = [](GameData::TUnitProperty& pool, i32 level) { pool.Current = pool.ValueAt(level) / 2; };
   auto fill = [](GameData::TUnitProperty& pool, i32 level) { pool.Current = pool.ValueAt(level); };
   struct TCase {

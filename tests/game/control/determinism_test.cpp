@@ -82,7 +82,7 @@ const TDeterminismCase Cases[] = {
      [](TScenario&) { return std::vector<TActionRecord>(4, Record({atEndTurn})); }},
     {"an attack fought out with battle spells", 1, TeachBattleSpells,
      [](TScenario& s) {
-       return std::vector<TActionRecord>{Record({atSelect, FirstGroupOf(s, 1)}),
+       return std::vector<TActionRecord>{Record({atSelect, CasterGroupOf(s, 1)}),
                                          Record({atAttackGroup, FirstGroupOf(s, 2)}), Record({atEndTurn})};
      }},
     {"computer turns casting on the map", 1, TeachScouting,

@@ -54,7 +54,8 @@ if [ "$mode" = fight ]; then
   for side in host guest; do
     echo "$side:"
     grep -a "^TOLD\|^WINNER\|^MESSAGE" "$work/$side.out"
-    grep -aq "^TOLD .*hat keine Einheit mehr" "$work/$side.out" || fail "the $side's player was not told"
+    # The pages are Windows-1252: "." matches their umlauts only byte-wise.
+    LC_ALL=C grep -aq "^TOLD .*hat keine Einheit mehr" "$work/$side.out" || fail "the $side's player was not told"
     grep -aq "^MESSAGES 0$" "$work/$side.out" || fail "the $side's game broke off"
   done
   a=$(grep -a "^WINNER " "$work/host.out")

@@ -229,9 +229,9 @@ TEST_P(NetworkBattle, BothMachinesFightTheSameBattle) {
       KeepMissionGoing(s);
       Pack = FirstGroupOf(s, 2);
       TeachBattleSpells(s);
-      // The pack waits beside the human's group.
+      // The pack waits beside the human's caster.
       TGroup* pack = s.FindGroup(Pack);
-      const TGroup* own = s.FindGroup(FirstGroupOf(s, 1));
+      const TGroup* own = s.FindGroup(CasterGroupOf(s, 1));
       pack->X = static_cast<i16>(own->X + 40);
       pack->Y = own->Y;
       if (c.Ownerless) pack->SetOwner(NoOwner);

@@ -63,7 +63,8 @@ class SaveGame : public TGameFixture {
 
 TEST_F(SaveGame, ASaveLoadsToTheSameGame) {
   StartMission(1);
-  Act({atSelect, GroupOf(1)});
+  const u32 walker = GroupOf(1);
+  Act({atSelect, walker});
   Act({atMove, 6, 7, 0, 0, 0, 0, 1});
   Player(1).Gold = 4321;
   // What later turns read besides the scenario: the selections and what the
@@ -99,7 +100,7 @@ TEST_F(SaveGame, ASaveLoadsToTheSameGame) {
   EXPECT_TRUE(Player(1).CanSee(S().FindGroup(sightedID)));
   EXPECT_TRUE(static_cast<TCorpse*>(S().FindMapObject(corpseID))->Seen);
   ASSERT_NE(Player(1).GetSelectedGroup(), nullptr);
-  EXPECT_EQ(Player(1).GetSelectedGroup()->ID, GroupOf(1));
+  EXPECT_EQ(Player(1).GetSelectedGroup()->ID, walker);
   EXPECT_EQ(Player(1).Selection->Selected, 1);
   EXPECT_EQ(Player(2).Selection, nullptr);
   EXPECT_EQ(Player(2).LastSelectionID, GroupOf(2));
@@ -140,6 +141,7 @@ TEST_F(SaveGame, ANetworkSavePlaysOnWithTheComputerForTheOtherMachines) {
 TEST_F(SaveGame, ADepartureGroupGoesBackIntoTheCity) {
   StartMission(1);
   TCity* city = City();
+  JoinSpearman(S(), *S().FindGroup(GroupOf(1)));
   Act({atSelect, GroupOf(1)});
   Act({atEnterCity, city->ID});
   Act({atLeaveCity});
@@ -380,9 +382,12 @@ TEST_F(SaveGame, TheListTakesWellNamedSavesWithGoodHeaders) {
 TEST_F(SaveGame, UnitsInACityWatchItsSurroundingsAfterALoad) {
   StartMission(1);
   TCity* city = City();
-  Act({atSelect, GroupOf(1)});
-  Act({atEnterCity, city->ID});
-  Act({atLeaveCity});
+  // The knight's group and the sorceress's walk in, each in turn.
+  for (i32 n = 0; n < 2 && GroupOf(1); ++n) {
+    Act({atSelect, GroupOf(1)});
+    Act({atEnterCity, city->ID});
+    Act({atLeaveCity});
+  }
   Game->SaveGame("05.sav", false, false);
   Game->LoadGame("05.sav");
   ASSERT_EQ(GroupOf(1), 0u) << "no group of the player's on the map";

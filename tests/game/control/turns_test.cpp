@@ -117,6 +117,7 @@ TEST_F(Turns, ResultMessages) {
 TEST_F(Turns, RecordsAreExecutedByType) {
   StartMission(1);
   TGroup* group = S().FindGroup(GroupOf(1));
+  JoinSpearman(S(), *group);
   // Selecting a group outside the view moves the view there.
   S().ViewX = 5000;
   Act({atSelect, group->ID});

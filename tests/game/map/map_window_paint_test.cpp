@@ -1,8 +1,8 @@
 // The map window's picture on the software display: demo mission 1 with the
-// hero selected, the path arrows to a hovered field far enough away that the
-// costs pass the attack reserve and the action points, the cost number at
-// its end, and the dotted range of an armed spell; a corpse as it lies; a
-// generated map's save, whose picture is the screen's.
+// sorceress selected, the path arrows to a hovered field far enough away
+// that the costs pass the attack reserve and the action points, the cost
+// number at its end, and the dotted range of her armed spell; a corpse as it
+// lies; a generated map's save, whose picture is the screen's.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -46,7 +46,7 @@ class MapPicture : public TGameFixture {
 
 TEST_F(MapPicture, PathArrowsWithTheirCostAndTheSpellRange) {
   StartMission(1);
-  TGroup* hero = S().FindGroup(GroupOf(1));
+  TGroup* hero = S().FindGroup(CasterGroupOf(S(), 1));
   ASSERT_NE(hero, nullptr);
   Act({atSelect, hero->ID});
   Main::TMapWindow& w = *Game->MapWindow;
@@ -58,7 +58,7 @@ TEST_F(MapPicture, PathArrowsWithTheirCostAndTheSpellRange) {
   const i32 last = S().MoveCosts[static_cast<std::size_t>(S().FieldIndex(fx, fy))];
   EXPECT_GT(last, hero->GetMinActionPoints()) << "the walk goes beyond this turn's reach";
   Game->ArmedSpell = 2;
-  Game->ArmedCaster = 1;
+  Game->ArmedCaster = 0;
   Plat::TSurface* back = Display->Back();
   Display->Framework().Device3D->BeginScene();
   w.PaintMap(back, w.ViewRect);

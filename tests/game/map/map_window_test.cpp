@@ -141,25 +141,22 @@ TEST_F(MapWindow, RefusalsAreToldAndPostNothing) {
   EXPECT_EQ(Click(At(Orcs->X, Orcs->Y)).Type(), atNone);
   EXPECT_EQ(Game->Messages.back(), "Vereinigung nicht m\xF6glich. Zu viele Einheiten in der Gruppe");
   Orcs->OwnerIndex = 2;
-  // Two own groups that each bring a hero.
-  TUnit* second = Hero->Units[1];
-  ASSERT_TRUE(second && Hero->Units[0]);
-  S().DetachUnit(second, false, false);
-  S().PlaceNewUnit(1, Hero->FieldX() + 3, Hero->FieldY(), second, false, false, false, false);
-  TGroup* other = second->GetGroup();
+  // Two own groups that each bring a hero: the knight's and the sorceress's.
+  TGroup* other = S().FindGroup(CasterGroupOf(S(), 1));
   ASSERT_TRUE(other && other != Hero);
-  const i32 merge = Hero->CheckMerge(other);
-  ASSERT_NE(merge, 1);
-  Headless->Settle();
+  ASSERT_EQ(Hero->CheckMerge(other), 2);
   const Plat::TPoint p = At(other->X, other->Y);
-  if (merge == 2) {
-    EXPECT_EQ(Classify(p), TClickOutcome::TwoHeroes);
-    EXPECT_EQ(Click(p).Type(), atNone);
-    EXPECT_EQ(Game->Messages.back(), "Vereinigung nicht m\xF6glich. Es befinden sich Helden in beiden Gruppen.");
-  } else {
-    EXPECT_EQ(Classify(p), TClickOutcome::Join);
-    EXPECT_EQ(Click(p).Words[4], 1u);
-  }
+  EXPECT_EQ(Classify(p), TClickOutcome::TwoHeroes);
+  EXPECT_EQ(Click(p).Type(), atNone);
+  EXPECT_EQ(Game->Messages.back(), "Vereinigung nicht m\xF6glich. Es befinden sich Helden in beiden Gruppen.");
+  // An own group without a hero is joined.
+  auto* spearman = new TUnit;
+  spearman->SetPrototype(FindUnitPrototype(5));
+  S().PlaceNewUnit(1, Hero->FieldX() + 2, Hero->FieldY(), spearman, true, false, true, false);
+  const TGroup* plain = spearman->GetGroup();
+  ASSERT_TRUE(plain && plain != Hero && plain != other);
+  EXPECT_EQ(Classify(At(plain->X, plain->Y)), TClickOutcome::Join);
+  EXPECT_EQ(Click(At(plain->X, plain->Y)).Words[4], 1u);
   // Nowhere to go: the move costs block every field but the group's own.
   std::fill(S().MoveCosts.begin(), S().MoveCosts.end(), u8{255});
   S().MoveCosts[static_cast<std::size_t>(S().FieldIndex(Hero->FieldX(), Hero->FieldY()))] = 0;
@@ -182,6 +179,8 @@ TEST_F(MapWindow, OrdersThatEndShortAreTold) {
       if (u) u->AddActionPoints(ap - u->Effective.ActionPoints.Current);
     S().ComputeMoveCosts(Hero->FieldX(), Hero->FieldY(), Hero);
   };
+  // The sorceress watches from afar: what comes into view, the knight sees.
+  place(S().FindGroup(CasterGroupOf(S(), 1)), 14, 14);
   const TArea& citySight = City->SightFields();
   i32 besideX = -1, besideY = -1;
   struct TCase {
@@ -223,7 +222,7 @@ TEST_F(MapWindow, OrdersThatEndShortAreTold) {
       {"a foe comes into view on the way",
        [&] {
          Orcs->Sighted = 0;
-         place(Orcs, homeX + 8, homeY + 1);
+         place(Orcs, homeX + 7, homeY + 1);
          EXPECT_FALSE(Player(1).IsFieldVisible(Orcs->FieldX(), Orcs->FieldY()));
          return AtField(homeX + 6, homeY);
        },

@@ -122,7 +122,7 @@ TEST_F(Conversations, AnAreasConversationShowsOnce) {
     std::vector<std::pair<u32, u32>> Walks;  // fields; (0, 0) ends the turn
   };
   const TCase cases[] = {
-      {1, "Hier beginnt der Pass.", {{7, 7}, {0, 0}, {0, 0}, {0, 0}}},
+      {1, "Hier beginnt der Pass.", {{8, 6}, {0, 0}, {0, 0}, {0, 0}}},
       {2, "Das Wasser ist kalt.", {{9, 13}, {0, 0}, {8, 13}, {9, 13}, {0, 0}, {8, 13}, {9, 13}}},
   };
   for (const TCase& c : cases) {

@@ -343,6 +343,19 @@ TEST_F(CityMoves, RefusedMovesLeaveTheUnitWhereItWas) {
   EXPECT_EQ(Kept->Container, City);
 }
 
+// A record that would give the departure group a second hero (a peer's, or
+// a computer's bringing its units out) leaves the hero in the city; a unit
+// that is no hero still joins.
+TEST_F(CityMoves, TheDepartureGroupTakesNoSecondHero) {
+  City->DepartureGroup->AddUnit(NewUnit(Knight), false, false, false);
+  TUnit* hero = CityUnit(Knight, 3);
+  City->MoveUnit(clUnits, hero->ID, clDeparture, -1);
+  EXPECT_EQ(hero->Container, City);
+  EXPECT_EQ(City->DepartureGroup->GetUnitCount(), 2);
+  City->MoveUnit(clUnits, Kept->ID, clDeparture, -1);
+  EXPECT_EQ(Kept->Container, City->DepartureGroup.get());
+}
+
 TEST_F(CityMoves, ActionRecordsGoToTheCurrentPlayer) {
   Scenario->CurrentPlayerIndex = 2;
   u32 counter = Scenario->ActionCounter;
@@ -560,6 +573,23 @@ TEST_F(CityTest, EnteringAFullDepartureGroupKeepsTheRestInTheCity) {
   EXPECT_EQ(City->DepartureGroup->Units[2], first);
   EXPECT_EQ(UnitList(), (std::vector<TUnit*>{second}));
   EXPECT_EQ(second->Container, City);
+}
+
+// The departure group waits in the city with a hero (the screen was left)
+// when a group with another hero enters: the departure group takes the
+// soldier, and the second hero stays among the city's units.
+TEST_F(CityTest, EnteringWhereAHeroWaitsKeepsTheSecondHeroInTheCity) {
+  Scenario->CurrentPlayerIndex = 1;
+  TUnit* waiting = NewUnit(Knight);
+  City->DepartureGroup->AddUnit(waiting, false, false, false);
+  TGroup* group = NewGroup(1, 7, 8, {Soldier, Knight});
+  TUnit* hero = group->Units[0];
+  TUnit* soldier = group->Units[1];
+  ASSERT_TRUE(hero->Hero && !soldier->Hero);
+  City->Enter(group);
+  EXPECT_EQ(Departure(), (std::vector<TUnit*>{waiting, soldier, nullptr}));
+  EXPECT_EQ(UnitList(), (std::vector<TUnit*>{hero}));
+  EXPECT_EQ(hero->Container, City);
 }
 
 TEST_F(CityTest, LeavingAndDisbanding) {

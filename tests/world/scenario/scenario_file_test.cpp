@@ -153,6 +153,32 @@ TEST_F(ScenarioFile, TheThirdMissionWaitsForTransferredUnits) {
   EXPECT_GT(s.Background->Width, 0);
 }
 
+// A group holds one hero at most: joining refuses a second one, so two
+// heroes who started in one group could never join again once parted.
+TEST_F(ScenarioFile, EveryDemoGroupStartsWithOneHeroAtMost) {
+  Builder::TScenarioParams generated;
+  generated.Width = generated.Height = 32;
+  generated.Groups = 80;
+  const std::pair<const char*, std::string> scenarios[] = {
+      {"demo1.scn", World->ScenarioFile("demo1.scn")}, {"demo2.scn", World->ScenarioFile("demo2.scn")},
+      {"demo3.scn", World->ScenarioFile("demo3.scn")}, {"net1.scn", World->ScenarioFile("net1.scn")},
+      {"generated", Builder::GenerateScenario(generated)}};
+  i32 heroes = 0;
+  for (const auto& [name, bytes] : scenarios) {
+    SCOPED_TRACE(name);
+    auto s = TDemoWorld::Load(bytes);
+    for (const TMapObject* o : s->MapObjects) {
+      if (o->Type != otGroup) continue;
+      const auto* g = static_cast<const TGroup*>(o);
+      i32 inGroup = 0;
+      for (i32 k = 0; k < g->GetUnitCount(); ++k) inGroup += g->Units[k]->Hero != 0;
+      EXPECT_LE(inGroup, 1) << "group " << g->ID;
+      heroes += inGroup;
+    }
+  }
+  EXPECT_GT(heroes, 5) << "the heroes are where the test looks";
+}
+
 TEST_F(ScenarioFile, HeaderAloneAgreesWithTheFullRead) {
   for (const std::string& bytes : {World->ScenarioFile("demo1.scn"), World->ScenarioFile("demo2.scn"), Small()}) {
     Data::TMemoryStream s(bytes);

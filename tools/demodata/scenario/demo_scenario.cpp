@@ -346,7 +346,8 @@ void GiveMissionGoal(TScenarioMaker& m, const std::string& name, const std::vect
 // Where mission 1's pack lies, as its texts say: in the east, behind the
 // wood.
 constexpr i32 PackCampX = 12, PackCampY = 8, PackCampRadius = 2;
-// Where the heroes start: a track leads east from there through the wood.
+// Where the knight starts, the sorceress one field behind him (a group
+// holds one hero at most): a track leads east from there through the wood.
 constexpr i32 HeroesX = 4, HeroesY = 6;
 
 // Player 2's pack stays by its camp and falls on whoever comes within
@@ -390,12 +391,14 @@ void Demo1(TScenarioMaker& m) {
   s.AddAlias("GEGNER", 2);
   m.AddPlayers(3);
   const TCity* fortress = m.AddCity("Grenzfeste", 1, 2, 2);
-  m.AddGroup(1, HeroesX, HeroesY, {Knight, Sorceress});
+  m.AddGroup(1, HeroesX, HeroesY, {Knight});
+  m.AddGroup(1, HeroesX - 1, HeroesY, {Sorceress});
   const TGroup* pack = m.AddGroup(2, PackCampX, PackCampY, {Wolf, Wolf, Skeleton});
   m.AddGroup(0, 13, 3, {Skeleton});
   m.AddDoodle(TreeDoodle, Centre(7), Centre(4));
   m.AddDoodle(RockDoodle, Centre(9), Centre(9));
   m.AddDoodle(SpringDoodle, Centre(5), Centre(12));
+  s.Players[1]->StartArea->AddField(HeroesX - 1, HeroesY);
   s.Players[1]->StartArea->AddField(HeroesX, HeroesY);
   s.Players[2]->StartArea->AddField(PackCampX, PackCampY);
   TArea* pass = m.AddArea({Field(10, 7), Field(10, 8), Field(11, 7), Field(11, 8)});
@@ -642,10 +645,11 @@ void Demo3(TScenarioMaker& m) {
   SetBattleBackgrounds(s);
 }
 
-// A party's sorceress in a network game: she casts from the start and can
-// learn the mage's spells, which she does not know yet.
+// A party's caster in a network game, the sorceress of the first party and
+// the witch of the second: she casts from the start and can learn the
+// mage's spells, which she does not know yet.
 TUnit* NetworkCaster(TScenarioMaker& m, u8 party) {
-  TUnit* u = m.NewUnit(Sorceress, party);
+  TUnit* u = m.NewUnit(party == 1 ? Sorceress : Witch, party);
   u->Base.KnownSpells = 0;
   for (i32 n : {40, 17, 4, 11, 44, 33}) u->Base.KnownSpells |= MaskBit(n);
   u->Base.Recalc();
@@ -654,7 +658,8 @@ TUnit* NetworkCaster(TScenarioMaker& m, u8 party) {
 }
 
 // Each party's goal in a network game: it has won once the other party has
-// no unit left, in groups or in its town, and lost once it has none itself.
+// no unit left, in groups or in its town (its defenders, the units it keeps
+// and those on its tavern's hire list), and lost once it has none itself.
 // Each party reads its outcome in its own turn, since a page shows only on
 // the machine whose turn it is; whoever reads second ends the game with the
 // winner's word, so that every machine ends it with the same winner, and
@@ -668,9 +673,9 @@ void GiveNetworkGoals(TScenarioMaker& m) {
   u32 goals[3] = {};
   for (i32 party : {1, 2}) {
     goals[party] = m.AddObjective("Das Grenzland",
-                                  std::string("Besiege ") + foes[party] +
-                                      ". Wer keine Einheit mehr hat, weder im Feld noch in seiner Stadt, hat das "
-                                      "Grenzland verloren.",
+                                  std::string("Besiege ") + foes[party] + ": nimm seine Stadt ein und schlage "
+                                      "sein Heer. Wer keine Einheit mehr hat, weder im Feld noch in seiner Stadt noch "
+                                      "im Wirtshaus seiner Stadt zum Anheuern, hat das Grenzland verloren.",
                                   party)
                        ->ID;
   }
@@ -697,6 +702,39 @@ void GiveNetworkGoals(TScenarioMaker& m) {
                           "<IFTRUE(LOCAL1)><SETRESULT(1)><ENDIF>", "<IFTRUE(LOCAL3)><SETRESULT(-1)><ENDIF>"});
     goal->FinalConversationID = final->ID;
     goal->GiveToPlayer(party);
+  }
+}
+
+// Each party's plan, for whenever the computer plays it: its army marches to
+// the gate of the other party's town, fighting what it meets on the way, and
+// once there takes the town; its own town's defender stays at home. Without
+// the march a computer would never come for a town (it attacks no unit
+// inside one), and a party whose army in the field has fallen but whose
+// town still stands would never lose. The march is a walk to the gate
+// because a city task walks keeping back points for the attack, a step or
+// less per turn with the demo's action points; from the gate it attacks.
+void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3]) {
+  TScenario& s = m.S();
+  m.GiveUnitsToOpponents();
+  using TTarget = TDemoOpponent::TTarget;
+  for (u8 party : {1, 2}) {
+    auto* plan = dynamic_cast<TDemoOpponent*>(s.Players[party]->AIHandler.get());
+    if (!plan) continue;
+    const TCity* own = towns[party];
+    const TCity* foe = towns[3 - party];
+    std::vector<u32> army, garrison;
+    for (const TMapObject* o : s.MapObjects)
+      if (o->Type == otGroup && static_cast<const TGroup*>(o)->OwnerIndex == party)
+        for (const TUnit* u : static_cast<const TGroup*>(o)->Units)
+          if (u) army.push_back(u->ID);
+    for (const TUnit* u : own->DefenderSlots)
+      if (u) garrison.push_back(u->ID);
+    const TField gate = (*foe->EntranceArea)[0];
+    plan->AddTask(3, TTarget{0, 3, gate.x, gate.y, 0}, 60, army);
+    // Staffed once the march has ended, by whoever can attack the town.
+    plan->AddTask(6, TTarget{foe->ID, 4, foe->AnchorFieldX, foe->AnchorFieldY}, 50, {});
+    // Every defender holds its own town's task, or the attack would take it along.
+    plan->AddTask(6, TTarget{own->ID, 4, own->AnchorFieldX, own->AnchorFieldY}, 40, garrison);
   }
 }
 
@@ -864,20 +902,29 @@ std::string NetworkScenario() {
       if (i != j) s.Players[i]->Relations[j] = static_cast<i8>(i != 0 && j != 0 ? rHostile : rNeutral);
   s.NotCampaign = NetworkScenarioID;
   s.HeaderValue = NetworkScenarioParties;
-  m.AddCity("Nordburg", 1, Nordburg.x, Nordburg.y);
-  m.AddCity("S\xFC" "dtor", 2, Suedtor.x, Suedtor.y);
+  // The first party is the player's folk in blue, the second the wolves'
+  // folk in red, in the field and in their towns alike.
+  TCity* towns[3] = {nullptr, m.AddCity("Nordburg", 1, Nordburg.x, Nordburg.y),
+                     m.AddCity("S\xFC" "dtor", 2, Suedtor.x, Suedtor.y, WolfWarrior)};
+  // Each party's warriors, and beside them its caster in a group of her
+  // own: a group holds one hero at most.
   for (u8 party : {1, 2}) {
-    TGroup* g = m.AddGroup(party, party == 1 ? 4 : 11, party == 1 ? 5 : 9, {Knight, Spearman});
-    g->AddUnit(NetworkCaster(m, party), true, false, true);
+    const TField warriors = party == 1 ? Field(4, 5) : Field(11, 9);
+    const TField caster = party == 1 ? Field(3, 5) : Field(12, 9);
+    if (party == 1)
+      m.AddGroup(party, warriors.x, warriors.y, {Knight, Spearman});
+    else
+      m.AddGroup(party, warriors.x, warriors.y, {WolfWarrior, WolfWarrior, Wolf});
+    m.AddGroup(party, caster.x, caster.y, {})->AddUnit(NetworkCaster(m, party), true, false, true);
+    for (const TField& f : {warriors, caster}) s.Players[party]->StartArea->AddField(f.x, f.y);
   }
   m.AddDoodle(TreeDoodle, Centre(7), Centre(7));
   m.AddDoodle(RockDoodle, Centre(9), Centre(5));
-  s.Players[1]->StartArea->AddField(4, 5);
-  s.Players[2]->StartArea->AddField(11, 9);
   s.MaxLevel = 10;
   s.MusicTracks[0] = s.MusicTracks[2] = s.MusicTracks[3] = 1;
   SetBattleBackgrounds(s);
   GiveNetworkGoals(m);
+  GiveNetworkPlans(m, towns);
   m.Ground = [](i32 px, i32 py) { return DemoGround(NetworkMap, px, py); };
   return m.Bytes(-1, 0);
 }

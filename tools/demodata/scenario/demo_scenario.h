@@ -26,7 +26,7 @@ std::string DoodleFile();
 
 // Mission 1 ("demo1.scn", 16 x 16 flat fields) or 2 ("demo2.scn", 40 x 32
 // with hills, a river and a ford, a camp, a wood, rain and player 1's fog of
-// war): three players with GLOBAL0 to GLOBAL2 set, a hero group for player 1,
+// war): three players with GLOBAL0 to GLOBAL2 set, hero groups for player 1,
 // creatures for player 2, a city of player 1 with merchants, a defender and a
 // recruit, doodles, an area, and a conversation for player 1 in round 1.
 // Mission 3 ("demo3.scn", 16 x 16) is short: a pack of player 2 by a tower,
@@ -38,9 +38,13 @@ std::string DoodleFile();
 constexpr i32 DemoMissionCount = 3;
 std::string DemoScenario(i32 mission);
 // "net1.scn", offered only for network games: 16 x 16, the neutral player
-// and two parties, each with a group (a knight, a spearman and a sorceress)
-// and a town, on a ground of its own ("net1.bkg"). A party that has no unit
-// left, in groups or in its town, has lost: the other one wins.
+// and two parties, each with a town, a group of warriors and a caster in a
+// group of her own, on a ground of its own ("net1.bkg"): the first party
+// the player's folk (a knight and a spearman, a sorceress), the second the
+// wolves' folk (a wolf warrior and two wolves, a witch). Each party's plan
+// for the computer marches its warriors and caster on the other's town. A
+// party that has no unit left, in groups, in its town or on its town's hire
+// list, has lost: the other one wins.
 constexpr const char* NetworkScenarioFile = "net1.scn";
 constexpr const char* NetworkBackgroundFile = "net1.bkg";
 constexpr u32 NetworkScenarioID = 7001;
