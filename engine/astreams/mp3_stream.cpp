@@ -19,6 +19,10 @@ constexpr long HeaderSearchBytes = 131072;
 // A track cut inside its last frame: the reader gives zeros past the end,
 // enough to complete the largest frame, so that frame is played too.
 constexpr std::size_t EndPadding = 4096;
+// A frame is played only when its header lies whole in the source: one cut
+// inside its header would be completed from the zeros into a frame the
+// track never had.
+constexpr off_t HeaderBytes = 4;
 
 }  // namespace
 
@@ -33,6 +37,7 @@ struct TMP3Stream::TDecoder {
   off_t FrameCount = 0;
   // Zeros given after the source's end.
   std::size_t PaddingRead = 0;
+  i64 SourceBytes = 0;
 
   ~TDecoder() {
     CloseReader();
@@ -102,6 +107,7 @@ struct TMP3Stream::TDecoder {
       mpg123_format(Handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     if (mpg123_replace_reader_handle(Handle, ReadSource, SeekSource, nullptr) != MPG123_OK) return false;
     Reading = source;
+    SourceBytes = source->GetSize();
     PaddingRead = 0;
     if (mpg123_open_handle(Handle, this) != MPG123_OK) return false;
     ReaderOpen = true;
@@ -169,6 +175,7 @@ bool TMP3Stream::DecodeFrame() {
       continue;
     }
     if (r != MPG123_OK) return false;
+    if (mpg123_framepos(d.Handle) + HeaderBytes > d.SourceBytes) return false;
     if (bytes >= BlockAlign) {
       d.Block = audio;
       d.BlockBytes = bytes;

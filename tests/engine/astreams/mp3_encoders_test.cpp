@@ -19,10 +19,11 @@ using TestSupport::MakeMedia;
 using TestSupport::ReadFileBytes;
 
 // Four seconds that start loud and wide and go on quiet, so that a
-// variable rate's first frames say little about the rest.
+// variable rate's first frames say little about the rest. The noise is the
+// same on every run, and so are the tracks and where they are cut.
 std::string Source() {
   return MakeMedia("source.wav",
-                   "sox -n -r 44100 -c 2 -b 16 {} synth 0.6 whitenoise vol 0.5 : "
+                   "sox -R -n -r 44100 -c 2 -b 16 {} synth 0.6 whitenoise vol 0.5 : "
                    "synth 3.4 sine 300-2000 sine 500-3000 vol 0.4");
 }
 
@@ -53,27 +54,35 @@ TEST(MP3FromEncoders, PlaysWhatFfmpegDecodesToTheEndAndLoopsWhole) {
   ORV_SKIP_WITHOUT("sox");
   ORV_SKIP_WITHOUT("lame");
   ORV_SKIP_WITHOUT("ffmpeg");
+  ORV_SKIP_WITHOUT("ffprobe");
   const struct {
     const char* Name;
     const char* Lame;
-    double Cut;  // keep this share of the file, cut inside a frame; 0 keeps it whole
+    int Cut;   // in tenths: cut the first frame after this share of the file; 0 keeps it whole
+    int Kept;  // bytes kept of that frame
   } cases[] = {
-      {"vbr-low-without-header", "-t -V 9", 0},
-      {"vbr-high-without-header", "-t -V 0", 0},
-      {"vbr-with-header", "-V 4", 0},
-      {"cbr-8khz-mono", "-b 16 --resample 8 -m m", 0},
-      {"cbr-without-header-cut", "-t -b 128", 0.6},
-      {"vbr-with-header-cut", "-V 2", 0.7},
+      {"vbr-low-without-header", "-t -V 9", 0, 0},
+      {"vbr-high-without-header", "-t -V 0", 0, 0},
+      {"vbr-with-header", "-V 4", 0, 0},
+      {"cbr-8khz-mono", "-b 16 --resample 8 -m m", 0, 0},
+      {"cbr-without-header-cut", "-t -b 128", 6, 100},
+      {"vbr-with-header-cut", "-V 2", 7, 100},
+      // The frame's header alone: played, its missing rest as zeros.
+      {"vbr-cut-after-frame-header", "-V 2", 7, 4},
+      // A header cut short is no frame, whatever the zeros after it.
+      {"vbr-cut-inside-frame-header", "-V 2", 7, 3},
   };
   // The tracks, then ffmpeg's decoding of each in one run.
   std::string encode = "mkdir {} && cd {}", decode = " && ffmpeg -v error -y";
   for (const auto& c : cases) {
     const std::string name = c.Name;
     encode += " && lame --quiet " + std::string(c.Lame) + " '" + Source() + "' " + name + ".mp3";
-    // A few bytes into a frame at any bit rate here.
+    // Frames start where ffprobe's packets do.
     if (c.Cut > 0)
-      encode += " && head -c $(( $(stat -c %s " + name + ".mp3) * " + std::to_string(static_cast<int>(c.Cut * 10)) +
-                " / 10 | 7 )) " + name + ".mp3 > cut && mv cut " + name + ".mp3";
+      encode += " && size=$(stat -c %s " + name + ".mp3) && at=$(ffprobe -v error -select_streams a:0 " +
+                "-show_entries packet=pos -of default=nk=1:nw=1 " + name + ".mp3 | awk -v at=$((size * " +
+                std::to_string(c.Cut) + " / 10)) '$1 >= at { print; exit }') && [ -n \"$at\" ] && head -c $((at + " +
+                std::to_string(c.Kept) + ")) " + name + ".mp3 > cut && mv cut " + name + ".mp3";
     decode += " -i " + name + ".mp3";
   }
   for (std::size_t i = 0; i < std::size(cases); ++i)
