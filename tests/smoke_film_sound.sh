@@ -1,11 +1,10 @@
 #!/bin/sh
 # smoke_film_sound.sh PROGRAM DATATOOL
 # The program plays films at start-up into SDL's disk audio driver, whose
-# file is a pipe that keeps everything written; the sound is then measured
-# in windows of 0.1 s. Each demo film is a steady tone of its own pitch, so
-# each must show as one unbroken loud stretch of that pitch and of the
-# film's length. The intros' places hold the first intro and two story
-# films.
+# file is a pipe that keeps everything written; the sound is then cut into
+# stretches at its pauses. Each demo film is a steady tone of its own pitch,
+# so each must show as one loud stretch of that pitch and of the film's
+# length. The intros' places hold the first intro and two story films.
 set -e
 . "$(dirname "$0")/program_waits.sh"
 work=$(mktemp -d)
@@ -44,32 +43,55 @@ status=0
 grep -q "^video: playing .*/Video/intro1.mpg$" "$work/log" ||
   { echo "FAILED: the film's path is not logged as the system writes it"; cat "$work/log"; status=1; }
 
-# Each window as its left channel's loudness (RMS) and pitch (from its
-# zero crossings).
+# The left channel as stretches of sound between pauses, a pause being a
+# millisecond or more of near silence: each stretch of 10 ms or more as its
+# start and length in seconds, its pitch (from its zero crossings) and its
+# loudness (RMS). Measured from where the sound starts and stops, a film's
+# stretch does not depend on where the films fall in the output.
 od -An -v -td2 -w4 "$work/sound.raw" | awk '
-  { sum += $1 * $1; if (n > 0 && (($1 >= 0) != (last >= 0))) cross++; last = $1; n++ }
-  n == 4410 { printf "%d %d\n", sqrt(sum / n), cross * 5; sum = 0; n = 0; cross = 0 }' >"$work/windows"
+  function take(v, at) {
+    if (n == 0) first = at
+    else if ((v >= 0) != (last >= 0)) cross++
+    sum += v * v; last = v; n++
+  }
+  function end_stretch() {
+    if (n >= 441) printf "%.4f %.4f %d %d\n", first / 44100, n / 44100, cross * 44100 / (2 * n), sqrt(sum / n)
+    n = 0; sum = 0; cross = 0
+  }
+  $1 > -64 && $1 < 64 {
+    if (++quiet <= 44) held[quiet] = $1
+    if (quiet == 44) end_stretch()
+    next
+  }
+  {
+    # A near-silent moment shorter than a pause belongs to the stretch.
+    if (quiet < 44 && n > 0) for (i = 1; i <= quiet; i++) take(held[i], NR - 1 - quiet + i)
+    quiet = 0
+    take($1, NR - 1)
+  }
+  END { end_stretch() }' >"$work/stretches"
 
-# film NAME PITCH TENTHS: the windows of the pitch at the tone's full
-# loudness (about 5650) form one unbroken stretch of the film's length; a
-# pause of a hundredth of a second takes a window below. Where a film starts
-# or ends, a window of tone and silence may count beside it.
+# film NAME PITCH TENTHS: the film's tone at its full loudness (about 5650)
+# is one stretch of that pitch, as long as the film to 0.05 s (the sound
+# comes in blocks of 26 ms); a pause in it, or its sound heard again,
+# makes more than one or a shorter one.
 film() {
-  set -- $(awk -v hz="$2" '
-    { match_ = $1 > 4800 && $2 > hz * 0.95 && $2 < hz * 1.05 }
-    match_ { if (run == 0) start = NR; run++; if (run > best) { best = run; from = start; to = NR } }
-    !match_ { run = 0 }
-    { at[NR] = match_ }
+  verdict=$(awk -v hz="$2" -v tenths="$3" '
+    $3 > hz * 0.95 && $3 < hz * 1.05 && $4 > 4800 { n++; at = $1; length_ = $2 }
     END {
-      stray = 0
-      for (i = 1; i <= NR; i++) if (at[i] && (i < from - 2 || i > to + 2)) stray++
-      printf "%d %d %d %d\n", best, from, to, stray
-    }' "$work/windows") "$1" "$2" "$3"
-  echo "$5: $1 windows of $6 Hz in one stretch, from window $2 to $3"
-  if [ "$1" -lt $(($7 - 2)) ] || [ "$1" -gt $(($7 + 1)) ] || [ "$4" -gt 0 ]; then
-    echo "FAILED: $5 should sound for $7 tenths of a second without a pause"
-    status=1
-  fi
+      printf "%d stretch%s of %d Hz", n, n == 1 ? "" : "es", hz
+      if (n == 1) printf ", %.3f s long from %.3f s", length_, at
+      ok = n == 1 && length_ > tenths / 10 - 0.05 && length_ < tenths / 10 + 0.05
+      print (ok ? "" : " FAILED")
+    }' "$work/stretches")
+  echo "$1: $verdict"
+  case "$verdict" in
+    *FAILED)
+      echo "FAILED: $1 should sound for $(($3 / 10)).$(($3 % 10)) s without a pause; the stretches heard:"
+      cat "$work/stretches"
+      status=1
+      ;;
+  esac
 }
 film intro1 440 30
 film mission1 587 16
