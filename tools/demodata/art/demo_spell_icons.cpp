@@ -141,14 +141,6 @@ u32 Shade(u32 rgb, f32 k) {
   };
   return ch(16) | ch(8) | ch(0);
 }
-u32 Mix(u32 a, u32 b, f32 t) {
-  t = std::clamp(t, 0.0f, 1.0f);
-  const auto ch = [&](i32 shift) {
-    const f32 v = static_cast<f32>(a >> shift & 0xFF) * (1 - t) + static_cast<f32>(b >> shift & 0xFF) * t;
-    return static_cast<u32>(v + 0.5f) << shift;
-  };
-  return ch(16) | ch(8) | ch(0);
-}
 
 f32 SwordShape(TP p) {
   return Min({Polygon(p, {{18.2f, 26}, {21.8f, 26}, {21.8f, 9}, {20, 4.5f}, {18.2f, 9}}),
@@ -177,7 +169,7 @@ std::vector<TLayer> MotifLayers(TMotif motif, u32 rgb) {
                              Polygon(p, {{8.6f, 18.5f}, {31.4f, 18.5f}, {20, 32}})});
                },
                c, true},
-              {[](TP p) { return Circle(p, 12.5f, 13.5f, 2); }, Mix(c, White, 0.7f), false}};
+              {[](TP p) { return Circle(p, 12.5f, 13.5f, 2); }, MixColour(c, White, 0.7f), false}};
     }
     case TMotif::Drop: {
       const u32 c = own(0x4C90F0);
@@ -185,7 +177,7 @@ std::vector<TLayer> MotifLayers(TMotif motif, u32 rgb) {
                  return std::min(Circle(p, 20, 24, 8), Polygon(p, {{13.1f, 20}, {26.9f, 20}, {20, 5}}));
                },
                c, true},
-              {[](TP p) { return Circle(p, 16.8f, 25, 2.2f); }, Mix(c, White, 0.7f), false}};
+              {[](TP p) { return Circle(p, 16.8f, 25, 2.2f); }, MixColour(c, White, 0.7f), false}};
     }
     case TMotif::Shield: {
       const u32 c = own(0xC8CCD4);
@@ -207,7 +199,7 @@ std::vector<TLayer> MotifLayers(TMotif motif, u32 rgb) {
                  return d;
                },
                c, true},
-              {[](TP p) { return Circle(p, 19, 19, 3.5f); }, Mix(c, White, 0.7f), false}};
+              {[](TP p) { return Circle(p, 19, 19, 3.5f); }, MixColour(c, White, 0.7f), false}};
     }
     case TMotif::Flame: {
       const u32 c = own(0xF87020);
@@ -219,7 +211,7 @@ std::vector<TLayer> MotifLayers(TMotif motif, u32 rgb) {
               {[](TP p) {
                  return std::min(Circle(p, 20, 28.5f, 4), Polygon(p, {{16.2f, 27.5f}, {23.8f, 27.5f}, {21, 15}}));
                },
-               Mix(c, 0xFFF6B0, 0.75f), false}};
+               MixColour(c, 0xFFF6B0, 0.75f), false}};
     }
     case TMotif::Bolt:
       return {{BoltShape, own(0xFFE040), true}};
@@ -428,12 +420,12 @@ std::vector<TLayer> MotifLayers(TMotif motif, u32 rgb) {
     case TMotif::Lance: {
       const auto head = [](TP p) { return Polygon(p, {{35, 5}, {24.5f, 10.5f}, {29.5f, 15.5f}}); };
       return {{[=](TP p) { return std::min(Capsule(p, 5, 35, 27, 13, 1.5f), head(p)); }, own(0xD8A860), true},
-              {head, Mix(own(0xD8A860), White, 0.6f), false}};
+              {head, MixColour(own(0xD8A860), White, 0.6f), false}};
     }
     case TMotif::Orb: {
       const u32 c = own(0x80C0FF);
       return {{[](TP p) { return Circle(p, 20, 20, 11); }, c, true},
-              {[](TP p) { return Circle(p, 18, 18, 6); }, Mix(c, White, 0.4f), false},
+              {[](TP p) { return Circle(p, 18, 18, 6); }, MixColour(c, White, 0.4f), false},
               {[](TP p) { return Circle(p, 16, 16, 2.2f); }, White, false}};
     }
     case TMotif::Tower:
@@ -642,14 +634,14 @@ u32 Lit(u32 rgb, TP p) { return Shade(rgb, 1.2f - 0.45f * (p.X + p.Y) / 80); }
 // smoothed over a pixel.
 u32 Paint(u32 below, const TLayer& layer, TP p, bool many) {
   const f32 d = Distance(layer, p, many);
-  if (layer.Outline) below = Mix(below, Ink, 0.5f - (d - 1.3f));
-  return Mix(below, Lit(layer.Rgb, p), 0.5f - d);
+  if (layer.Outline) below = MixColour(below, Ink, 0.5f - (d - 1.3f));
+  return MixColour(below, Lit(layer.Rgb, p), 0.5f - d);
 }
 
 u32 Ground(i32 school, TP p) {
   const f32 dx = p.X - 20, dy = p.Y - 20;
   u32 rgb = Shade(SchoolRgb[school], 1.25f - 0.5f * std::sqrt(dx * dx + dy * dy) / 28);
-  rgb = Mix(rgb, Shade(rgb, 1.3f), 0.5f - Emblem(school, p));
+  rgb = MixColour(rgb, Shade(rgb, 1.3f), 0.5f - Emblem(school, p));
   const f32 edge = std::min(std::min(p.X, p.Y), std::min(40 - p.X, 40 - p.Y));
   if (edge < 1) return Shade(rgb, 0.45f);
   if (edge < 2) return Shade(rgb, std::min(p.X, p.Y) < std::min(40 - p.X, 40 - p.Y) ? 1.35f : 0.7f);

@@ -108,15 +108,6 @@ constexpr i32 FeetY = OvalY + 128 - BoxTop;
 // The figure is drawn at twice the size and halved, so that its edges are smooth.
 constexpr i32 Fine = 2;
 
-u32 Blend(u32 a, u32 b, f32 t) {
-  t = std::clamp(t, 0.0f, 1.0f);
-  const auto ch = [&](i32 shift) {
-    const f32 v = static_cast<f32>(a >> shift & 0xFF) * (1 - t) + static_cast<f32>(b >> shift & 0xFF) * t;
-    return static_cast<u32>(v + 0.5f) << shift;
-  };
-  return ch(16) | ch(8) | ch(0);
-}
-
 // How far (x, y) lies outside the oval's rim, in pixels (negative inside).
 f32 OvalDistance(i32 x, i32 y) {
   const f32 dx = static_cast<f32>(x - OvalX) + 0.5f, dy = static_cast<f32>(y - OvalY) + 0.5f;
@@ -157,13 +148,13 @@ u32 Scenery(u32 sky, i32 x, i32 y) {
   const f32 fx = static_cast<f32>(x), top = static_cast<f32>(OvalY - OvalRY);
   if (y < Horizon) {
     const f32 hills = static_cast<f32>(Horizon) - 16 - 9 * std::sin(fx * 0.031f) - 6 * std::sin(fx * 0.077f + 1);
-    if (static_cast<f32>(y) >= hills) return Blend(Blend(sky, 0x4A6A44, 0.55f), 0xF4ECD8, 0.2f);
-    return Blend(Blend(sky, 0xFFFFFF, 0.15f), 0xFFF4E0,
+    if (static_cast<f32>(y) >= hills) return MixColour(MixColour(sky, 0x4A6A44, 0.55f), 0xF4ECD8, 0.2f);
+    return MixColour(MixColour(sky, 0xFFFFFF, 0.15f), 0xFFF4E0,
                  (static_cast<f32>(y) - top) / (static_cast<f32>(Horizon) - top) * 0.6f);
   }
   const f32 t = static_cast<f32>(y - Horizon) / static_cast<f32>(OvalY + OvalRY - Horizon);
-  const u32 grass = Blend(0x8AAA60, 0x4A6A34, t);
-  return (x * 7 + y * 13) % 29 == 0 || (x * 3 + y * 5) % 41 == 0 ? Blend(grass, 0x30481E, 0.5f) : grass;
+  const u32 grass = MixColour(0x8AAA60, 0x4A6A34, t);
+  return (x * 7 + y * 13) % 29 == 0 || (x * 3 + y * 5) % 41 == 0 ? MixColour(grass, 0x30481E, 0.5f) : grass;
 }
 
 }  // namespace
@@ -195,12 +186,12 @@ TPixelFunction CreatureBookPage(u32 kind) {
     const f32 d = OvalDistance(x, y);
     if (d > 2.5f) return CreatureBookSpread(x, y);
     // A dark rim and a thin line inside it, as drawn in ink round a plate.
-    if (d > -0.5f) return Colour565(Blend(Parchment, 0x3A2410, std::min(1.0f, 2.5f - d)));
+    if (d > -0.5f) return Colour565(MixColour(Parchment, 0x3A2410, std::min(1.0f, 2.5f - d)));
     if (d > -5 && d <= -3.5f) return Colour565(0x6A4A28);
     if (d > -3.5f) return Colour565(Parchment);
     const u32 argb = (*figure)[static_cast<std::size_t>((y - BoxTop) * BoxWidth + (x - BoxLeft))], a = argb >> 24;
     // The painting fades a little toward the paper at its edge.
-    const u32 back = Blend(Scenery(sky, x, y), Parchment, 0.4f * (1 - std::clamp((-d - 5) / 12, 0.0f, 1.0f)));
+    const u32 back = MixColour(Scenery(sky, x, y), Parchment, 0.4f * (1 - std::clamp((-d - 5) / 12, 0.0f, 1.0f)));
     // Dithered by a 4 x 4 pattern below the 16-bit steps, so that the
     // sky's gradient and the figure's shading show no bands.
     constexpr u32 Bayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
