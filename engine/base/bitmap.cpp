@@ -1,7 +1,6 @@
 #include "engine/base/bitmap.h"
 
-#include <cstdio>
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -62,16 +61,16 @@ void WriteBitmap565(const std::string& path, const void* pixels, i32 pitch, i32 
     }
     for (u32 pad = static_cast<u32>(width) * 2; pad < rowBytes; ++pad) file.push_back(0);
   }
-  std::FILE* f = std::fopen(Plat::NativePath(path).c_str(), "wb");
-  auto fail = [&](int code) {
-    throw EStreamError(
-        Format("Cannot create file \"%s\". %s", Plat::DisplayPath(path).c_str(), Plat::SystemErrorText(code).c_str()));
-  };
-  if (!f) fail(errno);
-  bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  const int code = ok ? 0 : errno;
-  if (std::fclose(f) != 0 && ok) fail(errno);
-  if (!ok) fail(code ? code : EIO);
+  // Whole or not at all, as every file the program writes.
+  std::string error;
+  auto out = Plat::TReplacementFile::Create(path, error);
+  if (!out) throw EStreamError(Format("Cannot create file \"%s\". %s", Plat::DisplayPath(path).c_str(), error.c_str()));
+  const auto size = static_cast<std::int64_t>(file.size());
+  if (out->File()->WriteAt(0, file.data(), size) != size)
+    error = out->File()->WriteError();
+  else if (out->Commit(error))
+    return;
+  throw EStreamError(Format("Cannot write file \"%s\". %s", Plat::DisplayPath(path).c_str(), error.c_str()));
 }
 
 }  // namespace Base

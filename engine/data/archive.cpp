@@ -117,7 +117,8 @@ void TArchive::Load() {
   // Loose files in name order; of names that compare equal the first counts.
   std::vector<TFileEntry> loose;
   for (const Plat::TFindData& fd : Plat::FindFiles(LooseDir() + "*.*")) {
-    if (fd.Attributes & Plat::FILE_ATTRIBUTE_DIRECTORY) continue;
+    // A writer's temporary file, left by a crash, is no file of the archive.
+    if ((fd.Attributes & Plat::FILE_ATTRIBUTE_DIRECTORY) || Plat::IsTemporaryFileName(fd.Name)) continue;
     TFileEntry e{TFileEntry::Loose, TFileEntry::Loose, {}, static_cast<i32>(LooseFiles.size())};
     Base::SafeStrCopy(e.Name, fd.Name.c_str(), sizeof e.Name);
     LooseFiles.push_back(fd.Name);

@@ -141,12 +141,107 @@ bool TFile::Flush() { return ::fsync(Handle) == 0; }
 
 void SetWriteFaultAfter(std::int64_t bytes) { writeBudget = bytes < 0 ? -1 : bytes; }
 
+namespace {
+
+// Temporary files of this process so far: with the process's id a name no
+// other writer of this machine makes at the same time.
+std::atomic<std::uint64_t> temporaryCount{0};
+constexpr char TemporaryEnd[] = ".tmp";
+
+// The file a path names, past any symbolic links (a relative link counts from
+// its own folder); the path itself where it is no link, also where nothing
+// is there.
+bool FollowLinks(std::string path, std::string& file, std::string& error) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      file = path;
+      return true;
+    }
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) {
+      error = Utf8ToCp1252(ec.message());
+      return false;
+    }
+    path = target.is_absolute() ? target.string() : (fs::path(path).parent_path() / target).string();
+  }
+  error = ErrorText(ELOOP);
+  return false;
+}
+
+// ".NAME~PID-COUNT.tmp" beside the file: hidden, and told apart from the
+// folder's own files by its end. A long name keeps its start, so that the
+// temporary name stays within a file name's length.
+std::string TemporaryPath(const std::string& file) {
+  const fs::path path(file);
+  std::string name = path.filename().string();
+  if (name.size() > 200) name.resize(200);
+  name = "." + name + "~" + std::to_string(::getpid()) + "-" + std::to_string(++temporaryCount) + TemporaryEnd;
+  return (path.parent_path() / name).string();
+}
+
+// Gives the new file the old one's owner and mode; false when the mode
+// cannot be set.
+bool TakeOwnerAndMode(int handle, const struct stat& old) {
+  struct stat now {};
+  if (::fstat(handle, &now) != 0) return false;
+  // The owner first: a change of owner may clear set-ID bits that the mode
+  // then puts back. Without the right to give the file away, the group
+  // alone may still be kept.
+  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+    if (::fchown(handle, old.st_uid, old.st_gid) != 0 && ::fchown(handle, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // The file is the process's: its content is what matters.
+    }
+  return ::fchmod(handle, old.st_mode & 07777) == 0;
+}
+
+}  // namespace
+
+bool IsTemporaryFileName(const std::string& name) {
+  const std::size_t endSize = sizeof TemporaryEnd - 1;
+  if (name.size() < 2 + endSize || name[0] != '.' || name.compare(name.size() - endSize, endSize, TemporaryEnd) != 0)
+    return false;
+  const std::size_t tilde = name.rfind('~');
+  if (tilde == std::string::npos || tilde < 2) return false;
+  const std::string tail = name.substr(tilde + 1, name.size() - endSize - tilde - 1);
+  const std::size_t dash = tail.find('-');
+  const auto digits = [](const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return dash != std::string::npos && digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1));
+}
+
 std::unique_ptr<TReplacementFile> TReplacementFile::Create(const std::string& path, std::string& error) {
-  std::string target = NativePath(path);
-  // Beside the file, so that the rename stays on one file system.
-  std::string temporary = target + ".tmp";
-  auto file = TFile::OpenNative(temporary, TFile::TMode::Create, error);
-  if (!file) return nullptr;
+  std::string target;
+  if (!FollowLinks(NativePath(path), target, error)) return nullptr;
+  struct stat old {};
+  const bool replaces = ::stat(target.c_str(), &old) == 0;
+  if (replaces && S_ISDIR(old.st_mode)) {
+    error = ErrorText(EISDIR);
+    return nullptr;
+  }
+  // Beside the file, so that the rename stays on one file system. Made new
+  // and never through a link: what is there already is somebody else's.
+  // Until it has the old file's mode, only this user may read it.
+  std::string temporary;
+  int handle = -1;
+  for (int attempt = 0; handle < 0 && attempt < 100; ++attempt) {
+    temporary = TemporaryPath(target);
+    handle = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replaces ? 0600 : 0666);
+    if (handle < 0 && errno != EEXIST && errno != EINTR) break;
+  }
+  if (handle < 0) {
+    error = ErrorText(errno);
+    return nullptr;
+  }
+  auto file = std::shared_ptr<TFile>(new TFile(handle));
+  if (replaces && S_ISREG(old.st_mode) && !TakeOwnerAndMode(handle, old)) {
+    error = ErrorText(errno);
+    file.reset();
+    ::unlink(temporary.c_str());
+    return nullptr;
+  }
   return std::unique_ptr<TReplacementFile>(new TReplacementFile(target, temporary, std::move(file)));
 }
 
@@ -155,24 +250,48 @@ TReplacementFile::~TReplacementFile() {
   if (!Committed) ::unlink(NativeTemporary.c_str());
 }
 
-bool TReplacementFile::Commit(std::string& error) {
+bool TReplacementFile::Flush(std::string& error) {
+  if (Flushed) return true;
   if (!Temporary->Flush()) {
     error = ErrorText(errno);
     return false;
   }
   Temporary.reset();
+  Flushed = true;
+  return true;
+}
+
+bool TReplacementFile::Rename(std::string& error) {
   if (::rename(NativeTemporary.c_str(), NativeTarget.c_str()) != 0) {
     error = ErrorText(errno);
     return false;
   }
   Committed = true;
-  // The new directory entry reaches the disk too.
-  std::string dir = fs::path(NativeTarget).parent_path().string();
+  return true;
+}
+
+// The new directory entry reaches the disk too.
+void TReplacementFile::SyncFolder() const {
+  const std::string dir = fs::path(NativeTarget).parent_path().string();
   int handle = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (handle >= 0) {
     ::fsync(handle);
     ::close(handle);
   }
+}
+
+bool TReplacementFile::Commit(std::string& error) {
+  if (!Flush(error) || !Rename(error)) return false;
+  SyncFolder();
+  return true;
+}
+
+bool TReplacementFile::CommitAll(const std::vector<TReplacementFile*>& files, std::string& error, std::size_t& failed) {
+  for (failed = 0; failed < files.size(); ++failed)
+    if (!files[failed]->Flush(error)) return false;
+  for (failed = 0; failed < files.size(); ++failed)
+    if (!files[failed]->Rename(error)) return false;
+  for (const TReplacementFile* file : files) file->SyncFolder();
   return true;
 }
 

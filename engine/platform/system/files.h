@@ -62,6 +62,7 @@ class TFile {
   bool Flush();
 
  private:
+  friend class TReplacementFile;
   explicit TFile(int handle) : Handle(handle) {}
   int Handle;
   int WriteErrorCode = 0;
@@ -73,7 +74,12 @@ void SetWriteFaultAfter(std::int64_t bytes);
 
 // A file written under a temporary name beside its own and put in its place
 // only once it is complete, so that a failure, a crash or a kill while it is
-// written leaves the old file as it was.
+// written leaves the old file as it was. The temporary file is this
+// writer's alone: made new under a name nobody else holds, never one that
+// was there (a link included), so that two writers of one file each write
+// their own. The new file keeps the old one's mode (and its owner, where
+// the process may set it); where the path is a symbolic link, the file it
+// names is replaced and the link stays.
 class TReplacementFile {
  public:
   // Null when the temporary file cannot be made; error then says why.
@@ -83,19 +89,36 @@ class TReplacementFile {
   TReplacementFile(const TReplacementFile&) = delete;
   TReplacementFile& operator=(const TReplacementFile&) = delete;
 
+  // Null once flushed.
   const std::shared_ptr<TFile>& File() const { return Temporary; }
+  // Puts what was written on the disk and closes the temporary file; false
+  // (with error) when that failed. Commit does it where it was not done.
+  bool Flush(std::string& error);
   // Flushes the temporary file and renames it over the file; false (with
   // error) when either fails, and the old file stays.
   bool Commit(std::string& error);
+  // Commits several files together: all are flushed first, so that a
+  // failure up to there leaves every old file, and only then renamed, one
+  // right after the other. A rename that fails then (rare: each stays in
+  // its own folder) leaves the files before it new; failed is then its
+  // index. Renames are not atomic across files.
+  static bool CommitAll(const std::vector<TReplacementFile*>& files, std::string& error, std::size_t& failed);
 
  private:
   TReplacementFile(std::string nativePath, std::string temporaryPath, std::shared_ptr<TFile> file)
       : NativeTarget(std::move(nativePath)), NativeTemporary(std::move(temporaryPath)), Temporary(std::move(file)) {}
-  std::string NativeTarget;
+  bool Rename(std::string& error);
+  void SyncFolder() const;
+  std::string NativeTarget;  // the file itself, past any links
   std::string NativeTemporary;
   std::shared_ptr<TFile> Temporary;
+  bool Flushed = false;
   bool Committed = false;
 };
+
+// Whether a file name (without folder) is that of a replacement file's
+// temporary: a leftover one is no file of the folder's (an archive's).
+bool IsTemporaryFileName(const std::string& name);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

@@ -120,6 +120,8 @@ TEST_F(Archive, LooseFilesAreListedOnceAtOpening) {
 
   writeBeside("scenario/Map.scn", "m1");
   writeBeside("scenario/MAP.SCN", "m2");
+  // A writer's temporary file, left by a crash, is none of the archive's.
+  writeBeside("scenario/.new.bkg~4711-1.tmp", "half");
   Data::TArchive folder("scenario");
   EXPECT_EQ(folder.Count(), 1);
   Builder::WriteEnciphered(Dir.File("scenario/later.scn"), "later");
