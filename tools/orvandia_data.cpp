@@ -12,6 +12,7 @@
 #include "engine/astreams/audio_list.h"
 #include "engine/base/base.h"
 #include "engine/data/archive.h"
+#include "engine/data/safe_file.h"
 #include "engine/platform/system/files.h"
 #include "engine/platform/system/text.h"
 #include "tools/databuilder/archive_builder.h"
@@ -156,8 +157,15 @@ bool BuildOptions(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   // Text inside the system is Windows-1252; the command line is UTF-8.
+  // A path the game's text cannot hold would be written under another name.
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(Plat::Utf8ToCp1252(argv[i]));
+  for (int i = 1; i < argc; ++i) {
+    if (!Plat::HoldsInCp1252(argv[i])) {
+      std::fprintf(stderr, "orvandia-data: Windows-1252 cannot hold the path \"%s\"\n", argv[i]);
+      return 1;
+    }
+    args.push_back(Plat::Utf8ToCp1252(argv[i]));
+  }
   if (args.empty()) return Usage();
   // Players' streams hold their computer opponent's.
   AIHandler::ConnectToWorld();
@@ -204,9 +212,12 @@ int main(int argc, char** argv) {
             "orvandia-data: the map holds %d of %d groups, %d of %d doodles and %d of %d cities", placed.Groups,
             p.Groups, placed.Doodles, p.Doodles, placed.Cities, p.Cities));
       Plat::CreateDirectories(args[1] + "/scenario");
-      // The ground first: the scenario never names a picture that is not there.
-      Builder::WriteEnciphered(args[1] + "/scenario/" + p.BackgroundFile, ground);
-      Builder::WriteEnciphered(args[1] + "/scenario/" + args[2], bytes);
+      // Together or not at all: the scenario never names a picture that is
+      // not there, nor stands an old one beside a new picture.
+      Data::TSafeFileSet files;
+      Builder::WriteEnciphered(files, args[1] + "/scenario/" + p.BackgroundFile, ground);
+      Builder::WriteEnciphered(files, args[1] + "/scenario/" + args[2], bytes);
+      files.Commit();
     } else if (cmd == "opponents" && args.size() == 2) {
       const std::vector<std::string> streams = Builder::DemoOpponentStreams();
       for (std::size_t i = 0; i < streams.size(); ++i)

@@ -26,12 +26,15 @@ TSafeFileWriter::~TSafeFileWriter() {
   Replacement.reset();
 }
 
-void TSafeFileWriter::Write(const std::string& bytes) {
+void TSafeFileWriter::Write(const std::string& bytes) { Write(bytes.data(), bytes.size()); }
+
+void TSafeFileWriter::Write(const void* data, std::size_t size) {
   // A stream takes at most an i32 at a time.
   constexpr std::size_t piece = 1 << 30;
-  for (std::size_t at = 0; at < bytes.size(); at += piece) {
-    const auto count = static_cast<i32>(std::min(piece, bytes.size() - at));
-    if (Out->Write(bytes.data() + at, count) != count) {
+  const auto* bytes = static_cast<const char*>(data);
+  for (std::size_t at = 0; at < size; at += piece) {
+    const auto count = static_cast<i32>(std::min(piece, size - at));
+    if (Out->Write(bytes + at, count) != count) {
       std::string reason = Replacement->File()->WriteError();
       if (reason.empty()) reason = Base::EWriteError().what();
       throw Base::EWriteError(
@@ -40,12 +43,43 @@ void TSafeFileWriter::Write(const std::string& bytes) {
   }
 }
 
-void TSafeFileWriter::Commit() {
+namespace {
+
+[[noreturn]] void RaiseCannotWrite(const std::string& fileName, const std::string& reason) {
+  throw Base::EStreamError(
+      Base::Format("Cannot write file \"%s\". %s", Plat::DisplayPath(fileName).c_str(), reason.c_str()));
+}
+
+}  // namespace
+
+void TSafeFileWriter::Flush() {
+  // The stream lets go of the file, which is closed once on the disk.
   Out.reset();
   std::string error;
-  if (!Replacement->Commit(error))
-    throw Base::EStreamError(
-        Base::Format("Cannot write file \"%s\". %s", Plat::DisplayPath(FileName).c_str(), error.c_str()));
+  if (!Replacement->Flush(error)) RaiseCannotWrite(FileName, error);
+}
+
+void TSafeFileWriter::Commit() {
+  Flush();
+  std::string error;
+  if (!Replacement->Commit(error)) RaiseCannotWrite(FileName, error);
+}
+
+void TSafeFileSet::Write(const std::string& fileName, const std::string& bytes, bool encipher) {
+  auto file = std::make_unique<TSafeFileWriter>(fileName, encipher);
+  file->Write(bytes);
+  // Closed at once: a large set holds no file open.
+  file->Flush();
+  Files.push_back(std::move(file));
+}
+
+void TSafeFileSet::Commit() {
+  std::vector<Plat::TReplacementFile*> replacements;
+  for (const auto& file : Files) replacements.push_back(file->Replacement.get());
+  std::string error;
+  std::size_t failed = 0;
+  if (!Plat::TReplacementFile::CommitAll(replacements, error, failed)) RaiseCannotWrite(Files[failed]->FileName, error);
+  Files.clear();
 }
 
 }  // namespace Data

@@ -3,8 +3,10 @@
 // previous file as it was.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/data/file_stream.h"
 
@@ -29,15 +31,38 @@ class TSafeFileWriter {
   // the write error naming the file and the system's reason when they do
   // not all reach it.
   void Write(const std::string& bytes);
+  void Write(const void* data, std::size_t size);
+  // After the last write: puts the bytes on the disk; raises a stream error
+  // naming the file and the reason when it cannot. Commit does it where it
+  // was not done.
+  void Flush();
   // Once, after the last write: puts the new file in place of the old one;
-  // raises a stream error when it cannot.
+  // raises a stream error naming the file and the reason when it cannot.
   void Commit();
 
   const std::string FileName;
 
  private:
+  friend class TSafeFileSet;
   std::unique_ptr<Plat::TReplacementFile> Replacement;
   std::unique_ptr<TSubStream> Out;
+};
+
+// Files that appear together or not at all, as far as the file system
+// allows: each is written whole beside its place, and only once every one
+// is on the disk are they put in place, one right after the other. A
+// failure before that leaves every old file as it was.
+class TSafeFileSet {
+ public:
+  // Writes a file of the set beside its place now; raises as
+  // TSafeFileWriter does. Without Commit the old file stays.
+  void Write(const std::string& fileName, const std::string& bytes, bool encipher);
+  // Puts all files written in place; raises a stream error naming the file
+  // that could not be put there, and why.
+  void Commit();
+
+ private:
+  std::vector<std::unique_ptr<TSafeFileWriter>> Files;
 };
 
 }  // namespace Data

@@ -3,7 +3,9 @@
 # Writes that fail part way, as on a full disk: a file-size limit whose
 # signal is ignored makes the write fail with the system's reason. Whatever
 # the command, the file that was there stays as it was, no piece of the new
-# one and no temporary file is left, and the error names the file and why.
+# one and no temporary file is left, and the error names the file and why;
+# files written together stay as they were together. Paths Windows-1252
+# cannot hold are refused; two writers of one file each write their own.
 set -e
 tool=$1
 . "$(dirname "$0")/../demo_data.sh"
@@ -53,15 +55,45 @@ fails 1 "$dir/prog/data.ini" ini "$dir/prog" "$long"
 fails 64 "$dir/out" extract "$dir/good/graphics.dat" unitgfx.gfl "$dir/out"
 fails 64 "$dir/out" decipher "$dir/good/graphics.dat" "$dir/out"
 fails 64 "$dir/out" sound "$dir/good/sounds.dat" music.aul 1 "$dir/out" --wav
-# The ground picture is written first, and fails: the scenario stays too.
+# The ground picture and the scenario appear together or not at all: the
+# ground picture fails, or it is written and the scenario cannot be.
 cp "$dir/data/scenario/$name" "$dir/scenario.before"
 fails 64 "$dir/data/scenario/${name%.scn}.bkg" scenario "$dir/data" $name 16 16 4 4 1 8
 cmp "$dir/data/scenario/$name" "$dir/scenario.before"
+mkdir "$dir/data/scenario/blocked.scn"
+ls -A "$dir/data/scenario" > "$dir/listed"
+if "$tool" scenario "$dir/data" blocked.scn 16 16 4 4 1 9 2> "$dir/err"; then echo "scenario written"; exit 1; fi
+grep -qF "file \"$dir/data/scenario/blocked.scn\"" "$dir/err"
+ls -A "$dir/data/scenario" | diff "$dir/listed" - || { echo "a ground picture without its scenario"; exit 1; }
 rm -r "$dir/data/scenario"
-# The archives are written one after the other: those before the failing one
-# are whole and new (the same as the good ones), the rest as they were.
+# A failed build leaves every file of the data set as it was: the archive
+# written before the failing one is not put in place either.
+printf 'an older one' > "$dir/data/globals.dat"
+cp -R "$dir/data" "$dir/unbuilt"
 fails 1024 "$dir/data/graphics.dat" build "$dir/data"
+diff -r "$dir/unbuilt" "$dir/data"
+"$tool" build "$dir/data" >/dev/null
 diff -r "$dir/good" "$dir/data"
+
+# A path that Windows-1252 cannot hold is refused, naming it, rather than
+# written under another name.
+mkdir "$dir/u"
+if "$tool" decipher "$dir/good/graphics.dat" "$dir/u/łódź.bin" 2> "$dir/err"; then echo "łódź.bin written"; exit 1; fi
+grep -qF "Windows-1252 cannot hold the path \"$dir/u/łódź.bin\"" "$dir/err"
+[ -z "$(ls -A "$dir/u")" ] || { echo "written: $(ls "$dir/u")"; exit 1; }
+
+# Two runs writing one file at once each write their own temporary file:
+# both succeed, and the file is one of theirs, whole.
+"$tool" decipher "$dir/good/globals.dat" "$dir/globals.plain"
+"$tool" decipher "$dir/good/sounds.dat" "$dir/sounds.plain"
+for round in 1 2 3 4 5 6 7 8 9 10; do
+  "$tool" decipher "$dir/good/globals.dat" "$dir/both" & a=$!
+  "$tool" decipher "$dir/good/sounds.dat" "$dir/both" & b=$!
+  wait $a || { echo "the first writer failed in round $round"; exit 1; }
+  wait $b || { echo "the second writer failed in round $round"; exit 1; }
+  cmp -s "$dir/both" "$dir/globals.plain" || cmp -s "$dir/both" "$dir/sounds.plain" ||
+    { echo "round $round left a mixed file"; exit 1; }
+done
 
 # A scenario's name is a name in the scenario archive, nothing that leaves it.
 : > "$dir/err"

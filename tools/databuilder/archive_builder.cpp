@@ -32,6 +32,12 @@ void WriteWhole(const std::string& path, const std::string& bytes, bool encipher
 
 }  // namespace
 
+void WriteEnciphered(Data::TSafeFileSet& files, const std::string& path, const std::string& bytes) {
+  std::size_t slash = path.find_last_of("/\\");
+  if (slash != std::string::npos) Plat::CreateDirectories(path.substr(0, slash));
+  files.Write(path, bytes, true);
+}
+
 void WriteEnciphered(const std::string& path, const std::string& bytes) {
   std::size_t slash = path.find_last_of("/\\");
   if (slash != std::string::npos) Plat::CreateDirectories(path.substr(0, slash));
@@ -48,6 +54,18 @@ std::string ReadEnciphered(const std::string& path) {
 }
 
 void TArchiveBuilder::WritePacked(const std::string& dir, const std::string& name) const {
+  Data::TSafeFileSet files;
+  WritePacked(files, dir, name);
+  files.Commit();
+}
+
+void TArchiveBuilder::WriteLoose(const std::string& dir, const std::string& name) const {
+  Data::TSafeFileSet files;
+  WriteLoose(files, dir, name);
+  files.Commit();
+}
+
+void TArchiveBuilder::WritePacked(Data::TSafeFileSet& files, const std::string& dir, const std::string& name) const {
   Data::TMemoryStream plain;
   plain.WriteBuffer("DATA", 4);
   Data::WriteU32(plain, static_cast<u32>(Content.size()));
@@ -63,13 +81,13 @@ void TArchiveBuilder::WritePacked(const std::string& dir, const std::string& nam
   }
   for (const TFile& f : Content) plain.WriteBuffer(f.Bytes.data(), static_cast<i32>(f.Bytes.size()));
   Plat::CreateDirectories(dir);
-  WriteEnciphered(dir + "/" + name + ".dat", plain.AsString());
+  WriteEnciphered(files, dir + "/" + name + ".dat", plain.AsString());
 }
 
-void TArchiveBuilder::WriteLoose(const std::string& dir, const std::string& name) const {
+void TArchiveBuilder::WriteLoose(Data::TSafeFileSet& files, const std::string& dir, const std::string& name) const {
   std::string folder = dir + "/" + name;
   Plat::CreateDirectories(folder);
-  for (const TFile& f : Content) WriteEnciphered(folder + "/" + f.Name, f.Bytes);
+  for (const TFile& f : Content) WriteEnciphered(files, folder + "/" + f.Name, f.Bytes);
 }
 
 }  // namespace Builder

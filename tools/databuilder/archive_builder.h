@@ -7,6 +7,10 @@
 
 #include "engine/base/types.h"
 
+namespace Data {
+class TSafeFileSet;
+}
+
 namespace Builder {
 
 class TArchiveBuilder {
@@ -22,8 +26,12 @@ class TArchiveBuilder {
 
   // "<dir>/<name>.dat", enciphered as a whole with its own name as key.
   void WritePacked(const std::string& dir, const std::string& name) const;
-  // "<dir>/<name>/<file>", each file enciphered with its own name.
+  // "<dir>/<name>/<file>", each file enciphered with its own name; all
+  // files or none.
   void WriteLoose(const std::string& dir, const std::string& name) const;
+  // The same into a set of files that the caller puts in place together.
+  void WritePacked(Data::TSafeFileSet& files, const std::string& dir, const std::string& name) const;
+  void WriteLoose(Data::TSafeFileSet& files, const std::string& dir, const std::string& name) const;
 
  private:
   std::vector<TFile> Content;
@@ -35,6 +43,8 @@ class TArchiveBuilder {
 // Writes bytes to a file through the enciphering stream (key: the file
 // name), making the missing folders on its way.
 void WriteEnciphered(const std::string& path, const std::string& bytes);
+// The same into a set of files that the caller puts in place together.
+void WriteEnciphered(Data::TSafeFileSet& files, const std::string& path, const std::string& bytes);
 // Writes bytes to a file as they are.
 void WritePlain(const std::string& path, const std::string& bytes);
 // Reads a whole file through the enciphering stream.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/base/base.h"
+#include "engine/data/safe_file.h"
 #include "engine/platform/system/files.h"
 #include "tools/databuilder/demo_sounds.h"
 #include "tools/databuilder/text_builder.h"
@@ -86,20 +87,26 @@ TDemoData BuildDemoData() {
   return d;
 }
 
-void WriteDemoArchives(const std::string& dataDir, TArchiveForm form) {
+void WriteDemoArchives(Data::TSafeFileSet& files, const std::string& dataDir, TArchiveForm form) {
   TDemoData d = BuildDemoData();
   const std::pair<const TArchiveBuilder*, const char*> archives[] = {
       {&d.Globals, "globals"}, {&d.Graphics, "graphics"}, {&d.Scenario, "scenario"}, {&d.Sounds, "sounds"}};
   for (const auto& [builder, name] : archives) {
     if (form == TArchiveForm::Packed)
-      builder->WritePacked(dataDir, name);
+      builder->WritePacked(files, dataDir, name);
     else
-      builder->WriteLoose(dataDir, name);
+      builder->WriteLoose(files, dataDir, name);
   }
   std::string error;
   if (!Plat::CreateDirectories(dataDir + "/Save", error))
     throw std::runtime_error(
         Base::Format("Cannot create folder \"%s\". %s", Plat::DisplayPath(dataDir + "/Save").c_str(), error.c_str()));
+}
+
+void WriteDemoArchives(const std::string& dataDir, TArchiveForm form) {
+  Data::TSafeFileSet files;
+  WriteDemoArchives(files, dataDir, form);
+  files.Commit();
 }
 
 void WriteDataIni(const std::string& programDir, const std::string& dataPath) {

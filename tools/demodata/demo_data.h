@@ -19,9 +19,12 @@ TDemoData BuildDemoData();
 extern const char* const DemoVideoFiles[9];
 
 enum class TArchiveForm { Packed, Loose };
-// Writes the four archives and an empty "Save" folder into dataDir.
+// Writes the four archives and an empty "Save" folder into dataDir. The
+// files appear together, once all are written: a failure leaves every
+// file of the data set as it was.
 void WriteDemoArchives(const std::string& dataDir, TArchiveForm form);
-// The same and, with films, the "Video" folder.
+void WriteDemoArchives(Data::TSafeFileSet& files, const std::string& dataDir, TArchiveForm form);
+// The same and, with films, the "Video" folder, all together.
 void WriteDemoData(const std::string& dataDir, TArchiveForm form, bool films = true);
 // Writes "data.ini" into programDir, naming dataPath.
 void WriteDataIni(const std::string& programDir, const std::string& dataPath);

@@ -1,6 +1,7 @@
 // The demo's films, apart from the archives: only the program's runs play
 // them, and a program that writes the archives alone does not link the
 // video encoders.
+#include "engine/data/safe_file.h"
 #include "engine/platform/system/files.h"
 #include "tools/databuilder/video_builder.h"
 #include "tools/demodata/demo_data.h"
@@ -31,12 +32,15 @@ const std::string& DemoFilm(int slot) {
 }  // namespace
 
 void WriteDemoData(const std::string& dataDir, TArchiveForm form, bool films) {
-  WriteDemoArchives(dataDir, form);
-  if (!films) return;
-  // Intros: a film filling the screen, a wide one with bars, and one that
-  // is none; then the story films.
-  Plat::CreateDirectories(dataDir + "/Video");
-  for (int slot = 0; slot < 9; ++slot) WritePlain(dataDir + "/Video/" + DemoVideoFiles[slot], DemoFilm(slot));
+  Data::TSafeFileSet files;
+  WriteDemoArchives(files, dataDir, form);
+  if (films) {
+    // Intros: a film filling the screen, a wide one with bars, and one that
+    // is none; then the story films.
+    Plat::CreateDirectories(dataDir + "/Video");
+    for (int slot = 0; slot < 9; ++slot) files.Write(dataDir + "/Video/" + DemoVideoFiles[slot], DemoFilm(slot), false);
+  }
+  files.Commit();
 }
 
 }  // namespace Builder

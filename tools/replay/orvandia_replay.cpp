@@ -8,6 +8,7 @@
 
 #include "engine/base/base.h"
 #include "engine/data/archive.h"
+#include "engine/data/safe_file.h"
 #include "engine/platform/system/files.h"
 #include "engine/platform/system/text.h"
 #include "game/control/game.h"
@@ -59,9 +60,9 @@ void WritePages(const std::string& folder) {
           if (page.empty()) continue;
           const std::string name = Base::Format("%s/page-%d-%u-%d-%d", folder.c_str(), mission,
                                                 static_cast<unsigned>(c->ID), i, answer);
-          std::ofstream out(name, std::ios::binary);
-          out << page;
-          if (!out) throw std::runtime_error("cannot write " + name);
+          Data::TSafeFileWriter out(name, false);
+          out.Write(page);
+          out.Commit();
         }
       }
   }
@@ -83,6 +84,12 @@ int main(int argc, char** argv) {
                  "  orvandia-replay pages DATADIR DIR    write the campaign's conversation pages into DIR\n");
     return 2;
   }
+  // A path the game's text cannot hold would be written under another name.
+  for (int i = 2; i < argc; ++i)
+    if (!Plat::HoldsInCp1252(argv[i])) {
+      std::fprintf(stderr, "orvandia-replay: Windows-1252 cannot hold the path \"%s\"\n", argv[i]);
+      return 1;
+    }
   try {
     if (settings) {
       Base::AppDir = Plat::Utf8ToCp1252(argv[2]) + "/";
@@ -96,7 +103,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (pages) {
-      WritePages(argv[3]);
+      WritePages(Plat::Utf8ToCp1252(argv[3]));
       return 0;
     }
     if (Plat::DirectoryExists(Plat::Utf8ToCp1252(argv[2])))
@@ -105,6 +112,8 @@ int main(int argc, char** argv) {
     std::stringstream script;
     if (in) script << in.rdbuf();
     if (!in || in.bad()) throw std::runtime_error("cannot read " + Plat::Utf8ToCp1252(argv[2]));
+    if (!Plat::HoldsInCp1252(script.str()))
+      throw std::runtime_error(Plat::Utf8ToCp1252(argv[2]) + " has characters that Windows-1252 does not hold");
     // The script's text is UTF-8 like the arguments: names in it (saves)
     // become the game's Windows-1252.
     Replay::RunScript(Plat::Utf8ToCp1252(script.str()),

@@ -94,6 +94,10 @@ std::string Utf8ToCp1252(std::string_view text) {
   return out;
 }
 
+// A character without its own form comes back from Windows-1252 as '?', and
+// so does a byte that is no UTF-8: either differs from the text.
+bool HoldsInCp1252(std::string_view text) { return Cp1252ToUtf8(Utf8ToCp1252(text)) == text; }
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)

@@ -10,6 +10,8 @@ namespace Plat {
 std::string Cp1252ToUtf8(std::string_view text);
 // Characters without a Windows-1252 form become '?'.
 std::string Utf8ToCp1252(std::string_view text);
+// Whether UTF-8 text has a Windows-1252 form, every character its own.
+bool HoldsInCp1252(std::string_view text);
 
 // The text in lines of at most width characters, for a box that does not
 // wrap by itself: broken at blanks, and a word longer than a line (a path)

@@ -70,4 +70,37 @@ TEST(SafeFileWriter, EnciphersWithTheFinalNameAndKeepsTheOldFileOnFailure) {
   EXPECT_THROW(Data::TSafeFileWriter(dir.Path() + "missing\\x.sav", true), Base::EFCreateError);
 }
 
+// A set of files appears together: a write that fails at the second file
+// leaves the first as it was, and a set never committed too.
+TEST(SafeFileSet, PutsAllFilesInPlaceOrNone) {
+  TestSupport::TTempDir dir;
+  dir.Write("a.dat", "old a");
+  dir.Write("b.dat", "old b");
+  const std::string big(50000, 'b');
+  auto write = [&](bool commit) {
+    Data::TSafeFileSet files;
+    files.Write(dir.File("a.dat"), "new a", false);
+    files.Write(dir.File("b.dat"), big, false);
+    files.Write(dir.File("c.dat"), "new c", false);
+    if (commit) files.Commit();
+  };
+  try {
+    TestSupport::TWriteFault fault(1000);
+    write(true);
+    ADD_FAILURE() << "written";
+  } catch (const Base::EStreamError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + dir.Path() + "b.dat\". No space left on device");
+  }
+  write(false);
+  EXPECT_EQ(dir.Read("a.dat"), "old a");
+  EXPECT_EQ(dir.Read("b.dat"), "old b");
+  EXPECT_FALSE(Plat::FileExists(dir.File("c.dat")));
+  EXPECT_EQ(Plat::FindFiles(dir.Path() + "*.*").size(), 2u) << "no temporary file is left";
+  write(true);
+  EXPECT_EQ(dir.Read("a.dat"), "new a");
+  EXPECT_EQ(dir.Read("b.dat"), big);
+  EXPECT_EQ(dir.Read("c.dat"), "new c");
+  EXPECT_EQ(Plat::FindFiles(dir.Path() + "*.*").size(), 3u);
+}
+
 }  // namespace
