@@ -66,6 +66,9 @@ void TVideoWindow::Play(const std::string& path) {
 bool TVideoWindow::OpenGraph() {
   try {
     Player = std::make_unique<Plat::TVideoPlayer>(FileName);
+    if (!Player->UnplayedSoundCodec().empty())
+      Plat::WriteErrorLine("Film \"" + Plat::DisplayPath(FileName) + "\" plays silent: its sound codec \"" +
+                           Player->UnplayedSoundCodec() + "\" cannot be played.");
     VideoRect = VideoRectangle(Player->Width(), Player->Height(), Player->PixelAspect());
     Player->SetNotifyWindow(DXApplication ? DXApplication->hWnd : nullptr, VideoMessage);
     Player->Run(VideoRect.Right - VideoRect.Left, VideoRect.Bottom - VideoRect.Top, SavedPosition, WithSound);

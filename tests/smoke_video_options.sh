@@ -1,9 +1,9 @@
 #!/bin/sh
 # smoke_video_options.sh PROGRAM DATATOOL
 # On a virtual X display: the intro films play at start-up and Escape skips
-# one (the film that is no video is passed over, and one whose pictures come
-# in a codec that is not played is named on standard error with its codec,
-# where ffmpeg can make it), then the menu's "Optionen"
+# one (the film that is no video is passed over, and one whose pictures or
+# whose sound come in a codec that is not played is named on standard error
+# with its codec, where ffmpeg can make it), then the menu's "Optionen"
 # page opens, a click lowers the music volume and "OK" writes it into
 # orvandia.ini; the program ends in order. Skipped (77) without xvfb-run or
 # xdotool.
@@ -34,6 +34,8 @@ if [ "$1" = "--inside" ]; then
   if [ -f data/Video/lossless ]; then
     grep -qF "Film \"$PWD/data/Video/intro2.mpg\" skipped: its picture codec \"ffv1\" cannot be played." log ||
       { echo "FAILED: the film in a codec that is not played was not named with its codec"; status=1; }
+    grep -qF "Film \"$PWD/data/Video/intro1.mpg\" plays silent: its sound codec \"flac\" cannot be played." log ||
+      { echo "FAILED: the film whose sound is not played was not named with its codec"; status=1; }
   fi
   timeout 120 xdotool search --sync --onlyvisible --name "^Orvandia\$" >/dev/null ||
     { echo "FAILED: the window was never shown"; status=1; }
@@ -60,10 +62,13 @@ fi
 prepare_virtual_display "$1"
 demo_data "$2" "$work/data" || exit 1
 "$2" ini "$work" "$work/data" || exit 1
-# The second intro film in a codec that films do not come in.
+# The second intro film in a codec that films do not come in, the first
+# with its sound in one.
 if command -v ffmpeg >/dev/null 2>&1; then
   ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25:duration=0.4 -c:v ffv1 -f matroska \
-    "$work/data/Video/intro2.mpg" && touch "$work/data/Video/lossless"
+    "$work/data/Video/intro2.mpg" &&
+    ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25:duration=2 -f lavfi -i sine=duration=2 \
+      -c:v mpeg4 -c:a flac -f matroska "$work/data/Video/intro1.mpg" && touch "$work/data/Video/lossless"
 else
   echo "ffmpeg missing: the film in another codec is not tried"
 fi

@@ -136,10 +136,10 @@ void TIniFile::UpdateFile() const {
     if (out->File()->WriteAt(0, text.data(), size) == size) {
       if (out->Commit(error)) return;
     } else {
-      error = "Stream write error.";
+      error = out->File()->WriteError();
     }
   }
-  throw EStreamError(Format("Cannot write file \"%s\". %s", FileName.c_str(), error.c_str()));
+  throw EStreamError(Format("Cannot write file \"%s\". %s", Plat::DisplayPath(FileName).c_str(), error.c_str()));
 }
 
 }  // namespace Base

@@ -50,7 +50,7 @@ void TGame::SaveGame(const std::string& fileName, bool missionStart, bool withTr
   if (withTransfer) Transfer.Save(bytes);
   Scenario->Save(bytes);
   Scenario->SaveGameState(bytes);
-  out.Stream().WriteBuffer(bytes.Memory().data(), static_cast<i32>(bytes.Memory().size()));
+  out.Write(bytes.Memory().data(), bytes.Memory().size());
   out.Commit();
   AddMessage("Spiel gespeichert.");
 }
@@ -140,8 +140,11 @@ void TGame::LoadGame(Data::TStream& in) {
 }
 
 void TGame::ReadGame(const std::string& fileName) {
-  Data::TCryptoStream in(Data2::SaveDirectory + fileName, Data::fmOpenRead | Data::fmShareDenyWrite);
-  ReadGame(in);
+  const std::string path = Data2::SaveDirectory + fileName;
+  Data::TCryptoStream in(path, Data::fmOpenRead | Data::fmShareDenyWrite);
+  // A save that does not read names itself in the error.
+  in.Where = std::make_shared<const std::string>(" (file \"" + Plat::DisplayPath(path) + "\")");
+  Data::ReadNaming(in, [&] { ReadGame(in); });
 }
 
 void TGame::ReadGame(Data::TStream& in) {

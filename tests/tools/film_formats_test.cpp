@@ -56,18 +56,19 @@ const TFilm Films[] = {
 };
 
 // Files ffmpeg plays that are no film's: containers and codecs besides; a
-// picture codec refused is named.
+// picture codec refused, and a sound codec refused, is named.
 const struct {
   const char* Name;
   const char* Options;
   bool Opens, HasSound;
   const char* Codec;
+  const char* SoundCodec;
 } Others[] = {
-    {"flash.flv", "-map 4 -map 5 -c:v flv1 -c:a libmp3lame", false, false, ""},
-    {"transport.ts", "-map 4 -map 5 -c:v mpeg2video -c:a mp2", false, false, ""},
-    {"lossless.mkv", "-map 4 -map 5 -c:v ffv1 -c:a mp2", false, false, "ffv1"},
-    {"lossless.avi", "-map 4 -map 5 -c:v huffyuv -c:a mp2", false, false, "huffyuv"},
-    {"flac-sound.mkv", "-map 4 -map 5 -c:v mpeg4 -c:a flac", true, false, ""},
+    {"flash.flv", "-map 4 -map 5 -c:v flv1 -c:a libmp3lame", false, false, "", ""},
+    {"transport.ts", "-map 4 -map 5 -c:v mpeg2video -c:a mp2", false, false, "", ""},
+    {"lossless.mkv", "-map 4 -map 5 -c:v ffv1 -c:a mp2", false, false, "ffv1", ""},
+    {"lossless.avi", "-map 4 -map 5 -c:v huffyuv -c:a mp2", false, false, "huffyuv", ""},
+    {"flac-sound.mkv", "-map 4 -map 5 -c:v mpeg4 -c:a flac", true, false, "", "flac"},
 };
 
 // The films, or the others, that a test needs, made in one run of ffmpeg
@@ -223,6 +224,7 @@ TEST(FilmFormats, OnlyFilmContainersAndCodecsAreRead) {
       TVideoFile file(dir + c.Name, 1);
       EXPECT_TRUE(c.Opens);
       EXPECT_EQ(file.HasSound(), c.HasSound);
+      EXPECT_EQ(file.UnplayedSoundCodec(), c.SoundCodec);
       EXPECT_EQ(file.NextPicture(), TVideoPart::Picture);
     } catch (const TVideoError& e) {
       EXPECT_FALSE(c.Opens);

@@ -148,6 +148,7 @@ struct TVideoFile::TState {
   // The file's time that counts as 0: the earlier start of the two streams.
   double Origin = 0;
   double NextPictureTime = 0, NextSoundTime = 0;
+  std::string UnplayedSoundCodec;
 
   ~TState() {
     ClearPackets();
@@ -244,7 +245,10 @@ TVideoFile::TVideoFile(const std::string& path, int decoderThreads) : State(std:
     throw TVideoError();
   s.SoundIndex = av_find_best_stream(s.Format, AVMEDIA_TYPE_AUDIO, -1, s.VideoIndex, nullptr, 0);
   // A film whose sound cannot be decoded plays silent.
-  if (s.SoundIndex >= 0) s.Sound = OpenDecoder(s.Format->streams[s.SoundIndex], 1);
+  if (s.SoundIndex >= 0) {
+    s.Sound = OpenDecoder(s.Format->streams[s.SoundIndex], 1);
+    if (!Playable(s.Format->streams[s.SoundIndex])) s.UnplayedSoundCodec = CodecName(s.Format->streams[s.SoundIndex]);
+  }
   if (!s.Sound) s.SoundIndex = -1;
   for (unsigned i = 0; i < s.Format->nb_streams; ++i)
     if (static_cast<int>(i) != s.VideoIndex && static_cast<int>(i) != s.SoundIndex)
@@ -269,6 +273,7 @@ TVideoFile::~TVideoFile() = default;
 int TVideoFile::Width() const { return State->Video->width; }
 int TVideoFile::Height() const { return State->Video->height; }
 bool TVideoFile::HasSound() const { return State->Sound != nullptr; }
+const std::string& TVideoFile::UnplayedSoundCodec() const { return State->UnplayedSoundCodec; }
 
 double TVideoFile::PixelAspect() const {
   const TState& s = *State;

@@ -63,6 +63,9 @@ class TVideoFile {
   // square pixels and where the file does not say.
   double PixelAspect() const;
   bool HasSound() const;
+  // The codec of a sound the film has in one that is not played (it then
+  // plays silent); empty where there is none such.
+  const std::string& UnplayedSoundCodec() const;
   // Without it the sound is passed over unread.
   void SetSoundWanted(bool wanted);
   // Pictures come at this size from now on; at least 1 by 1.

@@ -48,6 +48,8 @@ class TVideoPlayer {
   // Takes a pending event; false when none is left.
   bool GetEvent(long& code);
   bool HasSoundOutput() const { return Output != nullptr; }
+  // As the file says it.
+  const std::string& UnplayedSoundCodec() const { return File->UnplayedSoundCodec(); }
   // The width of a pixel over its height, as the file says.
   double PixelAspect() const { return File->PixelAspect(); }
 

@@ -44,9 +44,12 @@ TEST(IniFile, AFailedWriteLeavesTheOldFile) {
   dir.Write("a.ini", "[Settings]\r\nDifficulty=2\r\n");
   Base::TIniFile ini(dir.File("a.ini"));
   ini.WriteString("Settings", "Long", std::string(5000, 'x'));
-  {
+  try {
     TestSupport::TWriteFault fault(100);
-    EXPECT_THROW(ini.UpdateFile(), Base::EStreamError);
+    ini.UpdateFile();
+    ADD_FAILURE() << "written";
+  } catch (const Base::EStreamError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + dir.Path() + "a.ini\". No space left on device");
   }
   EXPECT_EQ(dir.Read("a.ini"), "[Settings]\r\nDifficulty=2\r\n");
   EXPECT_THROW(Base::TIniFile(dir.File("missing\\a.ini")).UpdateFile(), Base::EStreamError);

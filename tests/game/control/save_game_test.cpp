@@ -253,6 +253,10 @@ TEST_F(SaveGame, DamagedSavesAreRefusedAndTheGameGoesOn) {
       if (c.Message) {
         EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Name << ": " << e.what();
       }
+      // The cause names the save.
+      EXPECT_NE(std::string(e.what()).find(" (file \"" + Plat::DisplayPath(SavePath("bad.sav")) + "\")"),
+                std::string::npos)
+          << c.Name << ": " << e.what();
     }
     EXPECT_EQ(Game->Scenario.get(), running) << c.Name;
     EXPECT_EQ(Game->MissionNumber, 1u) << c.Name;
@@ -302,9 +306,14 @@ TEST_F(SaveGame, AFailedWriteKeepsThePreviousSave) {
   const std::string first = Builder::ReadEnciphered(SavePath("05.sav"));
   Player(1).Gold = 1;
   Game->AddMessage("x");
-  {
+  try {
     TestSupport::TWriteFault fault(30000);
-    EXPECT_THROW(Game->SaveGame("05.sav", false, false), Base::EStreamError);
+    Game->SaveGame("05.sav", false, false);
+    ADD_FAILURE() << "saved";
+  } catch (const Base::EStreamError& e) {
+    // The file and the system's reason.
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot write file \"" + Plat::DisplayPath(SavePath("05.sav")) + "\". No space left on device");
   }
   EXPECT_EQ(Game->Messages.back(), "x");
   EXPECT_EQ(Builder::ReadEnciphered(SavePath("05.sav")), first);
