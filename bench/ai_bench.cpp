@@ -36,7 +36,7 @@ struct TThreatGame {
     Builder::TDemoData d = Builder::BuildDemoData();
     Builder::TScenarioParams params;
     params.Groups = 0;
-    d.Scenario.Add("threat.scn", Builder::GenerateScenario(params));
+    d.Scenario.Add("threat.scn", Builder::GenerateScenario(params).Bytes);
     d.Globals.WritePacked(Dir, "globals");
     d.Graphics.WritePacked(Dir, "graphics");
     d.Scenario.WritePacked(Dir, "scenario");

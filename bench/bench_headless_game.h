@@ -31,7 +31,7 @@ class THeadlessData {
     char pattern[] = "/tmp/orvbench-XXXXXX";
     Dir = std::string(mkdtemp(pattern)) + "/";
     Builder::TDemoData d = Builder::BuildDemoData();
-    for (const auto& [name, params] : scenarios) d.Scenario.Add(name, Builder::GenerateScenario(params));
+    for (const auto& [name, params] : scenarios) d.Scenario.Add(name, Builder::GenerateScenario(params).Bytes);
     d.Globals.WritePacked(Dir, "globals");
     d.Graphics.WritePacked(Dir, "graphics");
     d.Scenario.WritePacked(Dir, "scenario");

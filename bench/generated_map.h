@@ -40,7 +40,7 @@ class TGeneratedWorld {
     p.Doodles = 3000 * area / (128 * 128);
     p.Cities = std::max(1, 8 * area / (128 * 128));
     p.Seed = seed;
-    Data::TMemoryStream bytes(Builder::GenerateScenario(p));
+    Data::TMemoryStream bytes(Builder::GenerateScenario(p).Bytes);
     auto s = std::make_unique<GameData::TScenario>();
     s->Load(bytes);
     s->CurrentPlayerIndex = 1;

@@ -49,9 +49,9 @@ struct TMapGame {
     Builder::TDemoData d = Builder::BuildDemoData();
     Builder::TScenarioParams params;
     params.BackgroundFile = "large.bkg";
-    std::string ground;
-    d.Scenario.Add("large.scn", Builder::GenerateScenario(params, nullptr, &ground));
-    d.Scenario.Add("large.bkg", ground);
+    const Builder::TGeneratedScenario large = Builder::GenerateScenario(params);
+    d.Scenario.Add("large.scn", large.Bytes);
+    d.Scenario.Add(large.GroundFile, large.Ground);
     d.Globals.WritePacked(Dir, "globals");
     d.Graphics.WritePacked(Dir, "graphics");
     d.Scenario.WritePacked(Dir, "scenario");

@@ -29,7 +29,7 @@ struct TCrowdedMap {
     Bench::TGeneratedWorld::Get();
     Builder::TScenarioParams p;
     p.Groups = 12000;
-    Data::TMemoryStream bytes(Builder::GenerateScenario(p));
+    Data::TMemoryStream bytes(Builder::GenerateScenario(p).Bytes);
     Scenario = std::make_unique<GameData::TScenario>();
     Scenario->Load(bytes);
     Scenario->CurrentPlayerIndex = 1;

@@ -19,6 +19,7 @@
 #include "tools/databuilder/sound_builder.h"
 #include "tools/demodata/demo_data.h"
 #include "tools/demodata/scenario/demo_scenario.h"
+#include "tools/demodata/scenario/scenario_names.h"
 
 namespace {
 
@@ -40,8 +41,9 @@ int Usage() {
                "  orvandia-data objectives OUTDIR          write the demo missions' objective texts, one\n"
                "                                           file each\n"
                "  orvandia-data scenario DATADIR NAME [WIDTH HEIGHT GROUPS DOODLES CITIES SEED]\n"
-               "                                           write a generated scenario and its ground picture\n"
-               "                                           (NAME with \".bkg\" for its ending) into DATADIR/scenario\n");
+               "                                           write a generated scenario NAME (\"....scn\") and its\n"
+               "                                           ground picture into DATADIR/scenario, offered for\n"
+               "                                           network games\n");
   return 2;
 }
 
@@ -56,15 +58,6 @@ u32 Number(const std::string& text, const char* what, u32 max = UINT32_MAX) {
   if (!ok || value > max)
     throw std::runtime_error(Base::Format("%s must be a number from 0 to %u, not \"%s\"", what, max, text.c_str()));
   return static_cast<u32>(value);
-}
-
-// The ground picture's name of the scenario file NAME: its own name, ".bkg"
-// for its ending, so that every generated scenario has its own.
-std::string GroundFileName(const std::string& scenario) {
-  const std::size_t dot = scenario.find_last_of('.');
-  const std::string name = (dot == std::string::npos || dot == 0 ? scenario : scenario.substr(0, dot)) + ".bkg";
-  if (name == scenario) throw std::runtime_error("a scenario cannot be named " + scenario + ": its ground picture is");
-  return name;
 }
 
 // Opens an archive given as a path to its ".dat" file or its folder.
@@ -83,15 +76,6 @@ std::unique_ptr<Data::TArchive> OpenArchive(std::string path) {
   }
   Data::DataPath = dir;
   return std::make_unique<Data::TArchive>(name, type);
-}
-
-// A scenario is named as a file of the scenario archive: nothing that leads
-// out of its folder or past the 31 characters of the archive's names.
-void CheckScenarioName(const std::string& name) {
-  if (name.empty() || name.size() > 31 || name == "." || name == ".." ||
-      name.find_first_of("/\\:") != std::string::npos)
-    throw std::runtime_error("NAME must name a file of the scenario archive (1 to 31 characters, no \"/\", \"\\\" or "
-                             "\":\"), not \"" + name + "\"");
 }
 
 // Lists the archive; false when an entry reaches past the end of its file.
@@ -201,12 +185,13 @@ int main(int argc, char** argv) {
       for (std::size_t i = 3; i < args.size() && i < 8; ++i)
         *values[i - 3] = static_cast<i32>(Number(args[i], names[i - 3], INT32_MAX));
       if (args.size() == 9) p.Seed = Number(args[8], "SEED");
-      CheckScenarioName(args[2]);
+      Builder::CheckGeneratedScenarioName(args[2]);
       if (!Plat::DirectoryExists(args[1])) throw std::runtime_error("no such data folder: " + args[1]);
-      p.BackgroundFile = GroundFileName(args[2]);
-      Builder::TScenarioCounts placed;
-      std::string ground;
-      const std::string bytes = Builder::GenerateScenario(p, &placed, &ground);
+      Builder::NameGeneratedScenario(args[1], args[2], p).ApplyTo(p);
+      const Builder::TGeneratedScenario generated = Builder::GenerateScenario(p);
+      const Builder::TScenarioCounts& placed = generated.Placed;
+      const std::string& ground = generated.Ground;
+      const std::string& bytes = generated.Bytes;
       if (placed.Groups < p.Groups || placed.Doodles < p.Doodles || placed.Cities < p.Cities)
         Plat::WriteErrorLine(Base::Format(
             "orvandia-data: the map holds %d of %d groups, %d of %d doodles and %d of %d cities", placed.Groups,

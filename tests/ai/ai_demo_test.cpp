@@ -52,7 +52,7 @@ TEST(AIDemoData, EveryUnitOfAPlayerHasExactlyOneAIUnitOnLoad) {
     std::string bytes;
   } files[] = {{"demo1.scn", world.ScenarioFile("demo1.scn")},
                {"demo2.scn", world.ScenarioFile("demo2.scn")},
-               {"generated", Builder::GenerateScenario(small)}};
+               {"generated", Builder::GenerateScenario(small).Bytes}};
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
     auto s = WorldTest::TDemoWorld::Load(f.bytes);
@@ -123,7 +123,7 @@ TEST(AIDemoData, KeptCostMapsGiveTheSamePlans) {
   p.Groups = 40;
   p.Doodles = 100;
   p.Cities = 2;
-  const std::string generated = Builder::GenerateScenario(p);
+  const std::string generated = Builder::GenerateScenario(p).Bytes;
   const std::string demo2 = world.ScenarioFile("demo2.scn");
   for (const std::string* file : {&generated, &demo2}) {
     u64 cachedFills = 0, freshFills = 0;

@@ -17,6 +17,10 @@
 #include "engine/platform/net/net_settings.h"
 #include "frontend/lobby_rules.h"
 #include "tests/frontend/menu_fixture.h"
+#include "tools/databuilder/archive_builder.h"
+#include "tools/demodata/scenario/demo_scenario.h"
+#include "tools/demodata/scenario/scenario_names.h"
+#include "world/data2/global_data.h"
 
 namespace MenuTest {
 namespace {
@@ -203,6 +207,50 @@ TEST_F(Lobby, HostsAndStartsWhenEveryoneIsReadyWithoutAConflict) {
   while (!heardReady && Peer->Receive(&from, PeerID, Plat::DPRECEIVE_TOPLAYER, message))
     heardReady = from == 0 && message.size() >= 4 && message[0] == 0x02 && message[1] == 0x01;
   EXPECT_TRUE(heardReady);
+}
+
+// A scenario the data tool generated is offered beside the network scenario,
+// under its own network ID with its two parties, and a host alone starts it
+// with the computer on the other party.
+TEST_F(Lobby, AGeneratedScenarioIsOfferedAndAHostAlonePlaysIt) {
+  const std::string name = "Weites Land.scn";
+  Builder::TScenarioParams p;
+  p.Width = p.Height = 16;
+  p.Groups = 4;
+  p.Doodles = 4;
+  p.Cities = 1;
+  const Builder::TGeneratedNames named = Builder::NameGeneratedScenario(Data->Folder().Path(), name, p);
+  named.ApplyTo(p);
+  const Builder::TGeneratedScenario generated = Builder::GenerateScenario(p);
+  Builder::WriteEnciphered(Data->Folder().File("scenario/" + generated.GroundFile), generated.Ground);
+  Builder::WriteEnciphered(Data->Folder().File("scenario/" + name), generated.Bytes);
+  Data2::ScenarioArchive->Load();
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_TRUE(StepUntil([&] { return Enabled(Main::mpSession, Main::pbThird); }));
+  ClickButton(Menu->PageButtons[Main::mpSession][Main::pbThird]);
+  ASSERT_TRUE(StepUntil([&] { return Enabled(Main::mpScenario, Main::pbConfirm); }));
+  ASSERT_EQ(Menu->ScenarioListBox->ItemCount, 2);
+  i32 row = -1;
+  for (i32 i = 0; i < Menu->Scenarios.Count(); ++i)
+    if (Menu->Scenarios[i]->FileName == name) row = i;
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(Menu->Scenarios[row]->ScenarioNetworkID, named.NetworkID);
+  EXPECT_NE(named.NetworkID, Builder::NetworkScenarioID);
+  EXPECT_EQ(Menu->Scenarios[row]->Parties, 2u);
+  EXPECT_EQ(Menu->Scenarios[row]->Description, "Weites Land");
+  Menu->ScenarioListBox->ItemIndex = row;
+  ClickButton(Menu->PageButtons[Main::mpScenario][Main::pbConfirm]);
+  ASSERT_EQ(Menu->Page, Main::mpLobby);
+  Plat::DPSESSIONDESC2 desc;
+  DPFramework->GetSessionDesc(&desc);
+  EXPECT_EQ((std::vector<u32>{desc.dwUser2, desc.dwUser3}), (std::vector<u32>{named.NetworkID, 2}));
+  EXPECT_EQ(Link.Calls, std::vector<std::string>{"load scenario " + name + " 1"});
+  EXPECT_EQ(Menu->PartyListBox->ItemCount, 3) << "Zuschauer and two parties";
+  Choose(2);
+  ASSERT_TRUE(StepUntil([&] { return Enabled(Main::mpLobby, Main::pbConfirm); }));
+  ClickButton(Menu->PageButtons[Main::mpLobby][Main::pbConfirm]);
+  ASSERT_TRUE(StepUntil([&] { return Started(); }, 2000));
+  EXPECT_EQ(Link.Calls[Link.Calls.size() - 2], "start 1 11011");
 }
 
 TEST_F(Lobby, AGuestWhoVanishesLeavesItsPartyToTheComputer) {

@@ -46,10 +46,10 @@ for part in 1 2 3 4 5 6; do long=$long/$(printf "%0200d" "$part"); done
 mkdir -p "$long" "$dir/prog"
 printf '[Main]\r\nDataPath=%s\r\n' "$dir/data" > "$dir/prog/data.ini"
 echo "old" > "$dir/out"
-# The longest name a generated scenario may have: its ground picture takes
-# its stem, and the scenario's header holds 12 characters of that name.
-name=abcdefgh.scn
+# The longest name a generated scenario may have, and its ground picture.
+name=abcdefghijklmnopqrstuvwxyz0.scn
 "$tool" scenario "$dir/data" $name 16 16 4 4 1 7
+ground=$(cd "$dir/data/scenario" && ls g*.bkg)
 
 fails 1 "$dir/prog/data.ini" ini "$dir/prog" "$long"
 fails 64 "$dir/out" extract "$dir/good/graphics.dat" unitgfx.gfl "$dir/out"
@@ -58,7 +58,7 @@ fails 64 "$dir/out" sound "$dir/good/sounds.dat" music.aul 1 "$dir/out" --wav
 # The ground picture and the scenario appear together or not at all: the
 # ground picture fails, or it is written and the scenario cannot be.
 cp "$dir/data/scenario/$name" "$dir/scenario.before"
-fails 64 "$dir/data/scenario/${name%.scn}.bkg" scenario "$dir/data" $name 16 16 4 4 1 8
+fails 64 "$dir/data/scenario/$ground" scenario "$dir/data" $name 16 16 4 4 1 8
 cmp "$dir/data/scenario/$name" "$dir/scenario.before"
 mkdir "$dir/data/scenario/blocked.scn"
 ls -A "$dir/data/scenario" > "$dir/listed"
@@ -100,9 +100,7 @@ done
 ls -R "$dir" > "$dir/before"
 for bad in ../../x "$dir/x" "" a/b 'a\b' c:x .. . 12345678901234567890123456789012; do
   if "$tool" scenario "$dir/data" "$bad" 8 8 1 1 1 2> "$dir/err"; then printf "scenario \"%s\" written\n" "$bad"; exit 1; fi
-  grep -qF "NAME must name a file of the scenario archive" "$dir/err"
+  grep -qF "NAME must be 1 to 31 characters" "$dir/err"
 done
-if "$tool" scenario "$dir/data" abcdefghi.scn 8 8 1 1 1 2> "$dir/err"; then echo "a ground name too long written"; exit 1; fi
-grep -qF "a ground picture's name has at most 12 characters" "$dir/err"
 ls -R "$dir" | diff "$dir/before" -
 echo ok

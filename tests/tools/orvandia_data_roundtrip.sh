@@ -38,21 +38,16 @@ grep -q "reaches past the end of the archive" "$dir/err"
 if "$tool" ini "$dir/none" "$dir/packed" 2> "$dir/err"; then echo "ini into a missing folder succeeded"; exit 1; fi
 grep -q "no such folder" "$dir/err"
 if "$tool" ini "$dir/a.txt" "$dir/packed" 2> /dev/null; then echo "ini into a file succeeded"; exit 1; fi
-# A generated scenario and its ground picture, named after it, join the
-# scenario archive's loose files; sizes the game refuses are refused here,
-# and so are names whose ground picture's name the scenario cannot hold.
+# A generated scenario and its ground picture join the scenario archive's
+# loose files; sizes the game refuses are refused here.
 "$tool" scenario "$dir/packed" gen.scn 16 16 4 4 1 7
 "$tool" list "$dir/packed/scenario.dat" > "$dir/listed"
-grep -q "gen.scn  *loose" "$dir/listed" && grep -q "gen.bkg  *loose" "$dir/listed"
+grep -q "gen.scn  *loose" "$dir/listed" && grep -q "^g[0-9a-f]\{7\}\.bkg  *loose" "$dir/listed"
 for size in "0 0" "30 16" "16 132"; do
   if "$tool" scenario "$dir/packed" bad.scn $size 2> "$dir/err"; then echo "scenario of $size succeeded"; exit 1; fi
   grep -q "a map side is a multiple of 4" "$dir/err"
 done
-if "$tool" scenario "$dir/packed" thirteenchars.scn 16 16 2> "$dir/err"; then echo "a long name was accepted"; exit 1; fi
-grep -q 'has at most 12 characters, not "thirteenchars.bkg"' "$dir/err"
-if "$tool" scenario "$dir/packed" bad.bkg 16 16 2> "$dir/err"; then echo "a scenario named as its ground was accepted"; exit 1; fi
-test ! -e "$dir/packed/scenario/bad.scn" && test ! -e "$dir/packed/scenario/bad.bkg"
-test ! -e "$dir/packed/scenario/thirteenchars.scn" && test ! -e "$dir/packed/scenario/thirteenchars.bkg"
+test ! -e "$dir/packed/scenario/bad.scn"
 # Wrong arguments are named; nothing is cut or created silently.
 if "$tool" scenario "$dir/packed" bad.scn 16 1x 2> "$dir/err"; then echo "height 1x accepted"; exit 1; fi
 grep -q 'HEIGHT must be a number from 0 to 2147483647, not "1x"' "$dir/err"

@@ -201,7 +201,7 @@ TEST_F(GeneratedMapPicture, ABattleIsFoughtOnTheGround) {
   // A loose file of the "scenario" archive, seen once the game opens it.
   const std::string folder = Data.Folder().Path() + "/scenario";
   ASSERT_TRUE(Plat::CreateDirectories(folder));
-  Builder::WriteEnciphered(folder + "/generated.scn", Builder::GenerateScenario(p));
+  Builder::WriteEnciphered(folder + "/generated.scn", Builder::GenerateScenario(p).Bytes);
   Headless.reset();
   Headless = std::make_unique<Main::THeadlessGame>(1);
   Headless->StartScenario("generated.scn");

@@ -35,7 +35,7 @@ class AITurns : public TGameFixture {
   // The demo missions and a generated map beside them in the data folder.
   void AddGeneratedMap(const char* name, const Builder::TScenarioParams& p) {
     Builder::TDemoData d = Builder::BuildDemoData();
-    d.Scenario.Add(name, Builder::GenerateScenario(p));
+    d.Scenario.Add(name, Builder::GenerateScenario(p).Bytes);
     d.Scenario.WritePacked(Data.Folder().Path(), "scenario");
   }
   void AddGeneratedMap() {

@@ -151,11 +151,10 @@ TEST_F(MapPicture, AGeneratedMapsSaveShowsItsGround) {
   p.Doodles = 400;
   p.Cities = 2;
   p.BackgroundFile = "gen.bkg";
-  std::string ground;
-  const std::string scenario = Builder::GenerateScenario(p, nullptr, &ground);
+  const Builder::TGeneratedScenario generated = Builder::GenerateScenario(p);
   // Loose files of the "scenario" archive, seen once the game opens it.
-  Builder::WriteEnciphered(Data.Folder().File("scenario/gen.scn"), scenario);
-  Builder::WriteEnciphered(Data.Folder().File("scenario/gen.bkg"), ground);
+  Builder::WriteEnciphered(Data.Folder().File("scenario/gen.scn"), generated.Bytes);
+  Builder::WriteEnciphered(Data.Folder().File("scenario/" + generated.GroundFile), generated.Ground);
   Headless.reset();
   Headless = std::make_unique<Main::THeadlessGame>(1);
   Headless->StartScenario("gen.scn");

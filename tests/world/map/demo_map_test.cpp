@@ -104,9 +104,8 @@ TEST(DemoMap, EveryTownIsPaintedOnItsOwnFields) {
   p.Doodles = 0;
   p.Cities = 3;
   p.BackgroundFile = "gen.bkg";
-  std::string ground;
-  const std::string generated = Builder::GenerateScenario(p, nullptr, &ground);
-  TDemoWorld world({{"gen.scn", generated}, {"gen.bkg", ground}});
+  const Builder::TGeneratedScenario generated = Builder::GenerateScenario(p);
+  TDemoWorld world({{"gen.scn", generated.Bytes}, {generated.GroundFile, generated.Ground}});
   Plat::TSurface* back = display.Back();
   const auto at = [back](i32 x, i32 y) { return reinterpret_cast<const u16*>(back->Bits() + y * back->Pitch())[x]; };
   for (const char* name : {"demo1.scn", "demo2.scn", "demo3.scn", "net1.scn", "gen.scn"}) {
@@ -161,9 +160,8 @@ TEST(DemoMap, TheLargestGeneratedMapStandsOnItsGroundEverywhere) {
   TestSupport::TGfxDisplay display(W, H);
   Builder::TScenarioParams p;
   p.BackgroundFile = "weit.bkg";
-  std::string ground;
-  const std::string bytes = Builder::GenerateScenario(p, nullptr, &ground);
-  TDemoWorld world({{"weit.scn", bytes}, {"weit.bkg", ground}});
+  const Builder::TGeneratedScenario generated = Builder::GenerateScenario(p);
+  TDemoWorld world({{"weit.scn", generated.Bytes}, {generated.GroundFile, generated.Ground}});
   auto scenario = TDemoWorld::Load(world.ScenarioFile("weit.scn"));
   GameData::TScenario& s = *scenario;
   ASSERT_EQ(s.Width, 128);

@@ -41,7 +41,7 @@ class ScenarioFile : public ::testing::Test {
     p.Groups = 4;
     p.Doodles = 6;
     p.Cities = 1;
-    return Builder::GenerateScenario(p);
+    return Builder::GenerateScenario(p).Bytes;
   }
 
   // Loads the bytes, expecting the load to fail with the message.
@@ -162,7 +162,7 @@ TEST_F(ScenarioFile, EveryDemoGroupStartsWithOneHeroAtMost) {
   const std::pair<const char*, std::string> scenarios[] = {
       {"demo1.scn", World->ScenarioFile("demo1.scn")}, {"demo2.scn", World->ScenarioFile("demo2.scn")},
       {"demo3.scn", World->ScenarioFile("demo3.scn")}, {"net1.scn", World->ScenarioFile("net1.scn")},
-      {"generated", Builder::GenerateScenario(generated)}};
+      {"generated", Builder::GenerateScenario(generated).Bytes}};
   i32 heroes = 0;
   for (const auto& [name, bytes] : scenarios) {
     SCOPED_TRACE(name);
@@ -226,7 +226,7 @@ TEST_F(ScenarioFile, MapSizes) {
     p.Groups = 2;
     p.Doodles = 2;
     p.Cities = 0;
-    auto s = TDemoWorld::Load(Builder::GenerateScenario(p));
+    auto s = TDemoWorld::Load(Builder::GenerateScenario(p).Bytes);
     EXPECT_EQ(s->Width, side);
     EXPECT_EQ(s->Players[0]->Fog->States.size(), static_cast<std::size_t>(side * side));
   }
@@ -245,7 +245,7 @@ TEST_F(ScenarioFile, MapSizes) {
 TEST_F(ScenarioFile, GeneratedScenarioHoldsWhatItWasAskedFor) {
   Builder::TScenarioParams p;
   p.Players = 4;
-  auto s = TDemoWorld::Load(Builder::GenerateScenario(p));
+  auto s = TDemoWorld::Load(Builder::GenerateScenario(p).Bytes);
   i32 groups = 0, doodles = 0, cities = 0, blocked = 0;
   for (const TMapObject* o : s->MapObjects) {
     groups += o->Type == otGroup;
@@ -263,7 +263,7 @@ TEST_F(ScenarioFile, GeneratedScenarioHoldsWhatItWasAskedFor) {
   EXPECT_EQ(cities, p.Cities);
   EXPECT_GT(blocked, 0);
   EXPECT_GT(*std::max_element(s->Heights.begin(), s->Heights.end()), 100);
-  EXPECT_TRUE(Builder::GenerateScenario(p) == Builder::GenerateScenario(p)) << "the seed decides";
+  EXPECT_TRUE(Builder::GenerateScenario(p).Bytes == Builder::GenerateScenario(p).Bytes) << "the seed decides";
 }
 
 // What the game would refuse to load is refused when asked for, and so is a
@@ -271,23 +271,21 @@ TEST_F(ScenarioFile, GeneratedScenarioHoldsWhatItWasAskedFor) {
 TEST_F(ScenarioFile, TheGeneratorRefusesScenariosTheGameRefuses) {
   const struct {
     i32 Players, Side;
-    const char* Ground;  // the ground picture's name, painted when not null
+    const char* Ground;  // the ground picture's name, when not null
     const char* Message;
   } cases[] = {
       {2, 16, nullptr, "a scenario has 3 to 5 players, not 2"},
       {MaxPlayers + 1, 16, nullptr, "a scenario has 3 to 5 players, not 6"},
       {3, 18, nullptr, "a map side is a multiple of 4 from 4 to 128 fields, not 18 x 18"},
       {3, 16, "thirteen1.bkg", "a ground picture's name has at most 12 characters, not \"thirteen1.bkg\""},
-      {3, 16, "", "a ground picture needs the name the scenario gives it"},
   };
   for (const auto& c : cases) {
     Builder::TScenarioParams p;
     p.Players = c.Players;
     p.Width = p.Height = c.Side;
-    std::string ground;
     if (c.Ground) p.BackgroundFile = c.Ground;
     try {
-      Builder::GenerateScenario(p, nullptr, c.Ground ? &ground : nullptr);
+      Builder::GenerateScenario(p);
       ADD_FAILURE() << c.Message;
     } catch (const std::invalid_argument& e) {
       EXPECT_STREQ(e.what(), c.Message);
@@ -297,7 +295,7 @@ TEST_F(ScenarioFile, TheGeneratorRefusesScenariosTheGameRefuses) {
   three.Players = 3;
   three.Width = three.Height = 16;
   three.Groups = three.Doodles = three.Cities = 2;
-  EXPECT_EQ(TDemoWorld::Load(Builder::GenerateScenario(three))->PlayerCount(), 3);
+  EXPECT_EQ(TDemoWorld::Load(Builder::GenerateScenario(three).Bytes)->PlayerCount(), 3);
 }
 
 // An animation stored with the scenario runs after loading until it finishes.

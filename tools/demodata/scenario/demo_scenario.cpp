@@ -941,8 +941,9 @@ std::vector<std::string> DemoObjectiveTexts() {
   return out;
 }
 
-std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* placed, std::string* ground) {
-  TScenarioCounts counts;
+TGeneratedScenario GenerateScenario(const TScenarioParams& params) {
+  TGeneratedScenario out;
+  TScenarioCounts& counts = out.Placed;
   // The game refuses other sides, and the owners are dealt out among the
   // players from 1 on.
   if (!IsValidMapSide(params.Width) || !IsValidMapSide(params.Height))
@@ -958,8 +959,6 @@ std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* pla
   if (params.BackgroundFile.size() > static_cast<std::size_t>(ResourceNameLength))
     throw std::invalid_argument(Base::Format("a ground picture's name has at most %d characters, not \"%s\"",
                                              ResourceNameLength, params.BackgroundFile.c_str()));
-  if (ground && params.BackgroundFile.empty())
-    throw std::invalid_argument("a ground picture needs the name the scenario gives it");
   TScenarioMaker m(params.Width, params.Height, "Weites Land", params.BackgroundFile, params.Seed);
   TScenario& s = m.S();
   std::mt19937 rng(params.Seed);
@@ -975,6 +974,8 @@ std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* pla
       }
   }
   m.AddPlayers(params.Players);
+  s.NotCampaign = params.NetworkID;
+  s.HeaderValue = params.NetworkID ? static_cast<u32>(params.Players - 1) : 0;
   s.RebuildFieldMaps();
 
   // Each field takes one city, group or standing doodle.
@@ -1022,6 +1023,11 @@ std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* pla
   // Battles are fought on the demo's grounds, as on its missions: the field
   // in the open, the city's paving in a city.
   SetBattleBackgrounds(s);
+  // Whose groups get a plan: those the computer plays, and in a network
+  // game every party's, whoever takes it.
+  const auto planned = [&s, &params](u8 owner) {
+    return params.NetworkID ? owner != 0 : s.Players[owner]->Kind == pkComputer;
+  };
   if (params.Marches) {
     // Each computer group sets out for the middle of the map.
     m.GiveUnitsToOpponents();
@@ -1029,7 +1035,7 @@ std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* pla
       if (o->Type != otGroup) continue;
       const auto* g = static_cast<const TGroup*>(o);
       auto* plan = dynamic_cast<TDemoOpponent*>(s.Players[g->OwnerIndex]->AIHandler.get());
-      if (!plan || s.Players[g->OwnerIndex]->Kind != pkComputer) continue;
+      if (!plan || !planned(g->OwnerIndex)) continue;
       std::vector<u32> units;
       for (const TUnit* u : g->Units)
         if (u) units.push_back(u->ID);
@@ -1052,7 +1058,7 @@ std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* pla
       if (o->Type != otGroup) continue;
       const auto* g = static_cast<const TGroup*>(o);
       auto* plan = dynamic_cast<TDemoOpponent*>(s.Players[g->OwnerIndex]->AIHandler.get());
-      if (!plan || s.Players[g->OwnerIndex]->Kind != pkComputer) continue;
+      if (!plan || !planned(g->OwnerIndex)) continue;
       std::vector<u32> units;
       for (const TUnit* u : g->Units)
         if (u) units.push_back(u->ID);
@@ -1060,7 +1066,10 @@ std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* pla
       const TMapObject* city = nullptr;
       switch (turn++ % 3) {
         case 0:
-          prey = nearest(g, [](const TMapObject* x) { return x->Type == otGroup && static_cast<const TGroup*>(x)->OwnerIndex == 1; });
+          prey = nearest(g, [&s, g](const TMapObject* x) {
+            return x->Type == otGroup &&
+                   s.Players[g->OwnerIndex]->Relations[static_cast<const TGroup*>(x)->OwnerIndex] == rHostile;
+          });
           break;
         case 1: city = nearest(g, [](const TMapObject* x) { return x->Type == otCity; }); break;
         default: break;
@@ -1076,16 +1085,16 @@ std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* pla
       }
     }
   }
-  if (placed) *placed = counts;
   m.Ground = GeneratedGround(s);
-  std::string bytes = m.Bytes(-1, 0);
-  if (ground) {
+  out.Bytes = m.Bytes(-1, 0);
+  out.GroundFile = params.BackgroundFile;
+  if (!out.GroundFile.empty()) {
     const auto tiles = [](i32 fields) {
       return static_cast<i16>((fields * FieldSize + BackgroundTileSize - 1) / BackgroundTileSize);
     };
-    *ground = PaintedBackground(tiles(s.Width), tiles(s.Height), [&](i32, i32 x, i32 y) { return m.Ground(x, y); });
+    out.Ground = PaintedBackground(tiles(s.Width), tiles(s.Height), [&](i32, i32 x, i32 y) { return m.Ground(x, y); });
   }
-  return bytes;
+  return out;
 }
 
 }  // namespace Builder

@@ -75,12 +75,32 @@ struct TScenarioParams {
   // varied terrain may cut off).
   bool Marches = false;
   // Every computer group holds one of three tasks in turn: attack the
-  // nearest group of the human player, go into the nearest city (its own to
-  // defend it, the human's to take it), or march as above.
+  // nearest group of a player hostile to it (the human's), go into the
+  // nearest city (its own to defend it, another's to take it), or march as
+  // above.
   bool Campaigns = false;
+  // Offered for network games under this ID when not 0, every player but
+  // the neutral one a party. The computer may then play any party: the plans
+  // above go to every party's groups, each against the parties hostile to it.
+  u32 NetworkID = 0;
   // The ground picture it names in the "scenario" archive (at most 12
   // characters); none when empty.
   std::string BackgroundFile;
+};
+
+// What a generated scenario holds; fewer than asked when the map has no room.
+struct TScenarioCounts {
+  i32 Groups = 0, Doodles = 0, Cities = 0;
+};
+
+// A generated scenario: its file, and the ground picture it names, to be
+// stored beside it under GroundFile.
+struct TGeneratedScenario {
+  std::string Bytes;
+  std::string GroundFile;
+  // Empty when the scenario names none.
+  std::string Ground;
+  TScenarioCounts Placed;
 };
 
 // A scenario filled at random (the seed decides), naming the resources of
@@ -89,15 +109,10 @@ struct TScenarioParams {
 // set is the data path and its ground picture is there too. Parameters the
 // game or the generator cannot take (a side it refuses, fewer than three
 // players, a ground picture's name the header cannot hold) raise.
-// With ground given, it receives the scenario's ground picture, to be stored
-// under BackgroundFile: the map's size, painted from its fields' terrain,
-// with each city's town on its own fields; the mini map's picture shows the
-// same. Painting the largest map's takes a while: only when asked.
-// What a generated scenario holds; fewer than asked when the map has no room.
-struct TScenarioCounts {
-  i32 Groups = 0, Doodles = 0, Cities = 0;
-};
-std::string GenerateScenario(const TScenarioParams& params, TScenarioCounts* placed = nullptr,
-                             std::string* ground = nullptr);
+// The ground picture is painted when the parameters name one (painting the
+// largest map's takes a while: leave BackgroundFile empty where none is
+// needed): the map's size, painted from its fields' terrain, with each
+// city's town on its own fields; the mini map's picture shows the same.
+TGeneratedScenario GenerateScenario(const TScenarioParams& params);
 
 }  // namespace Builder
