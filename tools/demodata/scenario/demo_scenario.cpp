@@ -665,9 +665,9 @@ TUnit* NetworkCaster(TScenarioMaker& m, u8 party) {
 // 10 back for its attack, as the computer does near a foe or a town, took
 // a step a turn or none. In a network game the warriors and casters walk 8
 // points further, the warriors who are no heroes strike 4 harder, and each
-// town's soldiers, its defender and its recruit, strike back twice as
-// hard: every battle at a town wounds on both sides. A caster's attack
-// stays below a soldier's defence: she takes no town.
+// town's soldiers, its defender and its recruit, stand with a defence of
+// 10 and strike back twice as hard: every battle at a town wounds on both
+// sides, and a siege is decided in a few.
 void Retune(TUnit* u, const std::function<void(TUnitProperties&)>& change) {
   change(u->Base);
   u->Base.Recalc();
@@ -749,15 +749,17 @@ void GiveNetworkGoals(TScenarioMaker& m) {
 // leader, and its own town's defender stays at home. Without the march a
 // computer would never come for a town (it attacks no unit inside one).
 // The march is a walk to the gate because a city task walks keeping back
-// points for the attack, a step or less per turn with the demo's action
-// points; from the gate it attacks. A march ends when any of its units
-// stands at the gate, so it holds only the warriors: the caster, who could
-// not take the town, would end it for them when she got there first, and
-// she stands in an army of her own, which keeps her out of every march
-// should her leader fall. Once the town is taken, the party's first turn
-// lets go of the units holding it and sends them after every unit of the
-// other party still alive, wherever it stands: a city task never ends, and
-// a town taken while the other party's army lives on ends no game.
+// 10 points for the attack, a few steps a turn; from the gate it attacks.
+// A march ends when any of its units stands at the gate, so it holds only
+// the warriors: the caster, who walks as far and is no match for a town's
+// soldier, would end it for them when she got there first. She stands in
+// an army of her own, which keeps her out of every march should her leader
+// fall. Once the town is taken, the party's next turn lets go of the units
+// holding it (a city task never ends), and they go after the other party's
+// units still alive, wherever they stand: a town taken while the other
+// party's army lives on ends no game. Those hunts cannot wait unstaffed
+// for the town: the computer wakes every attack on a hostile unit on each
+// pass, so they rank below the siege instead.
 void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const warriors[3], TGroup* const casters[3]) {
   TScenario& s = m.S();
   // Script commands find a task by its ID in the first player that holds
