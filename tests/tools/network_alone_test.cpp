@@ -3,11 +3,17 @@
 // takes, the game ends within a few dozen turns when the human fights as the
 // replay's fighting player does; and when the human's army in the field has
 // fallen and only its town still holds units, the computer comes for the
-// town and wins.
+// town and wins. Nor does it depend on the human fighting at all: whichever
+// of its groups fight for its first turns, after which it only ends its
+// turns, the game ends, unless the computer has nothing left in the field
+// that could take the human's town.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontend/game_params.h"
 #include "frontend/loading_screen.h"
@@ -34,18 +40,22 @@ struct TAloneCase {
   bool TownAlone;
 };
 
+// As the lobby starts it on the host: the chosen party human, every other
+// one the host's computer.
+void StartAlone(u8 human) {
+  LoadingScreen->RunMethod([] { Game->LoadScenario(Builder::NetworkScenarioFile, 1); });
+  Main::TGameParams params;
+  params.GameType = Main::NetworkPlayer;
+  for (i32 i = 0; i < 5; ++i) params.Players[i].Kind = i == human ? pkHuman : pkComputer;
+  Game->StartGame(params);
+  Game->Activate();
+}
+
 class NetworkAlone_ : public ::testing::TestWithParam<TAloneCase> {
  protected:
   void SetUp() override {
     Headless = std::make_unique<Main::THeadlessGame>(1);
-    LoadingScreen->RunMethod([] { Game->LoadScenario(Builder::NetworkScenarioFile, 1); });
-    // As the lobby starts it on the host: the chosen party human, every
-    // other one the host's computer.
-    Main::TGameParams params;
-    params.GameType = Main::NetworkPlayer;
-    for (i32 i = 0; i < 5; ++i) params.Players[i].Kind = i == GetParam().Human ? pkHuman : pkComputer;
-    Game->StartGame(params);
-    Game->Activate();
+    StartAlone(GetParam().Human);
     Headless->Settle();
     ASSERT_TRUE(Headless->Running());
     ASSERT_EQ(Game->Scenario->CurrentPlayerIndex, GetParam().Human);
@@ -83,7 +93,7 @@ TEST_P(NetworkAlone_, TheGameEndsAndATownAloneFallsToTheComputer) {
     attacked |= atTown && Game->Scenario && Game->Scenario->CurrentPlayerIndex == computer;
   };
   i32 turns = 0;
-  for (; turns < TurnsToEnd && Headless->Running(); ++turns) Replay::PlayFightingTurns(*Headless, 1);
+  for (; turns < TurnsToEnd && Headless->Running(); ++turns) Replay::PlayFightingTurns(*Headless, 1, {}, true);
   EXPECT_FALSE(Headless->Running()) << "no end after " << turns << " turns";
   if (GetParam().TownAlone) {
     EXPECT_TRUE(attacked) << "the computer came for the town";
@@ -100,5 +110,101 @@ INSTANTIATE_TEST_SUITE_P(Parties, NetworkAlone_,
                            return "Party" + std::to_string(info.param.Human) +
                                   (info.param.TownAlone ? "TownAlone" : "Fights");
                          });
+
+// The human's turns within which the game ends, however it played.
+constexpr i32 TurnsToEndAnyway = 45;
+
+// Which of the human's two groups fight in its first turns.
+enum TFighters : u8 { fNone = 0, fWarriors = 1, fCaster = 2, fBoth = 3 };
+
+struct TAnyPlayCase {
+  i32 Human;
+  i32 Fighters;
+  i32 FightingTurns;
+};
+
+class NetworkAnyPlay_ : public ::testing::TestWithParam<TAnyPlayCase> {
+ protected:
+  void SetUp() override {
+    Headless = std::make_unique<Main::THeadlessGame>(1);
+    StartAlone(static_cast<u8>(GetParam().Human));
+    Headless->Settle();
+    ASSERT_TRUE(Headless->Running());
+  }
+  void TearDown() override {
+    if (Game) Game->OnScenarioEnd = nullptr, Game->OnActionExecuted = nullptr;
+  }
+
+  TestSupport::TDemoDataDir Data;
+  std::unique_ptr<Main::THeadlessGame> Headless;
+};
+
+// The best defence among the defenders of the owner's towns.
+i32 BestTownDefence(const TScenario& s, u8 owner) {
+  i32 best = 0;
+  for (const TMapObject* o : s.MapObjects)
+    if (o->Type == otCity && static_cast<const TCity*>(o)->Owner == owner)
+      for (const TUnit* u : static_cast<const TCity*>(o)->DefenderSlots)
+        if (u) best = std::max<i32>(best, u->Effective.Defence.Current);
+  return best;
+}
+
+// Whether a unit of the owner's groups could still take a town held so.
+bool CanTakeTown(const TScenario& s, u8 owner, i32 defence) {
+  for (const TMapObject* o : s.MapObjects)
+    if (o->Type == otGroup && static_cast<const TGroup*>(o)->OwnerIndex == owner)
+      for (const TUnit* u : static_cast<const TGroup*>(o)->Units)
+        if (u && u->Effective.Attack.Current > defence) return true;
+  return false;
+}
+
+TEST_P(NetworkAnyPlay_, TheGameEndsWhicheverGroupsFightAndForHowLong) {
+  const TAnyPlayCase c = GetParam();
+  const TScenario& s = *Game->Scenario;
+  // The caster stands in a group of her own, the warriors together.
+  std::vector<u32> fighting;
+  for (const TMapObject* o : s.MapObjects)
+    if (o->Type == otGroup && static_cast<const TGroup*>(o)->OwnerIndex == c.Human) {
+      const bool caster = static_cast<const TGroup*>(o)->GetUnitCount() == 1;
+      if (c.Fighters & (caster ? fCaster : fWarriors)) fighting.push_back(o->ID);
+    }
+  ASSERT_EQ(fighting.size(), c.Fighters == fBoth ? 2u : c.Fighters == fNone ? 0u : 1u);
+  const std::function<bool(u32)> fights = [&fighting](u32 id) {
+    return std::find(fighting.begin(), fighting.end(), id) != fighting.end();
+  };
+  const std::function<bool(u32)> waits = [](u32) { return false; };
+  i32 winner = -1;
+  Game->OnScenarioEnd = [&winner](i32 w) { winner = w; };
+  i32 turns = 0;
+  for (; turns < TurnsToEndAnyway && Headless->Running(); ++turns)
+    Replay::PlayFightingTurns(*Headless, 1, turns < c.FightingTurns ? fights : waits, turns < c.FightingTurns);
+  if (!Headless->Running()) {
+    EXPECT_TRUE(winner == 1 || winner == 2) << winner;
+    return;
+  }
+  const u8 computer = static_cast<u8>(3 - c.Human);
+  EXPECT_FALSE(CanTakeTown(*Game->Scenario, computer, BestTownDefence(*Game->Scenario, static_cast<u8>(c.Human))))
+      << "no end after " << turns << " turns, though the computer could take the town";
+}
+
+// Fighting with neither group is the same game however many turns it
+// lasts: once is enough.
+std::vector<TAnyPlayCase> AnyPlayCases() {
+  std::vector<TAnyPlayCase> out;
+  for (i32 human : {1, 2}) {
+    out.push_back({human, fNone, 0});
+    for (i32 fighters : {fWarriors, fCaster, fBoth})
+      for (i32 turns = 1; turns <= 3; ++turns) out.push_back({human, fighters, turns});
+  }
+  return out;
+}
+
+std::string AnyPlayName(const ::testing::TestParamInfo<TAnyPlayCase>& info) {
+  const char* const names[4] = {"Nobody", "Warriors", "Caster", "Both"};
+  return "Party" + std::to_string(info.param.Human) + names[info.param.Fighters] +
+         std::to_string(info.param.FightingTurns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NetworkAnyPlay_, ::testing::ValuesIn(AnyPlayCases()), AnyPlayName);
 
 }  // namespace

@@ -89,19 +89,60 @@ void PlayGroup(Main::THeadlessGame& game, u32 groupID, u32 mission) {
   }
 }
 
+// Up to three of the player's own units kept in each of its towns, not
+// its defenders, leave through the town's departure group toward the
+// nearest foe.
+void LeadOutOfTowns(Main::THeadlessGame& game, u32 mission) {
+  std::vector<u32> towns;
+  for (const TMapObject* o : Game->Scenario->MapObjects)
+    if (o->Type == otCity && static_cast<const TCity*>(o)->Owner == Game->Scenario->CurrentPlayerIndex) towns.push_back(o->ID);
+  for (u32 id : towns) {
+    if (!SameGame(mission)) return;
+    TPlayer* player = Game->CurrentPlayer();
+    TCity* city = Game->Scenario->FindCity(id);
+    if (!player || !city) continue;
+    std::vector<u32> units;
+    for (const TUnit* u : city->Units)
+      if (u && city->GetUnitOwner(u) == player && units.size() < 3) units.push_back(u->ID);
+    if (units.empty()) continue;
+    game.Act(Record(atSelect));
+    if (SameGame(mission)) game.Act(Record(atEnterCity, id));
+    for (u32 unit : units) {
+      if (!SameGame(mission)) return;
+      TActionRecord r = Record(atMoveCityUnit, clUnits);
+      r.Words[2] = unit;
+      r.Words[3] = clDeparture;
+      game.Act(r);
+    }
+    if (!SameGame(mission)) return;
+    game.Act(Record(atLeaveCity));
+    if (!SameGame(mission) || !(city = Game->Scenario->FindCity(id)) || !city->DepartureGroup) continue;
+    const TMapObject* foe = NearestFoe(*Game->Scenario, *Game->CurrentPlayer(), *city->DepartureGroup);
+    if (!foe) continue;
+    TActionRecord move = Record(atMove, static_cast<u32>(foe->FieldX()));
+    move.Words[2] = static_cast<u32>(foe->FieldY());
+    move.Words[7] = 1;
+    game.Act(move);
+  }
+}
+
 }  // namespace
 
-TFightOutcome PlayFightingTurns(Main::THeadlessGame& game, i32 turns) {
+TFightOutcome PlayFightingTurns(Main::THeadlessGame& game, i32 turns, const std::function<bool(u32 groupID)>& fights,
+                                bool leaveTowns) {
   game.Settle();
   if (!game.Running()) return TFightOutcome::GameEnded;
   const u32 mission = Game->MissionNumber;
   for (i32 turn = 0; turn < turns; ++turn) {
     if (!SameGame(mission)) break;
+    if (leaveTowns) LeadOutOfTowns(game, mission);
+    if (!SameGame(mission)) break;
     const TScenario& s = *Game->Scenario;
     const u8 own = static_cast<u8>(s.CurrentPlayerIndex);
     std::vector<u32> groups;
     for (const TMapObject* o : s.MapObjects)
-      if (o->Type == otGroup && static_cast<const TGroup*>(o)->OwnerIndex == own) groups.push_back(o->ID);
+      if (o->Type == otGroup && static_cast<const TGroup*>(o)->OwnerIndex == own && (!fights || fights(o->ID)))
+        groups.push_back(o->ID);
     for (u32 id : groups) PlayGroup(game, id, mission);
     if (SameGame(mission)) game.Act(Record(atEndTurn));
   }

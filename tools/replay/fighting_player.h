@@ -5,6 +5,8 @@
 // orders. No conversation answer and no script word helps it.
 #pragma once
 
+#include <functional>
+
 #include "engine/base/types.h"
 
 namespace Main {
@@ -18,7 +20,12 @@ enum class TFightOutcome { TurnsUsed, MissionChanged, GameEnded };
 
 // Plays up to the given number of the local human's turns; it stops early
 // when the mission that was running ends (the next one has started, or the
-// game is back at the menu).
-TFightOutcome PlayFightingTurns(Main::THeadlessGame& game, i32 turns);
+// game is back at the menu). When given, only the groups it answers true
+// for, by their IDs, fight; the others wait where they stand. With
+// leaveTowns, units the player keeps in its own towns beside their
+// defenders come out first, up to three a town, and walk at the nearest
+// foe: a group that has taken back its town is inside it.
+TFightOutcome PlayFightingTurns(Main::THeadlessGame& game, i32 turns,
+                                const std::function<bool(u32 groupID)>& fights = {}, bool leaveTowns = false);
 
 }  // namespace Replay

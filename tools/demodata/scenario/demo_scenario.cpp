@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -657,6 +658,43 @@ TUnit* NetworkCaster(TScenarioMaker& m, u8 party) {
   return u;
 }
 
+// The campaign's numbers leave a network game without decisions: a town's
+// soldier, its defence raised by the town, took no wound from a warrior,
+// and its counter-attack could wound none, so that a siege lasted for
+// dozens of battles; and with 12 action points a group that walks keeping
+// 10 back for its attack, as the computer does near a foe or a town, took
+// a step a turn or none. In a network game the warriors and casters walk 8
+// points further, the warriors who are no heroes strike 4 harder, and each
+// town's soldiers, its defender and its recruit, stand with a defence of
+// 10 and strike back twice as hard: every battle at a town wounds on both
+// sides, and a siege is decided in a few.
+void Retune(TUnit* u, const std::function<void(TUnitProperties&)>& change) {
+  change(u->Base);
+  u->Base.Recalc();
+  u->RecalcEffective(true);
+}
+
+constexpr i16 FurtherWalk = 8, HarderStrike = 4, TownSoldierDefence = 10;
+
+void RetuneNetworkUnits(TCity* const towns[3], TGroup* const warriors[3], TGroup* const casters[3]) {
+  for (i32 party : {1, 2}) {
+    for (TGroup* g : {warriors[party], casters[party]})
+      for (TUnit* u : g->Units)
+        if (u) Retune(u, [u](TUnitProperties& p) {
+            p.ActionPoints.Base = static_cast<i16>(p.ActionPoints.Base + FurtherWalk);
+            if (!u->Hero) p.Attack.Base = static_cast<i16>(p.Attack.Base + HarderStrike);
+          });
+    const auto soldier = [](TUnitProperties& p) {
+      p.CounterAttack.Base = static_cast<i16>(2 * p.CounterAttack.Base);
+      p.Defence.Base = TownSoldierDefence;
+    };
+    for (TUnit* u : towns[party]->DefenderSlots)
+      if (u) Retune(u, soldier);
+    for (TUnit* u : towns[party]->Recruits)
+      if (u) Retune(u, soldier);
+  }
+}
+
 // Each party's goal in a network game: it has won once the other party has
 // no unit left, in groups or in its town (its defenders, the units it keeps
 // and those on its tavern's hire list), and lost once it has none itself.
@@ -705,36 +743,63 @@ void GiveNetworkGoals(TScenarioMaker& m) {
   }
 }
 
-// Each party's plan, for whenever the computer plays it: its army marches to
-// the gate of the other party's town, fighting what it meets on the way, and
-// once there takes the town; its own town's defender stays at home. Without
-// the march a computer would never come for a town (it attacks no unit
-// inside one), and a party whose army in the field has fallen but whose
-// town still stands would never lose. The march is a walk to the gate
-// because a city task walks keeping back points for the attack, a step or
-// less per turn with the demo's action points; from the gate it attacks.
-void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3]) {
+// Each party's plan, for whenever the computer plays it. Its warriors march
+// to the gate of the other party's town, fighting what they meet on the
+// way, and once there take the town; its caster follows the warriors'
+// leader, and its own town's defender stays at home. Without the march a
+// computer would never come for a town (it attacks no unit inside one).
+// The march is a walk to the gate because a city task walks keeping back
+// 10 points for the attack, a few steps a turn; from the gate it attacks.
+// A march ends when any of its units stands at the gate, so it holds only
+// the warriors: the caster, who walks as far and is no match for a town's
+// soldier, would end it for them when she got there first. She stands in
+// an army of her own, which keeps her out of every march should her leader
+// fall. Once the town is taken, the party's next turn lets go of the units
+// holding it (a city task never ends), and they go after the other party's
+// units still alive, wherever they stand: a town taken while the other
+// party's army lives on ends no game. Those hunts cannot wait unstaffed
+// for the town: the computer wakes every attack on a hostile unit on each
+// pass, so they rank below the siege instead.
+void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const warriors[3], TGroup* const casters[3]) {
   TScenario& s = m.S();
+  // Script commands find a task by its ID in the first player that holds
+  // one: the second party's IDs lie above the first's.
+  for (u8 party : {1, 2})
+    if (auto* plan = dynamic_cast<TDemoOpponent*>(s.Players[party]->AIHandler.get())) plan->NextID = party * 10000;
   m.GiveUnitsToOpponents();
   using TTarget = TDemoOpponent::TTarget;
   for (u8 party : {1, 2}) {
     auto* plan = dynamic_cast<TDemoOpponent*>(s.Players[party]->AIHandler.get());
     if (!plan) continue;
+    const u8 foeParty = static_cast<u8>(3 - party);
     const TCity* own = towns[party];
-    const TCity* foe = towns[3 - party];
+    const TCity* foe = towns[foeParty];
     std::vector<u32> army, garrison;
-    for (const TMapObject* o : s.MapObjects)
-      if (o->Type == otGroup && static_cast<const TGroup*>(o)->OwnerIndex == party)
-        for (const TUnit* u : static_cast<const TGroup*>(o)->Units)
-          if (u) army.push_back(u->ID);
+    for (const TUnit* u : warriors[party]->Units)
+      if (u) army.push_back(u->ID);
+    const TUnit* leader = warriors[party]->Units[0];
+    const TUnit* caster = casters[party]->Units[0];
     for (const TUnit* u : own->DefenderSlots)
       if (u) garrison.push_back(u->ID);
     const TField gate = (*foe->EntranceArea)[0];
     plan->AddTask(3, TTarget{0, 3, gate.x, gate.y, 0}, 60, army);
-    // Staffed once the march has ended, by whoever can attack the town.
-    plan->AddTask(6, TTarget{foe->ID, 4, foe->AnchorFieldX, foe->AnchorFieldY}, 50, {});
+    plan->AddTask(8, TTarget{leader->ID, 1, warriors[party]->FieldX(), warriors[party]->FieldY(), 1}, 55, {caster->ID});
+    plan->AddArmy("", {caster->ID});
+    // Staffed once the march has ended, by whoever can attack the town,
+    // before any hunt: at 75 or more it gives up no attack.
+    const u32 siege = plan->AddTask(6, TTarget{foe->ID, 4, foe->AnchorFieldX, foe->AnchorFieldY}, 110, {});
     // Every defender holds its own town's task, or the attack would take it along.
     plan->AddTask(6, TTarget{own->ID, 4, own->AnchorFieldX, own->AnchorFieldY}, 40, garrison);
+    // The hunt for the other party's army takes whoever the march and the
+    // town leave free; its tasks keep their priority, 100 or more, and give
+    // up no attack.
+    for (const TGroup* g : {warriors[foeParty], casters[foeParty]})
+      for (const TUnit* u : g->Units)
+        if (u) plan->AddTask(1, TTarget{u->ID, 1, g->FieldX(), g->FieldY()}, 100, {});
+    TConversation* taken = m.AddConversation("Die Stadt ist genommen", coTurnStart, 0, static_cast<u16>(1 << party), {""});
+    taken->Texts[0] = "<GETCONTROLLER(" + std::to_string(foe->ID) + ")><IFEQUAL(LOCAL0," + std::to_string(party) +
+                      ")><DELETETASK(" + std::to_string(siege) + ")><SETACTIVE(" + std::to_string(taken->ID) +
+                      ",0)><ENDIF>";
   }
 }
 
@@ -906,25 +971,26 @@ std::string NetworkScenario() {
   // folk in red, in the field and in their towns alike.
   TCity* towns[3] = {nullptr, m.AddCity("Nordburg", 1, Nordburg.x, Nordburg.y),
                      m.AddCity("S\xFC" "dtor", 2, Suedtor.x, Suedtor.y, WolfWarrior)};
+  TGroup* warriors[3] = {}, *casters[3] = {};
   // Each party's warriors, and beside them its caster in a group of her
   // own: a group holds one hero at most.
   for (u8 party : {1, 2}) {
-    const TField warriors = party == 1 ? Field(4, 5) : Field(11, 9);
-    const TField caster = party == 1 ? Field(3, 5) : Field(12, 9);
-    if (party == 1)
-      m.AddGroup(party, warriors.x, warriors.y, {Knight, Spearman});
-    else
-      m.AddGroup(party, warriors.x, warriors.y, {WolfWarrior, WolfWarrior, Wolf});
-    m.AddGroup(party, caster.x, caster.y, {})->AddUnit(NetworkCaster(m, party), true, false, true);
-    for (const TField& f : {warriors, caster}) s.Players[party]->StartArea->AddField(f.x, f.y);
+    const TField front = party == 1 ? Field(4, 5) : Field(11, 9);
+    const TField beside = party == 1 ? Field(3, 5) : Field(12, 9);
+    warriors[party] = party == 1 ? m.AddGroup(party, front.x, front.y, {Knight, Spearman})
+                                 : m.AddGroup(party, front.x, front.y, {WolfWarrior, WolfWarrior, Wolf});
+    casters[party] = m.AddGroup(party, beside.x, beside.y, {});
+    casters[party]->AddUnit(NetworkCaster(m, party), true, false, true);
+    for (const TField& f : {front, beside}) s.Players[party]->StartArea->AddField(f.x, f.y);
   }
+  RetuneNetworkUnits(towns, warriors, casters);
   m.AddDoodle(TreeDoodle, Centre(7), Centre(7));
   m.AddDoodle(RockDoodle, Centre(9), Centre(5));
   s.MaxLevel = 10;
   s.MusicTracks[0] = s.MusicTracks[2] = s.MusicTracks[3] = 1;
   SetBattleBackgrounds(s);
   GiveNetworkGoals(m);
-  GiveNetworkPlans(m, towns);
+  GiveNetworkPlans(m, towns, warriors, casters);
   m.Ground = [](i32 px, i32 py) { return DemoGround(NetworkMap, px, py); };
   return m.Bytes(-1, 0);
 }
