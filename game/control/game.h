@@ -36,6 +36,7 @@ class TScenario;
 class TPlayer;
 class TConversation;
 class TGroup;
+class TCity;
 }  // namespace GameData
 
 namespace Main {
@@ -115,6 +116,9 @@ class TGame {
 
   // Save games in the save directory, and the settings file.
   void SaveGame(const std::string& fileName, bool missionStart, bool withTransfer);
+  // The city whose departure group a save takes back (null when none holds
+  // a unit); an open city screen is closed first, except in a network game.
+  GameData::TCity* CityTakingBackItsGroup();
   void LoadGame(const std::string& fileName);
   // A save's deciphered bytes.
   void LoadGame(Data::TStream& in);

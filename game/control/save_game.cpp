@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/base/base.h"
 #include "engine/data/crypto_stream.h"
@@ -20,20 +21,74 @@
 #include "world/scenario/conversation.h"
 #include "world/scenario/player.h"
 #include "world/scenario/quest_objective.h"
+#include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
 
 namespace Main {
 
 // Saving.
 
+namespace {
+
+// A save holds neither an open city screen nor a group leaving a city: the
+// city's departure group is not in the file. Its units go back among the
+// city's. A network game changes only through its actions, on every machine
+// alike: there they go back for the file alone and return to the group, and
+// the camp styles their moves drew leave the game's stream as it was.
+class TDepartureTakenBack {
+ public:
+  TDepartureTakenBack(GameData::TCity* city, bool forFileOnly)
+      : City(city), ForFileOnly(forFileOnly), Random(GameData::RandomMain) {
+    if (!City) return;
+    CampStyle = City->DepartureGroup->CampStyle;
+    for (GameData::TUnit* u : City->DepartureGroup->Units)
+      if (u) Leaving.push_back(u);
+    City->DisbandDepartureGroup();
+  }
+  ~TDepartureTakenBack() { PutBack(); }
+  TDepartureTakenBack(const TDepartureTakenBack&) = delete;
+  TDepartureTakenBack& operator=(const TDepartureTakenBack&) = delete;
+
+  void PutBack() {
+    if (!ForFileOnly || Leaving.empty()) return;
+    for (GameData::TUnit* u : Leaving) {
+      City->RemoveUnit(u, false, false);
+      City->DepartureGroup->AddUnit(u, false, false, false);
+    }
+    Leaving.clear();
+    City->DepartureGroup->CampStyle = CampStyle;
+    GameData::RandomMain = Random;
+  }
+
+ private:
+  GameData::TCity* City;
+  bool ForFileOnly;
+  TRandomState Random;
+  i32 CampStyle = 0;
+  std::vector<GameData::TUnit*> Leaving;
+};
+
+}  // namespace
+
+GameData::TCity* TGame::CityTakingBackItsGroup() {
+  GameData::TCity* city = nullptr;
+  // Entering a city selects its departure group, not the city: the city
+  // whose screen is open is the window's. It is left as before the menu
+  // opens, which selects it.
+  if (Scenario->CityScreenOpen && CityWindow && CityWindow->City) {
+    city = CityWindow->City;
+    if (!IsNetworkGame()) CityWindow->CloseCity();
+  } else if (GameData::TPlayer* player = CurrentPlayer()) {
+    city = player->GetSelectedCity();
+  }
+  return city && city->DepartureGroup->GetUnitCount() > 0 ? city : nullptr;
+}
+
 void TGame::SaveGame(const std::string& fileName, bool missionStart, bool withTransfer) {
   if (!Scenario) throw std::runtime_error("There is no game to save.");
   Data2::EnsureSaveDirectory();
   Data::TSafeFileWriter out(Data2::SaveDirectory + fileName, true);
-  if (!missionStart)
-    if (GameData::TPlayer* player = CurrentPlayer())
-      if (GameData::TCity* city = player->GetSelectedCity(); city && city->DepartureGroup->GetUnitCount() > 0)
-        city->DisbandDepartureGroup();
+  TDepartureTakenBack takenBack(missionStart ? nullptr : CityTakingBackItsGroup(), IsNetworkGame());
   auto header = std::make_unique<TSaveGameHeader>();
   header->MissionNumber = MissionNumber;
   header->SetTitle(Scenario->Title);
@@ -50,6 +105,7 @@ void TGame::SaveGame(const std::string& fileName, bool missionStart, bool withTr
   if (withTransfer) Transfer.Save(bytes);
   Scenario->Save(bytes);
   Scenario->SaveGameState(bytes);
+  takenBack.PutBack();
   out.Write(bytes.Memory().data(), bytes.Memory().size());
   out.Commit();
   AddMessage("Spiel gespeichert.");

@@ -21,9 +21,11 @@
 #include "tests/world/demo_data_dir.h"
 #include "tools/replay/fighting_player.h"
 #include "world/data2/global_data.h"
+#include "world/locations/city.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
+#include "world/units/unit.h"
 
 namespace {
 
@@ -35,15 +37,19 @@ std::vector<std::string> Play(const std::string& script) {
 
 class Replay_ : public ::testing::Test {
  protected:
-  // Mission 1's hero group; mission 2's knight and sorceress by their
-  // fields, and its tower.
+  // Mission 1's hero group, its units and the player's town; mission 2's
+  // knight and sorceress by their fields, and its tower.
   void SetUp() override {
     Main::THeadlessGame headless(1);
     for (const char* name : {"demo1.scn", "demo2.scn"}) {
       Game->LoadScenario(name, 1);
       for (const GameData::TMapObject* o : Game->Scenario->MapObjects) {
-        if (o->Type == GameData::otGroup && static_cast<const GameData::TGroup*>(o)->OwnerIndex == 1 && !Hero1)
+        if (o->Type == GameData::otGroup && static_cast<const GameData::TGroup*>(o)->OwnerIndex == 1 && !Hero1) {
           Hero1 = o->ID;
+          for (const GameData::TUnit* u : static_cast<const GameData::TGroup*>(o)->Units)
+            if (u) Hero1Units.push_back(u->ID);
+        }
+        if (o->Type == GameData::otCity && static_cast<const GameData::TCity*>(o)->Owner == 1 && !Town) Town = o->ID;
         if (o->Type == GameData::otGroup && o->FieldX() == 20 && o->FieldY() == 12) Knight = o->ID;
         if (o->Type == GameData::otGroup && o->FieldX() == 7 && o->FieldY() == 21) Sorceress = o->ID;
         if (o->Type == GameData::otBuilding && o->Caption == "Wachturm") Tower = o->ID;
@@ -84,7 +90,8 @@ class Replay_ : public ::testing::Test {
   }
 
   TestSupport::TDemoDataDir Data;
-  u32 Hero1 = 0, Knight = 0, Sorceress = 0, Tower = 0;
+  u32 Hero1 = 0, Town = 0, Knight = 0, Sorceress = 0, Tower = 0;
+  std::vector<u32> Hero1Units;
 };
 
 TEST_F(Replay_, TheDemoCampaignIsWonByBattlesWithTheSameHashesThroughSaves) {
@@ -193,6 +200,29 @@ TEST_F(Replay_, ASaveAndItsLoadChangeNoLaterRecord) {
         << c.Name << ": no" << c.Record << "record after the save";
     EXPECT_EQ(lines, &c.Script == &first ? plainFirst : plainSecond) << c.Name;
   }
+}
+
+// A save made while the hero's group stands in its town's departure group
+// (the town's screen open): the town takes the group back, as when the
+// menu saves, and the loaded game is the saved one, the hero in the town.
+TEST_F(Replay_, ASaveInATownKeepsTheGroupThatStandsInIt) {
+  auto script = [&](const char* saving) {
+    return Base::Format("mission 1\nact select %u\nact move 3 3 0 0 0 0 1\nact entercity %u\n%sact leavecity\nhash\n",
+                        Hero1, Town, saving);
+  };
+  ASSERT_FALSE(Hero1Units.empty());
+  std::vector<std::string> lines;
+  i32 inTown = 0;
+  Replay::RunScript(script("save town.sav\nload town.sav\n"), [&](const std::string& line) {
+    lines.push_back(line);
+    if (line.rfind("state ", 0) != 0) return;
+    for (u32 id : Hero1Units) {
+      const GameData::TUnit* u = Game->Scenario->FindUnit(id);
+      inTown += u && u->GetCity() && u->GetCity()->ID == Town && u->GetCity()->Units.IndexOf(u) >= 0;
+    }
+  });
+  EXPECT_EQ(inTown, static_cast<i32>(Hero1Units.size())) << "the hero's units are the town's";
+  EXPECT_EQ(lines, Play(script("save town.sav\n"))) << "the loaded game is the saved one";
 }
 
 // A foreign group in the current player's sight: the load must not take it

@@ -23,7 +23,9 @@
 //   settle               update steps until a local human's turn waits
 //   global I V           sets GLOBAL I to V, as a script command does (a
 //                        player's word 0 ends the scenario at the next result)
-//   save FILE            saves into the save directory, as the menu does
+//   save FILE            saves into the save directory, as the menu does (an
+//                        open city screen is left first, and the city takes
+//                        its departure group back)
 //   load FILE            loads a save and goes on, as the menu does
 //   hash                 reports the state's hash now
 //

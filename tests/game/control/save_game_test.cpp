@@ -112,7 +112,6 @@ TEST_F(SaveGame, ASaveLoadsToTheSameGame) {
   EXPECT_EQ(Game->Messages.back(), "Spiel geladen.");
 }
 
-// A save never holds a group leaving a city: its units are back in the city.
 // A save made in a network game and loaded without a network: the other
 // machine's party is the computer's now, and the game goes on past the
 // turn's end instead of losing its session.
@@ -138,21 +137,82 @@ TEST_F(SaveGame, ANetworkSavePlaysOnWithTheComputerForTheOtherMachines) {
   EXPECT_TRUE(Game->Active);
 }
 
+// A save never holds a group leaving a city: its units are back in the city,
+// whether the player has left the city screen or saves in it (entering
+// selects the departure group, not the city; the screen is left first, as
+// before the menu opens). The loaded game is the one that was saved.
 TEST_F(SaveGame, ADepartureGroupGoesBackIntoTheCity) {
-  StartMission(1);
-  TCity* city = City();
-  JoinSpearman(S(), *S().FindGroup(GroupOf(1)));
+  for (const bool leftFirst : {true, false}) {
+    SCOPED_TRACE(leftFirst ? "left the city" : "in the city screen");
+    StartMission(1);
+    TCity* city = City();
+    JoinSpearman(S(), *S().FindGroup(GroupOf(1)));
+    Act({atSelect, GroupOf(1)});
+    Act({atEnterCity, city->ID});
+    if (leftFirst) {
+      Act({atLeaveCity});
+      ASSERT_EQ(Player(1).GetSelectedCity(), city);
+    }
+    ASSERT_EQ(city->DepartureGroup->GetUnitCount(), 2);
+    const i32 cityUnits = city->Units.Count();
+    Game->SaveGame("02.sav", false, false);
+    EXPECT_EQ(city->DepartureGroup->GetUnitCount(), 0);
+    EXPECT_EQ(city->Units.Count(), cityUnits + 2);
+    EXPECT_FALSE(S().CityScreenOpen);
+    EXPECT_EQ(Game->CityWindow->City, nullptr);
+    EXPECT_EQ(Player(1).GetSelectedCity(), city);
+    const u64 state = Main::GameStateHash();
+    Game->LoadGame("02.sav");
+    EXPECT_EQ(Main::GameStateHash(), state);
+    EXPECT_EQ(City()->DepartureGroup->GetUnitCount(), 0);
+    EXPECT_EQ(City()->Units.Count(), cityUnits + 2);
+    EXPECT_EQ(Player(1).GetSelectedCity(), City());
+  }
+}
+
+// A network game changes only by its actions, alike on every machine: a
+// save there keeps its machine's game as it is. The group in the city
+// screen goes back into the city in the file alone.
+TEST_F(SaveGame, ANetworkSaveInACityScreenKeepsTheGameAsItIs) {
+  Game->LoadScenario("net1.scn", 1);
+  Main::TGameParams params;
+  params.SetDefaults();
+  params.GameType = Main::NetworkPlayer;
+  params.Players[2].Kind = pkRemote;
+  Game->StartGame(params);
+  Game->Activate();
+  Headless->Settle();
+  TCity* town = nullptr;
+  for (TMapObject* o : S().MapObjects)
+    if (o->Type == otCity && static_cast<TCity*>(o)->Owner == 1) town = static_cast<TCity*>(o);
+  ASSERT_NE(town, nullptr);
   Act({atSelect, GroupOf(1)});
-  Act({atEnterCity, city->ID});
-  Act({atLeaveCity});
-  ASSERT_EQ(Player(1).GetSelectedCity(), city);
-  ASSERT_EQ(city->DepartureGroup->GetUnitCount(), 2);
-  const i32 cityUnits = city->Units.Count();
-  Game->SaveGame("02.sav", false, false);
-  EXPECT_EQ(city->DepartureGroup->GetUnitCount(), 0);
-  Game->LoadGame("02.sav");
-  EXPECT_EQ(City()->DepartureGroup->GetUnitCount(), 0);
-  EXPECT_EQ(City()->Units.Count(), cityUnits + 2);
+  Act({atEnterCity, town->ID});
+  auto lists = [&] {
+    std::vector<TUnit*> units;
+    for (TUnit* u : town->DepartureGroup->Units) units.push_back(u);
+    units.push_back(nullptr);
+    for (TUnit* u : town->Units) units.push_back(u);
+    return units;
+  };
+  const std::vector<TUnit*> before = lists();
+  const i32 leaving = town->DepartureGroup->GetUnitCount(), staying = town->Units.Count();
+  ASSERT_GT(leaving, 0);
+  const u64 state = Main::GameStateHash();
+  Game->SaveGame("net.sav", false, false);
+  EXPECT_EQ(Main::GameStateHash(), state);
+  EXPECT_EQ(lists(), before);
+  for (TUnit* u : town->DepartureGroup->Units) EXPECT_TRUE(!u || u->Container == town->DepartureGroup.get());
+  EXPECT_TRUE(S().CityScreenOpen);
+  EXPECT_EQ(Game->CityWindow->City, town);
+
+  const u32 townID = town->ID;
+  Headless->Load("net.sav");
+  town = S().FindCity(townID);
+  ASSERT_NE(town, nullptr);
+  EXPECT_EQ(town->DepartureGroup->GetUnitCount(), 0);
+  EXPECT_EQ(town->Units.Count(), staying + leaving);
+  for (TUnit* u : town->Units) EXPECT_EQ(u->Container, town);
 }
 
 // The texts come from the installed mission; the state stays as saved. A
