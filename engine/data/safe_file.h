@@ -26,6 +26,8 @@ class TSafeFileWriter {
   TSafeFileWriter(const TSafeFileWriter&) = delete;
   TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
 
+  // Until Flush or Commit. Its writes raise the plain write error; Write
+  // names the file.
   TStream& Stream() { return *Out; }
   // Before Commit: writes all of bytes on from the stream's position; raises
   // the write error naming the file and the system's reason when they do
