@@ -61,8 +61,8 @@ fi
 prepare_virtual_display "$1"
 demo_data "$2" "$work/data" || exit 1
 "$2" ini "$work" "$work/data" || exit 1
-"$2" scenario "$work/data" big 128 128 300 3000 8 1 || exit 1
-printf 'seed 1\nscenario big\nsave 05.sav\n' >"$work/save.txt"
+"$2" scenario "$work/data" big.scn 128 128 300 3000 8 1 || exit 1
+printf 'seed 1\nscenario big.scn\nsave 05.sav\n' >"$work/save.txt"
 "$3" "$work/data" "$work/save.txt" >/dev/null || exit 1
 rm -f "$work"/data/Save/auto*.sav
 "$3" settings "$work" || exit 1
