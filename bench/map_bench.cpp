@@ -98,7 +98,7 @@ struct TMapGame {
         const i32 d = nearest[static_cast<std::size_t>(s.FieldIndex(x, y))];
         viewer->Fog->SetState(x, y, d <= 3 ? GameData::fsVisible : d <= 8 ? GameData::fsExplored : GameData::fsUnexplored);
       }
-    viewer->UpdateSightings(false);
+    viewer->UpdateSightings(GameData::TSightings::New);
   }
 
   // The view wanders over the map a few pixels a frame, as scrolling does.

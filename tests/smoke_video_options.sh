@@ -3,8 +3,8 @@
 # On a virtual X display: the intro films play at start-up and Escape skips
 # one (the film that is no video is passed over, and one whose pictures or
 # whose sound come in a codec that is not played is named on standard error
-# with its codec, where ffmpeg can make it), then the menu's "Optionen"
-# page opens, a click lowers the music volume and "OK" writes it into
+# with its codec, where ffmpeg can encode them; it says so where not), then
+# the menu's "Optionen" page opens, a click lowers the music volume and "OK" writes it into
 # orvandia.ini; the program ends in order. Skipped (77) without xvfb-run or
 # xdotool.
 if [ "$1" = "--inside" ]; then
@@ -63,13 +63,19 @@ prepare_virtual_display "$1"
 demo_data "$2" "$work/data" || exit 1
 "$2" ini "$work" "$work/data" || exit 1
 # The second intro film in a codec that films do not come in, the first
-# with its sound in one.
-if command -v ffmpeg >/dev/null 2>&1; then
-  ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25:duration=0.4 -c:v ffv1 -f matroska \
-    "$work/data/Video/intro2.mpg" &&
-    ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25:duration=2 -f lavfi -i sine=duration=2 \
-      -c:v mpeg4 -c:a flac -f matroska "$work/data/Video/intro1.mpg" && touch "$work/data/Video/lossless"
-else
+# with its sound in one. An ffmpeg that has the encoders must write them.
+if ! command -v ffmpeg >/dev/null 2>&1; then
   echo "ffmpeg missing: the film in another codec is not tried"
+elif ! ffmpeg -hide_banner -encoders 2>/dev/null | grep -q "^ V[^ ]* ffv1 " ||
+  ! ffmpeg -hide_banner -encoders 2>/dev/null | grep -q "^ A[^ ]* flac "; then
+  echo "ffmpeg cannot encode ffv1 or flac: the films in other codecs are not tried"
+elif ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25:duration=0.4 -c:v ffv1 -f matroska \
+  "$work/data/Video/intro2.mpg" &&
+  ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25:duration=2 -f lavfi -i sine=duration=2 \
+    -c:v mpeg4 -c:a flac -f matroska "$work/data/Video/intro1.mpg"; then
+  touch "$work/data/Video/lossless"
+else
+  echo "FAILED: ffmpeg could not write the films in ffv1 and flac"
+  exit 1
 fi
 inside_virtual_display "$0"

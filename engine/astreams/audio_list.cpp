@@ -44,7 +44,7 @@ void TAudioList::Open(Data::TStream* archive, bool preload) {
   ArchiveStream = archive;
   Preload = preload ? 1 : 0;
   // Errors name the file the list is read from; a preloaded list lets go of it.
-  const std::string where = archive->Where ? *archive->Where : std::string();
+  const std::string where = Data::WhereOf(*archive);
   try {
     ReadTable(preload);
   } catch (...) {
@@ -96,7 +96,7 @@ Data::TStream* TAudioList::OpenWindow(i32 index) const {
   ArchiveStream->SetPosition(offset);
   ArchiveStream->ReadBuffer(bytes.data(), static_cast<i32>(e.Size));
   auto* copy = new Data::TMemoryStream(std::move(bytes));
-  copy->Where = ArchiveStream->Where;
+  copy->Origin = ArchiveStream->Origin;
   return copy;
 }
 

@@ -60,8 +60,9 @@ class TArchive {
   std::string GetFileName(i32 index) const { return Entries[index].Name; }
   i32 Count() const { return Entries.Count(); }
   // " (archive "...", entry "...")": appended to the message of an error
-  // raised while an entry is opened or read.
+  // raised while an entry is opened or read; Origin without the brackets.
   std::string Where(const std::string& entry) const;
+  std::string Origin(const std::string& entry) const;
   // " (archive "...")": the same for the archive's own header and table.
   std::string Where() const;
 
@@ -86,9 +87,9 @@ class TArchive {
   std::shared_ptr<const TCipherKey> Key;
   std::string NativeLooseDir;
   std::string ShownPath;
-  // What the streams of an entry (by index) and of a loose file name, once
-  // for all of them.
-  std::vector<std::shared_ptr<const std::string>> EntryWheres, LooseWheres;
+  // The origins of the streams of an entry (by index) and of a loose file,
+  // made once for all of them.
+  std::vector<std::shared_ptr<const std::string>> EntryOrigins, LooseOrigins;
 };
 
 }  // namespace Data

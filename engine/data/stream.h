@@ -44,10 +44,10 @@ class TStream {
   // Copies count bytes from source (all of it when count is 0).
   void CopyFrom(TStream& source, i64 count);
 
-  // Where the bytes come from, as an error about them says it
-  // (" (archive "...", entry "...")"); null where nobody said. Shared: the
+  // The file the bytes come from, as an error about them names it
+  // (archive "...", entry "..."); null where nobody said. Shared: the
   // archive makes it once for all the streams of an entry.
-  std::shared_ptr<const std::string> Where;
+  std::shared_ptr<const std::string> Origin;
 
  protected:
   // Bytes a stream has read ahead: the next reads take them from here. A
@@ -78,13 +78,19 @@ class TMemoryStream : public TStream {
   i64 Pos = 0;
 };
 
-// Runs read; an error it raises names the stream's origin (its Where).
+// " (" + the stream's origin + ")", as an error about its bytes ends; empty
+// for a stream without one.
+inline std::string WhereOf(const TStream& stream) {
+  return stream.Origin ? " (" + *stream.Origin + ")" : std::string();
+}
+
+// Runs read; an error it raises names the stream's origin.
 template <class F>
 decltype(auto) ReadNaming(const TStream& stream, F&& read) {
   try {
     return read();
   } catch (...) {
-    Base::RethrowWith(stream.Where ? *stream.Where : std::string());
+    Base::RethrowWith(WhereOf(stream));
   }
 }
 

@@ -53,7 +53,7 @@ void TSpriteList::RaiseNotFound(u32 id) const {
   // asked: either may be the damaged one. Said as the list's, its file is
   // no place where the error was read, and the asker's is added after it.
   std::string list;
-  if (Stream && Stream->Where && Stream->Where->rfind(" (", 0) == 0) list = " (sprite list in " + Stream->Where->substr(2);
+  if (Stream && Stream->Origin) list = " (sprite list in " + *Stream->Origin + ")";
   throw std::runtime_error(Base::Format("Sprite with given ID not found (%d).", static_cast<int>(id)) + list);
 }
 

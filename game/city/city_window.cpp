@@ -688,11 +688,9 @@ void TCityWindow::ButtonReleased(int x, int y) {
   UpdatePanels();
 }
 
-bool TCityWindow::MayJoinDeparture(const TUnit* unit) const {
-  const i32 refusal = City->DepartureGroup->CheckAddUnit(unit);
+void TCityWindow::TellRefusal(i32 refusal) {
   // A full group shows its three portraits; a second hero is told, as on the map.
   if (refusal == 2 && Game) Game->AddMessage(TwoHeroesMessage);
-  return refusal == 0;
 }
 
 void TCityWindow::DropOn(TFaceControl* target, i32 row) {
@@ -702,7 +700,11 @@ void TCityWindow::DropOn(TFaceControl* target, i32 row) {
                                                 : GameData::clUnits;
   const u32 id = DragUnit->ID;
   if (target == DepartureGrid) {
-    if (from == GameData::clDeparture || !MayJoinDeparture(DragUnit)) return;
+    if (from == GameData::clDeparture) return;
+    if (const i32 refusal = City->DepartureGroup->CheckAddUnit(DragUnit)) {
+      TellRefusal(refusal);
+      return;
+    }
     if (City->DepartureGroup->GetUnitCount() == 0) SelectUnit(DragUnit);
     City->PostMoveUnit(from, id, GameData::clDeparture, -1);
   } else if (target == DefenderGrid) {
@@ -736,7 +738,11 @@ void TCityWindow::GridDoubleClicked(TFaceControl* grid, int button, int x, int y
     i32 row = -1, column = -1;
     grid->CellAt(x, y, OthersScroll->IsVisible() ? OthersScroll->Position : 0, row, column);
     TUnit* unit = UnitInCell(grid, row, column);
-    if (!unit || City->GetUnitOwner(unit) != CurrentPlayer() || !MayJoinDeparture(unit)) return;
+    if (!unit || City->GetUnitOwner(unit) != CurrentPlayer()) return;
+    if (const i32 refusal = City->DepartureGroup->CheckAddUnit(unit)) {
+      TellRefusal(refusal);
+      return;
+    }
     DragPending = 0;
     DragUnit = nullptr;
     if (City->DepartureGroup->GetUnitCount() == 0) SelectUnit(unit);

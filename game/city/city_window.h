@@ -144,8 +144,9 @@ class TCityWindow : public DXWin::TDXWindow, public TPortraitDrag {
   void ApplyGraphics();
   void Reselect();
   void DropOn(TFaceControl* target, i32 row);
-  // The departure group may take the unit; a second hero it refuses is told.
-  bool MayJoinDeparture(const GameData::TUnit* unit) const;
+  // Why the departure group refused a unit (TGroup::CheckAddUnit), told
+  // where the player could not see it.
+  void TellRefusal(i32 refusal);
   GameData::TPlayer* CurrentPlayer() const;
   u32 CurrentGold() const;
   void ShowGold();

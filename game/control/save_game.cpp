@@ -213,8 +213,10 @@ void TGame::ReadGame(Data::TStream& in) {
   // A game is saved between actions, its sightings made and no conversation
   // waiting: the load puts them back and sights nothing anew. A mission start
   // sights as a new mission does.
-  scenario->LoadRestoresSightings = !header->MissionStart;
-  scenario->Load(in);
+  if (header->MissionStart)
+    scenario->Load(in);
+  else
+    scenario->LoadGameUnderWay(in);
   scenario->LoadGameState(in);
   // A save of a network game names the other machines' parties remote. A
   // load never joins a network game, so the computer takes them over, as

@@ -97,11 +97,7 @@ TSpellSelectDialog::TSpellSelectDialog(DXWin::TDXWindowSystem* windowSystem) : T
 
 TSpellSelectDialog::~TSpellSelectDialog() = default;
 
-i32 TSpellSelectDialog::BaseNumber(const GameData::TSpellPrototype& spell) {
-  return spell.Number > 64 ? spell.Number - 64 : spell.Number;
-}
-
-i32 TSpellSelectDialog::TabOf(i32 n) { return n < 13 ? 0 : n < 25 ? 1 : n > 36 ? 3 : 2; }
+i32 TSpellSelectDialog::TabOf(const GameData::TSpellPrototype& spell) { return GameData::SpellSchool(spell.Number); }
 
 std::string TSpellSelectDialog::TargetKinds(u32 flags) {
   static const std::pair<u32, const char*> kinds[] = {{16, "Selbst"}, {1, "Verb\xFCndet"}, {4, "Neutral"},
@@ -129,11 +125,11 @@ void TSpellSelectDialog::SetUnit(GameData::TUnit* unit, u32 usage) {
     for (i32 i = 0; i < global.SpellPrototypes.Count(); ++i) {
       const GameData::TSpellPrototype& spell = global.SpellPrototypes[i];
       if (!(spell.Usage & usage)) continue;
-      const i32 n = BaseNumber(spell);
+      const i32 n = GameData::SpellBaseNumber(spell.Number);
       if (n < 1 || n > 64) continue;
       const u64 bit = GameData::MaskBit(n);
       if (!(e.AllowedSpells & bit) || !(e.KnownSpells & bit) || e.Level < spell.Level) continue;
-      SpellLists[TabOf(n)].push_back({global.SpellSpriteList.FindLoadedSprite(spell.IconID), &spell});
+      SpellLists[TabOf(spell)].push_back({global.SpellSpriteList.FindLoadedSprite(spell.IconID), &spell});
     }
   }
   for (i32 t = TabCount - 1; t >= 0; --t) {

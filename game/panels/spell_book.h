@@ -61,9 +61,8 @@ class TSpellSelectDialog : public TBookWindow {
   i32 EntryAt(i32 x, i32 y) const;
   i32 OpenCount() const { return Tab >= 0 ? static_cast<i32>(SpellLists[Tab].size()) : 0; }
 
-  // A spell's number less 64 for a battle spell, and its tab.
-  static i32 BaseNumber(const GameData::TSpellPrototype& spell);
-  static i32 TabOf(i32 baseNumber);
+  // The tab that holds the spell: its school.
+  static i32 TabOf(const GameData::TSpellPrototype& spell);
   // "Selbst + Feind" and so on, in the book's order.
   static std::string TargetKinds(u32 targetFlags);
   // The entry's anchor on page 0 or 1, row 0..3, in window coordinates.

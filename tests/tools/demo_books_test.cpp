@@ -12,6 +12,7 @@
 #include "engine/data/stream.h"
 #include "engine/gfx/colors.h"
 #include "engine/gfx/sprite_list.h"
+#include "game/panels/spell_book.h"
 #include "tests/engine/gfx/gfx_display.h"
 #include "tools/demodata/art/demo_sprites.h"
 #include "tools/demodata/rules/demo_rules.h"
@@ -55,7 +56,8 @@ i32 Hue(u16 c) {
 }
 
 // The icons' grounds tell the schools apart as the spell book's tabs do:
-// green druid, blue mage, violet psionic, ochre other.
+// green druid, blue mage, violet psionic, ochre other, each spell on the
+// colour of the tab the book shows it under.
 TEST(DemoBooks, EverySpellShowsAPictureOfItsOwnOnItsSchoolsColour) {
   Data::TMemoryStream file(Builder::SpellPrototypeFile());
   Data::TDynamicArray<TSpellPrototype> spells;
@@ -81,9 +83,7 @@ TEST(DemoBooks, EverySpellShowsAPictureOfItsOwnOnItsSchoolsColour) {
       for (i32 x = 2; x < 38; ++x)
         if (std::min(std::min(x, y), std::min(39 - x, 39 - y)) == 2)
           ++votes[1 + Hue(icon[static_cast<std::size_t>(y * 40 + x)])];
-    const i32 base = spell.Number > 64 ? spell.Number - 64 : spell.Number;
-    const i32 school = base < 13 ? 0 : base < 25 ? 1 : base <= 36 ? 2 : 3;
-    EXPECT_EQ(std::max_element(votes, votes + 5) - votes - 1, school)
+    EXPECT_EQ(std::max_element(votes, votes + 5) - votes - 1, Main::TSpellSelectDialog::TabOf(spell))
         << votes[0] << " other, " << votes[1] << " green, " << votes[2] << " blue, " << votes[3] << " violet, "
         << votes[4] << " ochre";
   }

@@ -71,6 +71,12 @@ struct TSpellPrototype {
   i16 Params[10];
 };
 
+// The spell's bit in the spell masks, 1..64: a battle spell's number less 64.
+i32 SpellBaseNumber(i32 spellNumber);
+// The school of a spell (map or battle), as the spell book's tabs sort the
+// spells and the icons' grounds show it: 0 druid, 1 mage, 2 psionic, 3 other.
+i32 SpellSchool(i32 spellNumber);
+
 struct TSkillPrototype {
   i16 Number;  // 1..64
   char Name[256];

@@ -66,6 +66,11 @@ class TCorpse : public TDrawing {
 
 constexpr u16 CorpseLayer = 9;
 
+// Either kind of corpse: a TCorpse.
+inline bool IsCorpse(const TMapObject* object) {
+  return object->Type == otCorpse || object->Type == otNaturalCorpse;
+}
+
 // A corpse that lies for a number of rounds; -1 never decays.
 class TNaturalCorpse : public TCorpse {
  public:

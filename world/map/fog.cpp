@@ -212,7 +212,7 @@ void TFog::Recompute(bool sightings) {
   CollectSightSources();
   Update();
   if (sightings) {
-    if (Player == Scenario->PlayerAt(Scenario->CurrentPlayerIndex)) Player->UpdateSightings(true);
+    if (Player == Scenario->PlayerAt(Scenario->CurrentPlayerIndex)) Player->UpdateSightings(TSightings::Announced);
     Player->NoteSeenPrototypes();
   }
   UpdateOverlay();

@@ -217,10 +217,11 @@ void TPlayer::NoteSeenPrototypes() {
   }
 }
 
-void TPlayer::UpdateSightings(bool notify) {
+void TPlayer::UpdateSightings(TSightings sightings) {
   if (!Fog) return;
+  const bool fresh = sightings != TSightings::Restored, notify = sightings == TSightings::Announced;
   const i32 self = Scenario->IndexOfPlayer(this);
-  for (i32 i = 0; i < Scenario->MapObjects.Count(); ++i) {
+  for (i32 i = 0; fresh && i < Scenario->MapObjects.Count(); ++i) {
     TMapObject* o = Scenario->MapObjects[i];
     if (o->Type != otCity && o->Type != otBuilding) continue;
     const TArea& sight = static_cast<TLocation*>(o)->SightFields();
@@ -233,15 +234,18 @@ void TPlayer::UpdateSightings(bool notify) {
       LocationSighted = 1;
     }
   }
-  for (TArea* area : Scenario->Areas.Items)
-    if (Fog->IsAnyFieldVisible(*area)) Scenario->TriggerConversations(self, 5, area->ID);
+  if (fresh)
+    for (TArea* area : Scenario->Areas.Items)
+      if (Fog->IsAnyFieldVisible(*area)) Scenario->TriggerConversations(self, 5, area->ID);
   for (i32 i = 0; i < Scenario->MapObjects.Count(); ++i) {
     TMapObject* o = Scenario->MapObjects[i];
     if (o->Type != otGroup) continue;
     auto* group = static_cast<TGroup*>(o);
-    if (group->GetOwner() == this || group->Sighted || !IsFieldVisible(group->FieldX(), group->FieldY())) continue;
+    if (group->GetOwner() == this || (fresh && group->Sighted) || !IsFieldVisible(group->FieldX(), group->FieldY()))
+      continue;
     group->Sighted = 1;
     group->Changed = 1;
+    if (!fresh) continue;
     Scenario->UpdateOccupancy();
     group->TriggerConversations(self, 1);
     if (!notify) continue;
@@ -258,21 +262,8 @@ void TPlayer::UpdateSightings(bool notify) {
     }
   }
   for (TMapObject* o : Scenario->MapObjects) {
-    if (o->Type != otCorpse && o->Type != otNaturalCorpse) continue;
-    if (!IsFieldVisible(o->FieldX(), o->FieldY())) continue;
+    if (!IsCorpse(o) || !IsFieldVisible(o->FieldX(), o->FieldY())) continue;
     static_cast<TCorpse*>(o)->Seen = 1;
-    o->Changed = 1;
-  }
-}
-
-void TPlayer::RestoreSightings() {
-  if (!Fog) return;
-  for (TMapObject* o : Scenario->MapObjects) {
-    const bool group = o->Type == otGroup && static_cast<TGroup*>(o)->GetOwner() != this;
-    const bool corpse = o->Type == otCorpse || o->Type == otNaturalCorpse;
-    if (!(group || corpse) || !IsFieldVisible(o->FieldX(), o->FieldY())) continue;
-    if (group) static_cast<TGroup*>(o)->Sighted = 1;
-    if (corpse) static_cast<TCorpse*>(o)->Seen = 1;
     o->Changed = 1;
   }
 }
@@ -289,7 +280,7 @@ void TPlayer::BeginTurn() {
       o->Changed = 1;
     }
   OutOfActionPoints = SightingStop = 0;
-  UpdateSightings(false);
+  UpdateSightings(TSightings::New);
   Scenario->UpdateOccupancy();
   Scenario->UpdateFogAll();
   if (!Selection) {

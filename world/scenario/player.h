@@ -34,6 +34,7 @@ class TCity;
 class TFight;
 
 enum TPlayerKind : u8 { pkHuman = 0, pkComputer = 1, pkRemote = 2 };
+enum class TSightings : u8 { New, Announced, Restored };
 enum TRelation : i32 { rSelf = -2, rNone = -1, rNeutral = 0, rHostile = 1, rAllied = 2 };
 
 constexpr i32 MaxPlayers = 5;
@@ -89,10 +90,12 @@ class TPlayer : public Data::TDataObject {
   void StopThread();
   void WaitForThread();
   bool ThreadRunning() const { return Thread.joinable(); }
-  void UpdateSightings(bool notify);
-  // What UpdateSightings marks in the fields now in sight, without its
-  // notices and conversations: the sightings the scenario's stream lacks.
-  void RestoreSightings();
+  // One pass over what the player sees. New sightings explore the locations
+  // in sight, mark the groups sighted and the corpses seen and queue their
+  // conversations; Announced ones also stop the player and notify it and its
+  // allies of each group. Restored ones are the sightings made before a save,
+  // which the scenario's stream lacks: the marks alone, nothing queued.
+  void UpdateSightings(TSightings sightings);
   void UpdateFog();
   void NoteSeenPrototypes();
   void NoteSeenPrototype(i32 prototypeID);

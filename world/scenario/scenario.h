@@ -66,13 +66,13 @@ class TScenario : public Data::TDataObject {
   TScenario(const TScenario&) = delete;
   TScenario& operator=(const TScenario&) = delete;
 
-  // The scenario's stream, also inside every save game. A failed Load leaves
-  // the scenario partly filled: the caller deletes it.
+  // The scenario's stream, also inside every save game. A failed load leaves
+  // the scenario partly filled: the caller deletes it. Load starts a game:
+  // the current player sights what it sees, as a new mission does.
   void Load(Data::TStream& s) override;
-  // Set before Load for a game under way: its current player's sightings
-  // were made before the save and are put back (RestoreFog), where a new
-  // game's load sights what that player sees.
-  bool LoadRestoresSightings = false;
+  // A game under way, from a save: its current player's sightings were made
+  // before the save and are put back (RestoreFog), nothing sighted anew.
+  void LoadGameUnderWay(Data::TStream& s);
   void Save(Data::TStream& s) const override;
   // Back to the constructed state; the view rectangle and the particle
   // objects stay.
@@ -399,8 +399,14 @@ class TScenario : public Data::TDataObject {
   // Stops the player thread, then deletes objects, players and units.
   void ReleaseObjects();
   void ResetWeather();
+  // The stream of Load and LoadGameUnderWay: the fog's sightings made anew
+  // or restored.
+  void LoadStream(Data::TStream& s, bool restoreSightings);
   // Load's checks of what the objects' own streams cannot see.
   void CheckLoadedObjects();
+  // The fog of the player and of its allies recomputed, each making its new
+  // sightings or none (TFog::Recompute).
+  void RecomputeFog(TPlayer* player, bool sightings);
   i32 HitTestPass(i32 px, i32 py, int pass, bool visibleOnly) const;
 
   TMapObjectIndex ObjectIndex;

@@ -50,7 +50,6 @@ void CheckUniqueIDs(const Data::TDataList<T>& list) {
 // The sighted groups and the seen corpses of the save-state block.
 bool IsGroup(const TMapObject* o) { return o->Type == otGroup; }
 bool IsSightedGroup(const TMapObject* o) { return IsGroup(o) && static_cast<const TGroup*>(o)->Sighted; }
-bool IsCorpse(const TMapObject* o) { return o->Type == otCorpse || o->Type == otNaturalCorpse; }
 bool IsSeenCorpse(const TMapObject* o) { return IsCorpse(o) && static_cast<const TCorpse*>(o)->Seen; }
 
 // The IDs of the marked objects, ascending.
@@ -187,7 +186,11 @@ void TScenario::Clear() {
   NoAnimationRunning = 0;
 }
 
-void TScenario::Load(Data::TStream& s) {
+void TScenario::Load(Data::TStream& s) { LoadStream(s, false); }
+
+void TScenario::LoadGameUnderWay(Data::TStream& s) { LoadStream(s, true); }
+
+void TScenario::LoadStream(Data::TStream& s, bool restoreSightings) {
   TDataObject::Load(s);
 
   TScenarioThumbNail head;
@@ -322,7 +325,7 @@ void TScenario::Load(Data::TStream& s) {
   CheckLoadedObjects();
   LoadFaceSprites();
   LoadBackground();
-  if (LoadRestoresSightings) {
+  if (restoreSightings) {
     RestoreFog();
     UpdateOccupancy();
   } else {

@@ -7,10 +7,7 @@
 namespace GameData {
 
 void TScenario::UpdateFog(TPlayer* player) {
-  if (!player) return;
-  player->Fog->Recompute(true);
-  for (TPlayer* other : Players)
-    if (other != player && player->GetRelation(other) == rAllied) other->Fog->Recompute(true);
+  if (player) RecomputeFog(player, true);
 }
 
 void TScenario::UpdateFogOf(i32 playerIndex) { UpdateFog(PlayerAt(playerIndex)); }
@@ -22,10 +19,14 @@ void TScenario::UpdateFogOf(i32 playerIndex) { UpdateFog(PlayerAt(playerIndex));
 void TScenario::RestoreFog() {
   TPlayer* current = PlayerAt(CurrentPlayerIndex);
   if (!current) return;
-  current->Fog->Recompute(false);
+  RecomputeFog(current, false);
+  current->UpdateSightings(TSightings::Restored);
+}
+
+void TScenario::RecomputeFog(TPlayer* player, bool sightings) {
+  player->Fog->Recompute(sightings);
   for (TPlayer* other : Players)
-    if (other != current && current->GetRelation(other) == rAllied) other->Fog->Recompute(false);
-  current->RestoreSightings();
+    if (other != player && player->GetRelation(other) == rAllied) other->Fog->Recompute(sightings);
 }
 
 void TScenario::UpdateFogAll() {

@@ -56,7 +56,7 @@ class SaveGame : public TGameFixture {
     std::size_t ids = 0;
     for (const TMapObject* o : S().MapObjects)
       ids += (o->Type == otGroup && static_cast<const TGroup*>(o)->Sighted) ||
-             ((o->Type == otCorpse || o->Type == otNaturalCorpse) && static_cast<const TCorpse*>(o)->Seen);
+             (IsCorpse(o) && static_cast<const TCorpse*>(o)->Seen);
     return 4 + 4 + 4 * ids;
   }
 };

@@ -12,6 +12,7 @@
 #include "frontend/main_menu.h"
 #include "game/map/map_window.h"
 #include "tests/game/game_fixture.h"
+#include "tools/demodata/art/demo_figure_model.h"
 #include "world/data2/global_data.h"
 #include "world/data2/main_data.h"
 #include "world/locations/city.h"
@@ -151,7 +152,7 @@ TEST_F(MapWindow, RefusalsAreToldAndPostNothing) {
   EXPECT_EQ(Game->Messages.back(), "Vereinigung nicht m\xF6glich. Es befinden sich Helden in beiden Gruppen.");
   // An own group without a hero is joined.
   auto* spearman = new TUnit;
-  spearman->SetPrototype(FindUnitPrototype(5));
+  spearman->SetPrototype(FindUnitPrototype(Builder::SpearmanKind));
   S().PlaceNewUnit(1, Hero->FieldX() + 2, Hero->FieldY(), spearman, true, false, true, false);
   const TGroup* plain = spearman->GetGroup();
   ASSERT_TRUE(plain && plain != Hero && plain != other);

@@ -22,7 +22,7 @@ TEST(SpellBookRules, TabsAndTargetKinds) {
   for (auto [number, tab] : tabs) {
     GameData::TSpellPrototype spell{};
     spell.Number = number;
-    EXPECT_EQ(TSpellSelectDialog::TabOf(TSpellSelectDialog::BaseNumber(spell)), tab) << number;
+    EXPECT_EQ(TSpellSelectDialog::TabOf(spell), tab) << number;
   }
   EXPECT_EQ(TSpellSelectDialog::TargetKinds(16 | 2), "Selbst + Feind");
   EXPECT_EQ(TSpellSelectDialog::TargetKinds(1 | 4 | 8 | 32), "Verb\xFCndet + Neutral + Beliebig + Leeres Feld");

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "engine/data/stream.h"
+#include "engine/gfx/sprite_list.h"
 #include "tests/world/demo_data_dir.h"
 #include "tests/world/world_fixture.h"
 #include "tools/databuilder/archive_builder.h"
@@ -33,6 +35,17 @@ std::string StartError() {
   return error;
 }
 
+// Where the entry's bytes lie in the deciphered archive: [start, end).
+void FindEntry(const char* archive, const char* entry, u32& start, u32& end) {
+  start = end = 0;
+  Data::TArchive table(archive);
+  for (const Data::TArchive::TFileEntry& e : table.Entries)
+    if (std::string(e.Name) == entry) {
+      start = table.DataOffset + e.Offset;
+      end = start + e.Size;
+    }
+}
+
 // Replaces the first occurrence of from (after skip others) inside the entry
 // by as many bytes of to, in the deciphered archive, and enciphers it again.
 void Damage(const char* archive, const char* entry, const std::string& from, const std::string& to, int skip) {
@@ -40,14 +53,7 @@ void Damage(const char* archive, const char* entry, const std::string& from, con
   const std::string path = Data::DataPath + archive + ".dat";
   std::string bytes = Builder::ReadEnciphered(path);
   u32 start = 0, end = 0;
-  {
-    Data::TArchive table(archive);
-    for (const Data::TArchive::TFileEntry& e : table.Entries)
-      if (std::string(e.Name) == entry) {
-        start = table.DataOffset + e.Offset;
-        end = start + e.Size;
-      }
-  }
+  FindEntry(archive, entry, start, end);
   ASSERT_LT(start, end) << entry;
   std::size_t at = bytes.find(from, start);
   for (int i = 0; i < skip; ++i) at = bytes.find(from, at + 1);
@@ -57,27 +63,26 @@ void Damage(const char* archive, const char* entry, const std::string& from, con
 }
 
 // Flips a bit of every sprite ID in the index of the sprite list, an entry of
-// the graphics archive.
+// the graphics archive: the list's own reader reads the index, and its
+// entries' writer puts them back where they were.
 void FlipSpriteIDs(const char* entry) {
   const std::string path = Data::DataPath + "graphics.dat";
   std::string bytes = Builder::ReadEnciphered(path);
-  u32 start = 0;
-  {
-    Data::TArchive table("graphics");
-    for (const Data::TArchive::TFileEntry& e : table.Entries)
-      if (std::string(e.Name) == entry) start = table.DataOffset + e.Offset;
+  u32 start = 0, end = 0;
+  FindEntry("graphics", entry, start, end);
+  ASSERT_LT(start, end) << entry;
+  Gfx::TSpriteList list(0);
+  list.OpenIndex(new Data::TMemoryStream(bytes.substr(start, end - start)));
+  ASSERT_GT(list.IndexCount(), 0);
+  // The reader stops at the index's end.
+  const i64 indexEnd = list.Stream->GetPosition();
+  Data::TMemoryStream index;
+  for (Gfx::TSpriteEntry e : list.Index) {
+    e.ID ^= 0x400000;
+    e.Write(index);
   }
-  ASSERT_GT(start, 0u) << entry;
-  // The list's ID and "GFXL", the count, then entries of 20 bytes, each
-  // starting with its sprite's ID.
-  ASSERT_EQ(bytes.substr(start + 4, 4), "GFXL");
-  u32 count = 0;
-  for (u32 i = 4; i-- > 0;) count = count << 8 | static_cast<u8>(bytes[start + 8 + i]);
-  ASSERT_GT(count, 0u);
-  for (u32 i = 0; i < count; ++i) {
-    char& id = bytes[start + 12 + 20 * i + 2];
-    id = static_cast<char>(id ^ 0x40);
-  }
+  bytes.replace(start + static_cast<std::size_t>(indexEnd) - index.Memory().size(), index.Memory().size(),
+                index.AsString());
   Builder::WriteEnciphered(path, bytes);
 }
 

@@ -49,7 +49,7 @@ TEST(DemoMap, TwoPlacesWithFogAndRain) {
   auto scenario = TDemoWorld::Load(world.ScenarioFile("demo2.scn"));
   GameData::TScenario& s = *scenario;
   ASSERT_NE(s.ViewingPlayer, nullptr);
-  s.ViewingPlayer->UpdateSightings(false);
+  s.ViewingPlayer->UpdateSightings(GameData::TSightings::New);
   TGroup* scout = GroupAt(s, 20, 12);
   TGroup* camp = GroupAt(s, 24, 9);
   ASSERT_TRUE(scout && camp);
@@ -215,7 +215,7 @@ TEST(DemoMap, FogInTheCacheKeepsThePicture) {
   auto scenario = TDemoWorld::Load(world.ScenarioFile("demo2.scn"));
   GameData::TScenario& s = *scenario;
   ASSERT_NE(s.ViewingPlayer, nullptr);
-  s.ViewingPlayer->UpdateSightings(false);
+  s.ViewingPlayer->UpdateSightings(GameData::TSightings::New);
   GameData::TPlayer* other = s.Players[2];
   ASSERT_TRUE(other && other->Fog && other != s.ViewingPlayer);
   Plat::TSurface* back = display.Back();

@@ -178,14 +178,14 @@ TEST_F(Players, SightingsHappenOncePerTurnAndReachAllies) {
   P(1)->Relations[0] = rAllied;
   TGroup* foreign = NewGroup(2, 6, 6, {Wolf, Soldier});
   p->Fog->SetState(6, 6, fsVisible);
-  p->UpdateSightings(true);
+  p->UpdateSightings(TSightings::Announced);
   EXPECT_TRUE(foreign->Sighted);
   EXPECT_EQ(p->SightingStop, 1);
   EXPECT_EQ(p->GroupSighted, 1);
   EXPECT_EQ(p->GetNotificationCount(), 2) << "one per unit";
   EXPECT_EQ(P(0)->GetNotificationCount(), 2) << "the ally hears of it";
   EXPECT_EQ(P(2)->GetNotificationCount(), 0);
-  p->UpdateSightings(true);
+  p->UpdateSightings(TSightings::Announced);
   EXPECT_EQ(p->GetNotificationCount(), 2) << "no second sighting";
 
   // The viewing player in its own turn sees foreign groups only once sighted.

@@ -393,9 +393,11 @@ TEST_F(ScenarioFile, ALoadPutsBackTheSightingsOfAGameUnderWay) {
   for (const bool underWay : {true, false}) {
     SCOPED_TRACE(underWay ? "a game under way" : "a new game");
     TScenario s;
-    s.LoadRestoresSightings = underWay;
     Data::TMemoryStream in(bytes);
-    s.Load(in);
+    if (underWay)
+      s.LoadGameUnderWay(in);
+    else
+      s.Load(in);
     TPlayer* viewer = s.PlayerAt(s.CurrentPlayerIndex);
     ASSERT_EQ(s.ViewingPlayer, viewer);
     const auto* sighted = static_cast<const TGroup*>(s.FindMapObject(sightedID));

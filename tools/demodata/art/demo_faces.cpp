@@ -5,7 +5,7 @@
 
 #include "tools/databuilder/sprite_builder.h"
 #include "tools/demodata/art/demo_figure_model.h"
-#include "tools/demodata/art/demo_map_art.h"
+#include "tools/demodata/art/demo_paint.h"
 #include "world/data2/prototypes.h"
 
 namespace Builder {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "tools/demodata/art/demo_paint.h"
 #include "world/data2/prototypes.h"
 #include "world/units/group.h"
 
@@ -189,21 +190,6 @@ TPose BeastPose(i32 set, i32 frame, i32 cycle) {
     default: DyingPose(p, frame); break;
   }
   return p;
-}
-
-u32 Shade(u32 rgb, f32 k) {
-  const auto ch = [&](i32 shift) {
-    return static_cast<u32>(std::clamp(static_cast<f32>(rgb >> shift & 0xFF) * k, 0.0f, 255.0f)) << shift;
-  };
-  return ch(16) | ch(8) | ch(0);
-}
-
-u32 Mix(u32 a, u32 b, f32 t) {
-  const auto ch = [&](i32 shift) {
-    const f32 v = static_cast<f32>(a >> shift & 0xFF) * (1 - t) + static_cast<f32>(b >> shift & 0xFF) * t;
-    return static_cast<u32>(v) << shift;
-  };
-  return ch(16) | ch(8) | ch(0);
 }
 
 // The spell gathering at the caster's hands: a bright ball with a white core.
@@ -400,7 +386,8 @@ std::vector<u32> Render(const TLook& look, const TPose& pose, i32 direction, con
     f32 ya = 0, yb = 0;
     project(a, f.Ax, f.Ay, ya);
     project(b, f.Bx, f.By, yb);
-    f.R = scale * part.R, f.Rgb = pose.Tint > 0 ? Mix(part.Rgb, pose.TintRgb, pose.Tint) : part.Rgb;
+    f.R = scale * part.R;
+    f.Rgb = pose.Tint > 0 ? MixColour(part.Rgb, pose.TintRgb, pose.Tint, TRounding::Down) : part.Rgb;
     f.Key = ya + yb + (a.Z + b.Z) / 2;
     flat.push_back(f);
   }

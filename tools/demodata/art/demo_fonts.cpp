@@ -4,7 +4,7 @@
 
 #include "tools/databuilder/font_builder.h"
 #include "tools/databuilder/text_builder.h"
-#include "tools/demodata/art/demo_map_art.h"
+#include "tools/demodata/art/demo_paint.h"
 
 namespace Builder {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/demodata/art/demo_paint.h"
+
 namespace Builder {
 
 namespace {
@@ -34,20 +36,7 @@ u32 Hash(i32 x, i32 y) {
   return h ^ (h >> 16);
 }
 
-constexpr i32 Bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-
 }  // namespace
-
-u16 Colour565(u32 rgb) { return Rgb565(static_cast<u8>(rgb >> 16), static_cast<u8>(rgb >> 8), static_cast<u8>(rgb)); }
-
-u32 MixColour(u32 a, u32 b, f32 t) {
-  t = std::clamp(t, 0.0f, 1.0f);
-  const auto ch = [&](i32 shift) {
-    const f32 v = static_cast<f32>(a >> shift & 0xFF) * (1 - t) + static_cast<f32>(b >> shift & 0xFF) * t;
-    return static_cast<u32>(v + 0.5f) << shift;
-  };
-  return ch(16) | ch(8) | ch(0);
-}
 
 TPixelFunction PanelPixels(u32 rgb) {
   return [rgb](i32, i32 x, i32 y) -> u32 { return (x + y) % 7 == 0 ? Colour565(rgb / 2 & 0x7F7F7F) : Colour565(rgb); };
@@ -183,7 +172,7 @@ std::unique_ptr<Gfx::TSprite> FogEdgeSprite(u32 id, u32 mask, bool explored) {
     const float seen = bit(0, 0) * (1 - fu) * (1 - fv) + bit(sx, 0) * fu * (1 - fv) + bit(0, sy) * (1 - fu) * fv +
                        bit(sx, sy) * fu * fv;
     const float t = std::clamp((seen - 0.25f) * 2, 0.0f, 1.0f);
-    return t < (Bayer[y & 3][x & 3] + 0.5f) / 16;
+    return t < (DitherRank(x, y) + 0.5f) / 16;
   };
   TSpriteShape shape;
   shape.ID = id;

@@ -13,10 +13,6 @@ namespace Builder {
 
 constexpr u16 DemoKey = 0xF81F;
 
-u16 Colour565(u32 rgb);
-// The colour t of the way from a to b (0 to 1), rounded: 0xRRGGBB.
-u32 MixColour(u32 a, u32 b, f32 t);
-
 // A plate of one colour, every seventh diagonal in half of it: window
 // pieces, icons and the panels without a picture of their own.
 TPixelFunction PanelPixels(u32 rgb);

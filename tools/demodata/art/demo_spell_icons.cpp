@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "tools/databuilder/sprite_builder.h"
-#include "tools/demodata/art/demo_map_art.h"
+#include "tools/demodata/art/demo_paint.h"
+#include "world/data2/prototypes.h"
 
 namespace Builder {
 
@@ -134,13 +135,6 @@ enum class TMotif {
 
 // Marks beside the motif: Many draws it three times, small.
 enum : u8 { Plus = 1, Down = 2, Sparkle = 4, Halo = 8, Slash = 16, Many = 32, Crack = 64 };
-
-u32 Shade(u32 rgb, f32 k) {
-  const auto ch = [&](i32 shift) {
-    return static_cast<u32>(std::clamp(static_cast<f32>(rgb >> shift & 0xFF) * k, 0.0f, 255.0f)) << shift;
-  };
-  return ch(16) | ch(8) | ch(0);
-}
 
 f32 SwordShape(TP p) {
   return Min({Polygon(p, {{18.2f, 26}, {21.8f, 26}, {21.8f, 9}, {20, 4.5f}, {18.2f, 9}}),
@@ -666,16 +660,11 @@ TPixelFunction IconPixels(i32 spellNumber, i32 school) {
 }  // namespace
 }  // namespace SpellIconArt
 
-i32 SpellIconSchool(i32 spellNumber) {
-  const i32 n = spellNumber > 64 ? spellNumber - 64 : spellNumber;
-  return n < 13 ? 0 : n < 25 ? 1 : n > 36 ? 3 : 2;
-}
-
 std::unique_ptr<Gfx::TSprite> SpellIcon(u32 id, i32 spellNumber) {
   TSpriteShape shape;
   shape.ID = id;
   shape.Width = shape.Height = SpellIconSize;
-  return MakeSprite16(shape, SpellIconArt::IconPixels(spellNumber, SpellIconSchool(spellNumber)),
+  return MakeSprite16(shape, SpellIconArt::IconPixels(spellNumber, GameData::SpellSchool(spellNumber)),
                       TSpriteEncoding::RunLength);
 }
 

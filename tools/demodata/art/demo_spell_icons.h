@@ -17,9 +17,6 @@ namespace Builder {
 
 constexpr i16 SpellIconSize = 40;
 
-// The school by the spell book's tabs: 0 druid, 1 mage, 2 psionic, 3 other.
-i32 SpellIconSchool(i32 spellNumber);
-
 // The icon of the spell with this number, opaque 5-6-5.
 std::unique_ptr<Gfx::TSprite> SpellIcon(u32 id, i32 spellNumber);
 

@@ -12,6 +12,7 @@
 #include "tools/demodata/art/demo_fighters.h"
 #include "tools/demodata/art/demo_figure_model.h"
 #include "tools/demodata/art/demo_map_art.h"
+#include "tools/demodata/art/demo_paint.h"
 #include "tools/demodata/art/demo_spell_icons.h"
 #include "tools/demodata/rules/demo_battle_spells.h"
 #include "tools/demodata/rules/demo_spells.h"

@@ -17,6 +17,7 @@
 #include "tools/databuilder/text_builder.h"
 #include "tools/demodata/art/demo_fighters.h"
 #include "tools/demodata/art/demo_figure_model.h"
+#include "tools/demodata/art/demo_paint.h"
 #include "tools/demodata/art/demo_sprites.h"
 #include "tools/demodata/rules/demo_rules.h"
 #include "tools/demodata/scenario/demo_events_properties.h"
@@ -847,9 +848,7 @@ u32 DemoGround(i32 mission, i32 px, i32 py) {
   }
   const double h = mission == 2 ? Demo2Height(fx, fy) / 120.0 : 0.15 + 0.1 * std::sin(fx * 0.7) * std::cos(fy * 0.5);
   const u32 speck = static_cast<u32>(px) * 2654435761u ^ static_cast<u32>(py) * 40503u;
-  const double shade = (speck >> 7) % 29 == 0 ? 0.8 : 1.0;
-  const auto mix = [&](double low, double high) { return static_cast<u8>((low + (high - low) * h) * shade); };
-  return Rgb565(mix(72, 150), mix(128, 138), mix(52, 84));
+  return GrassColour(h, (speck >> 7) % 29 == 0 ? 0.8 : 1.0);
 }
 
 // A generated map's ground, field by field from its terrain: grass lighter
@@ -897,9 +896,8 @@ TGroundFunction GeneratedGround(const TScenario& s) {
                       (height(x0, y0 + 1) * (1 - tx) + height(x0 + 1, y0 + 1) * tx) * ty) /
                      320.0;
     const u32 speck = static_cast<u32>(px) * 2654435761u ^ static_cast<u32>(py) * 40503u;
-    const double shade = static_cast<i32>((speck >> 7) % 160) < s.BaseCosts[s.FieldIndex(fx, fy)] ? 0.8 : 1.0;
-    const auto mix = [&](double low, double high) { return static_cast<u8>((low + (high - low) * std::min(h, 1.0)) * shade); };
-    return Rgb565(mix(72, 150), mix(128, 138), mix(52, 84));
+    const bool stony = static_cast<i32>((speck >> 7) % 160) < s.BaseCosts[s.FieldIndex(fx, fy)];
+    return GrassColour(std::min(h, 1.0), stony ? 0.8 : 1.0);
   };
 }
 

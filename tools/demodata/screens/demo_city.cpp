@@ -6,6 +6,7 @@
 #include "engine/base/rect.h"
 #include "tools/databuilder/sprite_builder.h"
 #include "tools/demodata/art/demo_map_art.h"
+#include "tools/demodata/art/demo_paint.h"
 #include "tools/demodata/screens/demo_creature_book.h"
 
 namespace Builder {

@@ -8,7 +8,7 @@
 
 #include "engine/base/rect.h"
 #include "tools/demodata/art/demo_figure_model.h"
-#include "tools/demodata/art/demo_map_art.h"
+#include "tools/demodata/art/demo_paint.h"
 #include "world/data2/prototypes.h"
 
 namespace Builder {
@@ -24,7 +24,7 @@ constexpr u32 RibbonColours[3] = {0x3C6E34, 0x34508C, 0x5E4A70};
 
 constexpr Base::TRect Cover{8, 38, 792, 510}, Pages{18, 46, 786, 502};
 constexpr i32 Gutter = 400;
-constexpr u32 Parchment = 0xEDE0C0, Ink = 0x5A3E22, Light = 0xF4EAD0;
+constexpr u32 Parchment = 0xEDE0C0, Ink = 0x5A3E22, IconWhite = 0xF4EAD0;
 
 bool Inside(const Base::TRect& r, i32 x, i32 y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
 
@@ -73,7 +73,7 @@ bool Ribbon(i32 x, i32 y, u32& rgb) {
     if (x < left || x >= left + RibbonWidth || y < RibbonTop || y >= RibbonBottom) continue;
     if (y >= RibbonBottom - 12 && std::abs(x - cx) < y - (RibbonBottom - 13)) return false;
     if (InIcon(c, x, y, cx, RibbonTop + 25))
-      rgb = Light;
+      rgb = IconWhite;
     else if (x == left || x == left + RibbonWidth - 1)
       rgb = RibbonColours[c] + 0x202020;
     else
@@ -194,8 +194,7 @@ TPixelFunction CreatureBookPage(u32 kind) {
     const u32 back = MixColour(Scenery(sky, x, y), Parchment, 0.4f * (1 - std::clamp((-d - 5) / 12, 0.0f, 1.0f)));
     // Dithered by a 4 x 4 pattern below the 16-bit steps, so that the
     // sky's gradient and the figure's shading show no bands.
-    constexpr u32 Bayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
-    const u32 dither = Bayer[(y & 3) * 4 + (x & 3)];
+    const u32 dither = static_cast<u32>(DitherRank(x, y));
     u32 rgb = 0;
     for (i32 shift : {16, 8, 0}) {
       const u32 c = (argb >> shift & 0xFF) + (back >> shift & 0xFF) * (255 - a) / 255 + dither / (shift == 8 ? 4 : 2);

@@ -2,6 +2,7 @@
 
 #include "tools/databuilder/sprite_builder.h"
 #include "tools/demodata/art/demo_map_art.h"
+#include "tools/demodata/art/demo_paint.h"
 
 namespace Builder {
 

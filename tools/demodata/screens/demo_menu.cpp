@@ -6,6 +6,7 @@
 #include "tools/databuilder/sprite_builder.h"
 #include "tools/databuilder/text_builder.h"
 #include "tools/demodata/art/demo_map_art.h"
+#include "tools/demodata/art/demo_paint.h"
 #include "tools/demodata/art/demo_sprites.h"
 
 namespace Builder {

@@ -4,6 +4,7 @@
 
 #include "tools/databuilder/sprite_builder.h"
 #include "tools/demodata/art/demo_map_art.h"
+#include "tools/demodata/art/demo_paint.h"
 #include "tools/demodata/art/demo_sprites.h"
 #include "tools/demodata/screens/demo_city.h"
 #include "tools/demodata/screens/demo_menu.h"
