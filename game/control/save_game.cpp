@@ -199,7 +199,7 @@ void TGame::ReadGame(const std::string& fileName) {
   const std::string path = Data2::SaveDirectory + fileName;
   Data::TCryptoStream in(path, Data::fmOpenRead | Data::fmShareDenyWrite);
   // A save that does not read names itself in the error.
-  in.Where = std::make_shared<const std::string>(" (file \"" + Plat::DisplayPath(path) + "\")");
+  in.Origin = std::make_shared<const std::string>("file \"" + Plat::DisplayPath(path) + "\"");
   Data::ReadNaming(in, [&] { ReadGame(in); });
 }
 
