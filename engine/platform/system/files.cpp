@@ -188,11 +188,13 @@ bool TakeOwnerAndMode(int handle, const struct stat& old) {
   if (::fstat(handle, &now) != 0) return false;
   // The owner first: a change of owner may clear set-ID bits that the mode
   // then puts back. Without the right to give the file away, the group
-  // alone may still be kept.
-  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid)
-    if (::fchown(handle, old.st_uid, old.st_gid) != 0 && ::fchown(handle, static_cast<uid_t>(-1), old.st_gid) != 0) {
-      // The file is the process's: its content is what matters.
-    }
+  // alone may still be kept; failing both, the file stays the process's,
+  // since its content is what matters.
+  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+    const bool owned = ::fchown(handle, old.st_uid, old.st_gid) == 0 ||
+                       ::fchown(handle, static_cast<uid_t>(-1), old.st_gid) == 0;
+    static_cast<void>(owned);
+  }
   return ::fchmod(handle, old.st_mode & 07777) == 0;
 }
 

@@ -42,6 +42,17 @@ class SaveGame : public TGameFixture {
       if (o->Type == otCity) return static_cast<TCity*>(o);
     return nullptr;
   }
+  // The network scenario on this machine as party 1, party 2 another's.
+  void StartNetworkGame() {
+    Game->LoadScenario("net1.scn", 1);
+    Main::TGameParams params;
+    params.SetDefaults();
+    params.GameType = Main::NetworkPlayer;
+    params.Players[2].Kind = pkRemote;
+    Game->StartGame(params);
+    Game->Activate();
+    Headless->Settle();
+  }
   // A group of player 2 that player 1 does not see now.
   TGroup* GroupOutOfView() const {
     for (TMapObject* o : S().MapObjects)
@@ -116,14 +127,7 @@ TEST_F(SaveGame, ASaveLoadsToTheSameGame) {
 // machine's party is the computer's now, and the game goes on past the
 // turn's end instead of losing its session.
 TEST_F(SaveGame, ANetworkSavePlaysOnWithTheComputerForTheOtherMachines) {
-  Game->LoadScenario("net1.scn", 1);
-  Main::TGameParams params;
-  params.SetDefaults();
-  params.GameType = Main::NetworkPlayer;
-  params.Players[2].Kind = pkRemote;
-  Game->StartGame(params);
-  Game->Activate();
-  Headless->Settle();
+  StartNetworkGame();
   ASSERT_EQ(S().CurrentPlayerIndex, 1);
   Game->SaveGame("net.sav", false, false);
   Headless->Load("net.sav");
@@ -174,14 +178,7 @@ TEST_F(SaveGame, ADepartureGroupGoesBackIntoTheCity) {
 // save there keeps its machine's game as it is. The group in the city
 // screen goes back into the city in the file alone.
 TEST_F(SaveGame, ANetworkSaveInACityScreenKeepsTheGameAsItIs) {
-  Game->LoadScenario("net1.scn", 1);
-  Main::TGameParams params;
-  params.SetDefaults();
-  params.GameType = Main::NetworkPlayer;
-  params.Players[2].Kind = pkRemote;
-  Game->StartGame(params);
-  Game->Activate();
-  Headless->Settle();
+  StartNetworkGame();
   TCity* town = nullptr;
   for (TMapObject* o : S().MapObjects)
     if (o->Type == otCity && static_cast<TCity*>(o)->Owner == 1) town = static_cast<TCity*>(o);
