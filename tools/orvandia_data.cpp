@@ -228,10 +228,10 @@ int main(int argc, char** argv) {
                              !has("--no-films"));
       folder.Finish();
     } else if (cmd == "ini" && args.size() == 3) {
+      if (!Plat::DirectoryExists(args[2])) throw std::runtime_error("no such data folder: " + args[2]);
       // The command line's paths count from the current folder, the game's
       // from its own: the file names the data folder whole.
       const std::string data = Plat::AbsolutePath(args[2]);
-      if (!Plat::DirectoryExists(data)) throw std::runtime_error("no such data folder: " + args[2]);
       if (data.find('\\') != std::string::npos)
         throw std::runtime_error("DATAPATH must not hold \"\\\", which the game reads as a folder separator: " + data);
       Builder::WriteDataIni(args[1], data);

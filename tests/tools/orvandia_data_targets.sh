@@ -2,7 +2,8 @@
 # orvandia_data_targets.sh DATATOOL
 # Where the tool's writes land: a path on its command line names exactly
 # that file (a backslash is a letter of a name, no other case of its letters
-# is taken for it, a link beside a case variant is the one followed); the
+# is taken for it, a link beside a case variant is the one followed), and
+# data.ini names no data folder the game would look for elsewhere; the
 # stream a user asks for (/dev/stdout piped, a FIFO) is written into and
 # never replaced, and a file that is none of these (a socket) is refused.
 set -e
@@ -40,6 +41,13 @@ echo "loop" > p.LOOP
 if "$tool" extract "$archive" $entry p.loop 2> err; then echo "a loop was written through"; exit 1; fi
 grep -qF "Too many levels of symbolic links" err
 [ "$(cat p.LOOP)" = loop ] || { echo "p.LOOP was written for p.loop"; exit 1; }
+
+# data.ini cannot name a data folder whose path holds a backslash: the game
+# reads one there as a separator.
+mkdir 'data\set'
+if "$tool" ini . 'data\set' 2> err; then echo "data.ini names data\\set"; exit 1; fi
+grep -qF 'DATAPATH must not hold "\"' err
+[ ! -e data.ini ] || { echo "data.ini written"; exit 1; }
 
 # Standard output into a pipe, and a FIFO with its reader.
 "$tool" extract "$archive" $entry /dev/stdout | cmp - plain
