@@ -153,7 +153,8 @@ class TDataFolder {
   TDataFolder(const std::string& dir, bool make) {
     std::string error;
     if (make && !Plat::CreateDirectories(dir, error, &Made))
-      throw std::runtime_error(Base::Format("Cannot create folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
+      throw std::runtime_error(
+          Base::Format("Cannot create folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
     if (!Plat::DirectoryExists(dir)) throw std::runtime_error("no such data folder: " + dir);
     Lock = Plat::TFolderLock::Take(
         dir,
@@ -163,7 +164,8 @@ class TDataFolder {
         },
         error);
     if (!Lock)
-      throw std::runtime_error(Base::Format("Cannot lock folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
+      throw std::runtime_error(
+          Base::Format("Cannot lock folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
   }
   ~TDataFolder() {
     Lock.reset();

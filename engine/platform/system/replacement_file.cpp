@@ -223,7 +223,8 @@ bool ResolveTarget(const std::string& native, TWriteTarget& target, std::string&
       continue;
     }
     const std::string folder = folderPath();
-    const std::string entry = (folder == "." && !absolute ? std::string() : folder == "/" ? folder : folder + "/") + part;
+    const std::string entry =
+        (folder == "." && !absolute ? std::string() : folder == "/" ? folder : folder + "/") + part;
     const bool last = std::all_of(pending.begin(), pending.end(),
                                   [](const std::string& p) { return p.empty() || p == "."; });
     struct stat st {};
