@@ -19,7 +19,7 @@
 #include "tools/databuilder/sound_builder.h"
 #include "tools/demodata/demo_data.h"
 #include "tools/demodata/scenario/demo_scenario.h"
-#include "tools/demodata/scenario/scenario_names.h"
+#include "tools/demodata/scenario/generated_scenario_file.h"
 
 namespace {
 
@@ -124,6 +124,25 @@ std::string SoundEntry(Data::TArchive& archive, const std::string& listName, u32
   return Builder::WriteWav(stream->Format(), frames.data(), static_cast<i32>(frames.size() / stream->BlockAlign));
 }
 
+// What the scenario command wrote, and how to play it; a shortfall on
+// standard error.
+void ReportScenario(const Builder::TWrittenScenario& written) {
+  const Builder::TScenarioParams& p = written.Params;
+  const Builder::TScenarioCounts& placed = written.Placed;
+  if (placed.Groups < p.Groups || placed.Doodles < p.Doodles || placed.Cities < p.Cities)
+    Plat::WriteErrorLine(Base::Format(
+        "orvandia-data: the map holds %d of %d groups, %d of %d doodles and %d of %d cities", placed.Groups,
+        p.Groups, placed.Doodles, p.Doodles, placed.Cities, p.Cities));
+  const std::string text = Base::Format(
+      "Wrote the scenario %s (%d x %d fields, %d groups, %d doodles, %d cities) and its ground picture %s.\n"
+      "To play it, start the game and choose \"Mehrspieler\", \"TCP/IP Verbindung\", \"OK\", \"ERSTELLEN\", "
+      "\"%s\" (Gr\xF6\xDF" "e %dx%d) and \"OK\", then a party in the lobby and \"OK\": the computer plays the "
+      "other party.\n",
+      written.ScenarioPath.c_str(), p.Width, p.Height, placed.Groups, placed.Doodles, placed.Cities,
+      written.GroundPath.c_str(), p.Title.c_str(), p.Width, p.Height);
+  std::fputs(Plat::Cp1252ToUtf8(text).c_str(), stdout);
+}
+
 // build DATADIR, then each option at most once.
 bool BuildOptions(const std::vector<std::string>& args) {
   if (args.size() < 2) return false;
@@ -185,24 +204,8 @@ int main(int argc, char** argv) {
       for (std::size_t i = 3; i < args.size() && i < 8; ++i)
         *values[i - 3] = static_cast<i32>(Number(args[i], names[i - 3], INT32_MAX));
       if (args.size() == 9) p.Seed = Number(args[8], "SEED");
-      Builder::CheckGeneratedScenarioName(args[2]);
-      if (!Plat::DirectoryExists(args[1])) throw std::runtime_error("no such data folder: " + args[1]);
-      Builder::NameGeneratedScenario(args[1], args[2], p).ApplyTo(p);
-      const Builder::TGeneratedScenario generated = Builder::GenerateScenario(p);
-      const Builder::TScenarioCounts& placed = generated.Placed;
-      const std::string& ground = generated.Ground;
-      const std::string& bytes = generated.Bytes;
-      if (placed.Groups < p.Groups || placed.Doodles < p.Doodles || placed.Cities < p.Cities)
-        Plat::WriteErrorLine(Base::Format(
-            "orvandia-data: the map holds %d of %d groups, %d of %d doodles and %d of %d cities", placed.Groups,
-            p.Groups, placed.Doodles, p.Doodles, placed.Cities, p.Cities));
-      Plat::CreateDirectories(args[1] + "/scenario");
-      // Together or not at all: the scenario never names a picture that is
-      // not there, nor stands an old one beside a new picture.
-      Data::TSafeFileSet files;
-      Builder::WriteEnciphered(files, args[1] + "/scenario/" + p.BackgroundFile, ground);
-      Builder::WriteEnciphered(files, args[1] + "/scenario/" + args[2], bytes);
-      files.Commit();
+      const Builder::TWrittenScenario written = Builder::WriteGeneratedScenario(args[1], args[2], p);
+      ReportScenario(written);
     } else if (cmd == "opponents" && args.size() == 2) {
       const std::vector<std::string> streams = Builder::DemoOpponentStreams();
       for (std::size_t i = 0; i < streams.size(); ++i)
