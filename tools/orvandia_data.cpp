@@ -20,7 +20,7 @@
 #include "tools/databuilder/sound_builder.h"
 #include "tools/demodata/demo_data.h"
 #include "tools/demodata/scenario/demo_scenario.h"
-#include "tools/demodata/scenario/scenario_names.h"
+#include "tools/demodata/scenario/generated_scenario_file.h"
 
 namespace {
 
@@ -181,6 +181,25 @@ class TDataFolder {
   bool Done = false;
 };
 
+// What the scenario command wrote, and how to play it; a shortfall on
+// standard error.
+void ReportScenario(const Builder::TWrittenScenario& written) {
+  const Builder::TScenarioParams& p = written.Params;
+  const Builder::TScenarioCounts& placed = written.Placed;
+  if (placed.Groups < p.Groups || placed.Doodles < p.Doodles || placed.Cities < p.Cities)
+    Plat::WriteErrorLine(Base::Format(
+        "orvandia-data: the map holds %d of %d groups, %d of %d doodles and %d of %d cities", placed.Groups,
+        p.Groups, placed.Doodles, p.Doodles, placed.Cities, p.Cities));
+  const std::string text = Base::Format(
+      "Wrote the scenario %s (%d x %d fields, %d groups, %d doodles, %d cities) and its ground picture %s.\n"
+      "To play it, start the game and choose \"Mehrspieler\", \"TCP/IP Verbindung\", \"OK\", \"ERSTELLEN\", "
+      "\"%s\" (Gr\xF6\xDF" "e %dx%d) and \"OK\", then a party in the lobby and \"OK\": the computer plays the "
+      "other party.\n",
+      written.ScenarioPath.c_str(), p.Width, p.Height, placed.Groups, placed.Doodles, placed.Cities,
+      written.GroundPath.c_str(), p.Title.c_str(), p.Width, p.Height);
+  std::fputs(Plat::Cp1252ToUtf8(text).c_str(), stdout);
+}
+
 // build DATADIR, then each option at most once.
 bool BuildOptions(const std::vector<std::string>& args) {
   if (args.size() < 2) return false;
@@ -260,22 +279,7 @@ int main(int argc, char** argv) {
       Builder::CheckGeneratedScenarioName(args[2]);
       // From the look at what the data set holds to the last rename.
       TDataFolder folder(args[1], false);
-      Builder::NameGeneratedScenario(args[1], args[2], p).ApplyTo(p);
-      const Builder::TGeneratedScenario generated = Builder::GenerateScenario(p);
-      const Builder::TScenarioCounts& placed = generated.Placed;
-      const std::string& ground = generated.Ground;
-      const std::string& bytes = generated.Bytes;
-      if (placed.Groups < p.Groups || placed.Doodles < p.Doodles || placed.Cities < p.Cities)
-        Plat::WriteErrorLine(Base::Format(
-            "orvandia-data: the map holds %d of %d groups, %d of %d doodles and %d of %d cities", placed.Groups,
-            p.Groups, placed.Doodles, p.Doodles, placed.Cities, p.Cities));
-      Plat::CreateDirectories(args[1] + "/scenario");
-      // Together or not at all: the scenario never names a picture that is
-      // not there, nor stands an old one beside a new picture.
-      Data::TSafeFileSet files;
-      Builder::WriteEnciphered(files, args[1] + "/scenario/" + p.BackgroundFile, ground);
-      Builder::WriteEnciphered(files, args[1] + "/scenario/" + args[2], bytes);
-      files.Commit();
+      ReportScenario(Builder::WriteGeneratedScenario(args[1], args[2], p));
     } else if (cmd == "opponents" && args.size() == 2) {
       const std::vector<std::string> streams = Builder::DemoOpponentStreams();
       for (std::size_t i = 0; i < streams.size(); ++i)

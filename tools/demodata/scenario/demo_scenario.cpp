@@ -901,6 +901,53 @@ TGroundFunction GeneratedGround(const TScenario& s) {
   };
 }
 
+// The kinds of a generated scenario's groups and cities by their owner's
+// folk, so that colours on the map, the panels and the battle screen tell
+// the sides apart: the second player is the wolves' folk in red, as in the
+// network scenario, everyone else the player's folk in blue.
+struct TFolk {
+  u32 Leaders[3];
+  u32 Followers[2];
+  u32 Soldier;
+};
+
+const TFolk& FolkOf(u8 owner) {
+  static const TFolk players{{Knight, Sorceress, Spearman}, {Spearman, Spearman}, Spearman};
+  static const TFolk wolves{{WolfWarrior, Witch, Wolf}, {Wolf, WolfWarrior}, WolfWarrior};
+  return owner == 2 ? wolves : players;
+}
+
+// Where each player's groups and cities stand on a generated map: with the
+// parties apart, in bands across the diagonal from the top left corner
+// (the first party's) to the bottom right corner (the last one's), with
+// neutral land between any two; otherwise anywhere.
+class TPartLand {
+ public:
+  TPartLand(i32 width, i32 height, i32 parties, bool apart)
+      : Width(width), Height(height), Parties(parties), Apart(apart && parties > 1) {}
+
+  // Whether the point at (x / 2, y / 2) fields lies on the owner's land.
+  bool Holds(u8 owner, i32 x, i32 y) const {
+    if (!Apart) return true;
+    // 0 at the top left corner, 1 at the bottom right.
+    const double along = (static_cast<double>(x) / (2 * Width) + static_cast<double>(y) / (2 * Height)) / 2;
+    const double middle = static_cast<double>(owner - 1) / (Parties - 1);
+    return std::abs(along - middle) <= HalfBand();
+  }
+
+  // How many draws of a field anywhere make one on the smallest land: the
+  // corner triangles hold a share of 2 x HalfBand² of the map.
+  i32 TriesPerPlace() const { return Apart ? static_cast<i32>(std::ceil(1 / (2 * HalfBand() * HalfBand()))) : 1; }
+
+ private:
+  // Of the diagonal's length: two parties hold 35 % of it each, with 30 %
+  // of neutral land between them.
+  double HalfBand() const { return 0.35 / (Parties - 1); }
+
+  i32 Width, Height, Parties;
+  bool Apart;
+};
+
 }  // namespace
 
 std::string DoodleFile() {
@@ -1023,7 +1070,7 @@ TGeneratedScenario GenerateScenario(const TScenarioParams& params) {
   if (params.BackgroundFile.size() > static_cast<std::size_t>(ResourceNameLength))
     throw std::invalid_argument(Base::Format("a ground picture's name has at most %d characters, not \"%s\"",
                                              ResourceNameLength, params.BackgroundFile.c_str()));
-  TScenarioMaker m(params.Width, params.Height, "Weites Land", params.BackgroundFile, params.Seed);
+  TScenarioMaker m(params.Width, params.Height, params.Title, params.BackgroundFile, params.Seed);
   TScenario& s = m.S();
   std::mt19937 rng(params.Seed);
   auto random = [&rng](i32 n) { return static_cast<i32>(rng() % static_cast<u32>(n)); };
@@ -1046,15 +1093,23 @@ TGeneratedScenario GenerateScenario(const TScenarioParams& params) {
   std::vector<bool> taken(s.BaseCosts.size(), false);
   auto free = [&](i32 x, i32 y) { return s.IsFieldOnMap(x, y) && !taken[s.FieldIndex(x, y)] && s.Costs[s.FieldIndex(x, y)] < 255; };
   auto take = [&](i32 x, i32 y) { taken[s.FieldIndex(x, y)] = true; };
-  for (i32 c = 0, tries = 0; c < params.Cities && tries < 100 * (params.Cities + 1); ++tries) {
+  const i32 parties = params.Players - 1;
+  const auto ownerOf = [parties](i32 n) { return static_cast<u8>(1 + n % parties); };
+  const TPartLand land(s.Width, s.Height, parties, params.PartiesApart);
+  // Fewer draws land on an owner's own part: as many more tries.
+  const i32 perPlace = land.TriesPerPlace();
+  for (i32 c = 0, n = 0; c < params.Cities && n < perPlace * 100 * (params.Cities + 1); ++n) {
     i32 x = random(std::max(1, s.Width - 2)), y = random(std::max(1, s.Height - 3));
+    const u8 owner = ownerOf(c);
+    // The city's middle decides whose land it stands on.
+    if (!land.Holds(owner, 2 * x + 2, 2 * y + 3)) continue;
     bool room = true;
     for (i32 dy = 0; dy < 3; ++dy)
       for (i32 dx = 0; dx < 2; ++dx) room = room && free(x + dx, y + dy);
     if (!room) continue;
     for (i32 dy = 0; dy < 3; ++dy)
       for (i32 dx = 0; dx < 2; ++dx) take(x + dx, y + dy);
-    m.AddCity("Stadt " + std::to_string(c + 1), static_cast<u8>(1 + c % (params.Players - 1)), x, y);
+    m.AddCity("Stadt " + std::to_string(c + 1), owner, x, y, FolkOf(owner).Soldier);
     counts.Cities = ++c;
   }
   const u32 kinds[] = {TreeDoodle, RockDoodle, SpringDoodle, FlowersDoodle};
@@ -1068,15 +1123,16 @@ TGeneratedScenario GenerateScenario(const TScenarioParams& params) {
     counts.Doodles = ++d;
   }
   s.RebuildFieldMaps();
-  const u32 units[] = {Knight, Sorceress, Wolf, Skeleton, Spearman};
-  for (i32 g = 0, tries = 0; g < params.Groups && tries < 10 * (params.Groups + 1); ++tries) {
+  for (i32 g = 0, n = 0; g < params.Groups && n < perPlace * 10 * (params.Groups + 1); ++n) {
     i32 x = random(s.Width), y = random(s.Height);
-    if (!free(x, y)) continue;
+    const u8 owner = ownerOf(g);
+    if (!free(x, y) || !land.Holds(owner, 2 * x + 1, 2 * y + 1)) continue;
     take(x, y);
-    u8 owner = static_cast<u8>(1 + g % (params.Players - 1));
-    TGroup* group = m.AddGroup(owner, x, y, {units[random(5)]});
+    const TFolk& folk = FolkOf(owner);
+    TGroup* group = m.AddGroup(owner, x, y, {folk.Leaders[random(3)]});
+    // A group holds one hero at most: no hero stands beside the leader.
     for (i32 extra = random(3); extra > 0; --extra)
-      group->AddUnit(m.NewUnit(units[2 + random(3)], owner), true, false, true);
+      group->AddUnit(m.NewUnit(folk.Followers[random(2)], owner), true, false, true);
     counts.Groups = ++g;
   }
   for (i32 p = 1; p < params.Players; ++p) {

@@ -124,9 +124,11 @@ void CheckGeneratedScenarioName(const std::string& name) {
 }
 
 void TGeneratedNames::ApplyTo(TScenarioParams& params) const {
+  params.Title = Title;
   params.BackgroundFile = Ground;
   params.NetworkID = NetworkID;
   params.Campaigns = true;
+  params.PartiesApart = true;
 }
 
 TGeneratedNames NameGeneratedScenario(const std::string& dataDir, const std::string& name,
@@ -134,8 +136,9 @@ TGeneratedNames NameGeneratedScenario(const std::string& dataDir, const std::str
   CheckGeneratedScenarioName(name);
   TGeneratedNames out;
   out.Ground = Base::Format("g%07x.bkg", NameHash(HashStart, name) & 0x0FFFFFFFu);
-  const std::string facts = Base::Format("/%d/%d/%d/%d/%d/%d/%u", params.Width, params.Height, params.Players,
-                                         params.Groups, params.Doodles, params.Cities, params.Seed);
+  out.Title = name.substr(0, name.size() - 4);
+  const std::string facts = Base::Format("/%d/%d/%d/%d/%d/%d/%u/%u", params.Width, params.Height, params.Players,
+                                         params.Groups, params.Doodles, params.Cities, params.Seed, GeneratorVersion);
   out.NetworkID = (NameHash(NameHash(HashStart, name), facts)) | GeneratedNetworkIDBit;
 
   const bool packed = Plat::FileExists(dataDir + "/scenario.dat");
