@@ -515,6 +515,10 @@ void TCityWindow::ReturnToSquare() {
 
 void TCityWindow::LeavePressed() {
   if (DragPending || Dragging || !City) return;
+  // Only the visitor's own machine leaves: the screen of a visit shown to a
+  // watcher posts nothing for the player it shows.
+  const GameData::TPlayer* current = CurrentPlayer();
+  if (!ViewerIsCurrent() || current->Kind != GameData::pkHuman) return;
   if (Building != cbSquare) {
     ReturnToSquare();
     return;
@@ -543,7 +547,14 @@ void TCityWindow::OnExpand(DXWin::TDXControl* c) {
 }
 
 void TCityWindow::OnKey(Plat::WPARAM& key, DXWin::TShiftState) {
-  if (key == 27) LeavePressed();
+  if (key != 27) return;
+  // Another player's visit of a network game: Escape opens the menu, as on
+  // the map, and the visit goes on behind it.
+  if (Game && Game->OthersPlay()) {
+    Game->ReturnToMainMenu(0);
+    return;
+  }
+  LeavePressed();
 }
 
 // Drawing.

@@ -32,6 +32,7 @@
 #include "tests/engine/dpframe/session_pair.h"
 #include "tests/engine/gfx/gfx_display.h"
 #include "tests/game/game_fixture.h"
+#include "world/locations/city.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
@@ -512,6 +513,35 @@ TEST_P(NetworkEndOnLink, WhileOthersPlayTheMenuOpensOverTheGameThatGoesOnAndLeav
     EXPECT_EQ(MessageBoxes().size(), told) << "the player chose it";
     EXPECT_EQ(GuestIsTold(), TSessionEnd::PlayerLeft);
   }
+}
+
+// A watcher is shown another player's city visit: Escape opens the menu
+// and the visit goes on unseen behind it; nothing is posted for the visitor.
+TEST_F(NetworkEnd, AWatchersEscapeInACityVisitOpensTheMenuAndLeavesTheVisitAlone) {
+  Start(false, true);
+  ASSERT_FALSE(HasFatalFailure());
+  Headless->Step();
+  TCity* city = nullptr;
+  for (TMapObject* o : S().MapObjects)
+    if (o->Type == otCity) city = static_cast<TCity*>(o);
+  ASSERT_NE(city, nullptr);
+  Game->CityWindow->Open(city, nullptr);
+  ASSERT_TRUE(Game->CityWindow->IsVisible()) << "the watcher sees the visit";
+  Headless->Step();
+  const u32 posted = S().ActionCounter;
+  Press(Plat::VK_ESCAPE);
+  EXPECT_EQ(S().ActionCounter, posted) << "nothing posted for the visitor";
+  EXPECT_TRUE(MainMenu->IsVisible());
+  EXPECT_FALSE(Game->CityWindow->IsVisible());
+  EXPECT_EQ(S().CityScreenOpen, 1) << "the visit goes on";
+  EXPECT_EQ(Game->CityWindow->City, city);
+  Headless->Step();
+  Press(Plat::VK_ESCAPE);
+  EXPECT_EQ(Game->Active, 1);
+  EXPECT_FALSE(Game->CityWindow->IsVisible()) << "the map comes back, the visit unseen";
+  Game->CityWindow->CloseCity();
+  EXPECT_EQ(S().CityScreenOpen, 0);
+  EXPECT_TRUE(Game->MapWindow->IsVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, NetworkEndOnLink, ::testing::Values(TLink::Loopback, TLink::Tcp),
