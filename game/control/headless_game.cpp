@@ -205,7 +205,8 @@ void THeadlessGame::AnswerTransfer() {
   window->Finish();
 }
 
-bool THeadlessGame::Running() const { return Game && Game->Scenario && Game->Active; }
+// A network game goes on behind the menu too.
+bool THeadlessGame::Running() const { return Game && Game->Scenario && (Game->Active || Game->BehindMenu); }
 
 void THeadlessGame::StartMission(i32 number) {
   const Data2::TGlobalData& global = *Data2::GlobalData;

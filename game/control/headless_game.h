@@ -55,7 +55,7 @@ class THeadlessGame {
   void Act(const GameData::TActionRecord& record);
   // Steps until a local human's turn waits for input, or no game is loaded.
   void Settle();
-  // True while a game is running.
+  // True while a game is running (a network game also behind the menu).
   bool Running() const;
 
   // Called after every executed record with the record and the state hash
