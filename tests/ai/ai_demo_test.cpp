@@ -7,6 +7,7 @@
 #include "ai/ai_handler.h"
 #include "engine/data/stream.h"
 #include "tests/world/demo_world.h"
+#include "tools/demodata/scenario/demo_opponent.h"
 #include "tools/demodata/scenario/demo_scenario.h"
 #include "world/locations/city.h"
 #include "world/scenario/player.h"
@@ -16,6 +17,10 @@
 namespace {
 
 using namespace GameData;
+
+// The network scenario's units walk further by the reserve the computer
+// keeps back; the builder, below the computer's layer, names it again.
+static_assert(Builder::ComputerPointReserve == AIHandler::ActionPointReserve);
 
 // Each unit of a player's groups and cities (a city's units kept for no
 // owner belong to the city's owner), by player.

@@ -14,6 +14,11 @@
 
 namespace Builder {
 
+// The action points the computer keeps back on a walk that ends in an
+// attack or at a city: its own rule, AIHandler::ActionPointReserve, which
+// the builder's layer cannot see; a test holds the two equal.
+constexpr i16 ComputerPointReserve = 10;
+
 class TDemoOpponent : public GameData::TOpponent {
  public:
   struct TUnitRecord {

@@ -82,6 +82,10 @@ class TBuildWorld {
 
 TField Field(i32 x, i32 y) { return {static_cast<i16>(x), static_cast<i16>(y)}; }
 
+// What a step onto a field of open ground costs, the ground of every map
+// but where a generated one varies it.
+constexpr u8 OpenGround = 2;
+
 // The network map among the missions' grounds, and the first fields of its
 // two towns, where their pictures stand.
 constexpr i32 NetworkMap = 0;
@@ -102,7 +106,7 @@ class TScenarioMaker {
     s.Sprites->OpenIndex(new Data::TMemoryStream(ScenarioSprites()));
     Data::TMemoryStream doodles(DoodleFile());
     ReadDoodlePrototypes(doodles, s.DoodlePrototypes);
-    std::fill(s.BaseCosts.begin(), s.BaseCosts.end(), 2);
+    std::fill(s.BaseCosts.begin(), s.BaseCosts.end(), OpenGround);
   }
 
   TScenario& S() { return *Scenario; }
@@ -663,19 +667,21 @@ TUnit* NetworkCaster(TScenarioMaker& m, u8 party) {
 // soldier, its defence raised by the town, took no wound from a warrior,
 // and its counter-attack could wound none, so that a siege lasted for
 // dozens of battles; and with 12 action points a group that walks keeping
-// 10 back for its attack, as the computer does near a foe or a town, took
-// a step a turn or none. In a network game the warriors and casters walk 8
-// points further, the warriors who are no heroes strike 4 harder, and each
-// town's soldiers, its defender and its recruit, stand with a defence of
-// 10 and strike back twice as hard: every battle at a town wounds on both
-// sides, and a siege is decided in a few.
+// the computer's reserve back for its attack, as the computer does near a
+// foe or a town, took a step a turn or none. In a network game the warriors
+// and casters walk further by that reserve less one step over open ground,
+// so that keeping the reserve back they walk one step less than they would
+// without keeping any; the warriors who are no heroes strike 4 harder, and
+// each town's soldiers, its defender and its recruit, stand with a defence
+// of 10 and strike back twice as hard: every battle at a town wounds on
+// both sides, and a siege is decided in a few.
 void Retune(TUnit* u, const std::function<void(TUnitProperties&)>& change) {
   change(u->Base);
   u->Base.Recalc();
   u->RecalcEffective(true);
 }
 
-constexpr i16 FurtherWalk = 8, HarderStrike = 4, TownSoldierDefence = 10;
+constexpr i16 FurtherWalk = ComputerPointReserve - OpenGround, HarderStrike = 4, TownSoldierDefence = 10;
 
 void RetuneNetworkUnits(TCity* const towns[3], TGroup* const warriors[3], TGroup* const casters[3]) {
   for (i32 party : {1, 2}) {
