@@ -112,7 +112,8 @@ class TScenarioMaker {
   TScenario& S() { return *Scenario; }
 
   // Player 0 is neutral, 1 the human, the others computers; 1 and 2 are
-  // enemies, the neutral player is hostile to the human only.
+  // enemies, the neutral player is hostile to the human only. Each player's
+  // opponent takes its IDs from the player's own range.
   void AddPlayers(i32 count) {
     const char* names[MaxPlayers] = {"Neutral", "Spieler", "Gegner", "Bergvolk", "Seefahrer"};
     for (i32 i = 0; i < count; ++i) {
@@ -123,6 +124,7 @@ class TScenarioMaker {
       p->Name = names[i];
       p->Gold = i == 0 ? 0 : 300;
       p->PortraitID = FirstFaceID + static_cast<u32>(i);
+      if (auto* plan = dynamic_cast<TDemoOpponent*>(p->AIHandler.get())) plan->NextID = FirstPlanID(i);
       S().Players.Add(p);
     }
     for (i32 i = 0; i < count; ++i)
@@ -780,10 +782,6 @@ void GiveNetworkGoals(TScenarioMaker& m) {
 // the other party stayed at home too.
 void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const warriors[3], TGroup* const casters[3]) {
   TScenario& s = m.S();
-  // Script commands find a task by its ID in the first player that holds
-  // one: the second party's IDs lie above the first's.
-  for (u8 party : {1, 2})
-    if (auto* plan = dynamic_cast<TDemoOpponent*>(s.Players[party]->AIHandler.get())) plan->NextID = party * 10000;
   m.GiveUnitsToOpponents();
   // Where a party's units stand in the field: the whole map.
   TArea* field = m.AddArea({});
