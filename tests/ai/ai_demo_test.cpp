@@ -94,8 +94,10 @@ TEST(AIDemoData, EveryUnitOfAPlayerHasExactlyOneAIUnitAndEveryPlayerIDsOfItsOwn)
         EXPECT_EQ(h.Units[k]->Alive, 1);
       }
       const auto ownRange = [&](u32 id) { return id >= first && id < h.NextIDValue; };
-      for (const AIHandler::TAITask* t : h.Tasks.Items) EXPECT_TRUE(ownRange(t->ID)) << "player " << i << ": task " << t->ID;
-      for (const AIHandler::TAIArmy* a : h.Armies.Items) EXPECT_TRUE(ownRange(a->ID)) << "player " << i << ": army " << a->ID;
+      for (const AIHandler::TAITask* t : h.Tasks.Items)
+        EXPECT_TRUE(ownRange(t->ID)) << "player " << i << ": task " << t->ID;
+      for (const AIHandler::TAIArmy* a : h.Armies.Items)
+        EXPECT_TRUE(ownRange(a->ID)) << "player " << i << ": army " << a->ID;
       EXPECT_GT(h.NextIDValue, h.Units.Count() ? h.Units[h.Units.Count() - 1]->ID : first - 1);
       EXPECT_LE(h.NextIDValue, Builder::FirstPlanID(i + 1)) << "player " << i;
       total += h.Units.Count();

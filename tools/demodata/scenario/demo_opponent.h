@@ -1,9 +1,9 @@
 // The computer opponent's stream as the demo scenarios carry it, written by
 // the builder's own code: one AI unit for each unit of a player's groups and
 // cities (IDs from the player's own range, the next ID above them), tasks
-// and armies the scenario authors, and an empty script queue. It also reads such a stream
-// back unchanged, so the world's tests can load and save the demo files
-// without the computer opponent itself.
+// and armies the scenario authors, and an empty script queue. It also reads
+// such a stream back unchanged, so the world's tests can load and save the
+// demo files without the computer opponent itself.
 #pragma once
 
 #include <string>

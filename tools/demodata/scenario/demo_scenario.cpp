@@ -760,7 +760,8 @@ void GiveNetworkGoals(TScenarioMaker& m) {
 // leader, and its own town's defender stays at home. Without the march a
 // computer would never come for a town (it attacks no unit inside one).
 // The march is a walk to the gate because a city task walks keeping back
-// 10 points for the attack, a few steps a turn; from the gate it attacks.
+// the computer's reserve for the attack, a few steps a turn; from the gate
+// it attacks.
 // A march ends when any of its units stands at the gate, so it holds only
 // the warriors: the caster, who walks as far and is no match for a town's
 // soldier, would end it for them when she got there first. She stands in
