@@ -82,6 +82,10 @@ class TBuildWorld {
 
 TField Field(i32 x, i32 y) { return {static_cast<i16>(x), static_cast<i16>(y)}; }
 
+// What a step onto a field of open ground costs, the ground of every map
+// but where a generated one varies it.
+constexpr u8 OpenGround = 2;
+
 // The network map among the missions' grounds, and the first fields of its
 // two towns, where their pictures stand.
 constexpr i32 NetworkMap = 0;
@@ -102,13 +106,14 @@ class TScenarioMaker {
     s.Sprites->OpenIndex(new Data::TMemoryStream(ScenarioSprites()));
     Data::TMemoryStream doodles(DoodleFile());
     ReadDoodlePrototypes(doodles, s.DoodlePrototypes);
-    std::fill(s.BaseCosts.begin(), s.BaseCosts.end(), 2);
+    std::fill(s.BaseCosts.begin(), s.BaseCosts.end(), OpenGround);
   }
 
   TScenario& S() { return *Scenario; }
 
   // Player 0 is neutral, 1 the human, the others computers; 1 and 2 are
-  // enemies, the neutral player is hostile to the human only.
+  // enemies, the neutral player is hostile to the human only. Each player's
+  // opponent takes its IDs from the player's own range.
   void AddPlayers(i32 count) {
     const char* names[MaxPlayers] = {"Neutral", "Spieler", "Gegner", "Bergvolk", "Seefahrer"};
     for (i32 i = 0; i < count; ++i) {
@@ -119,6 +124,7 @@ class TScenarioMaker {
       p->Name = names[i];
       p->Gold = i == 0 ? 0 : 300;
       p->PortraitID = FirstFaceID + static_cast<u32>(i);
+      if (auto* plan = dynamic_cast<TDemoOpponent*>(p->AIHandler.get())) plan->NextID = FirstPlanID(i);
       S().Players.Add(p);
     }
     for (i32 i = 0; i < count; ++i)
@@ -663,19 +669,22 @@ TUnit* NetworkCaster(TScenarioMaker& m, u8 party) {
 // soldier, its defence raised by the town, took no wound from a warrior,
 // and its counter-attack could wound none, so that a siege lasted for
 // dozens of battles; and with 12 action points a group that walks keeping
-// 10 back for its attack, as the computer does near a foe or a town, took
-// a step a turn or none. In a network game the warriors and casters walk 8
-// points further, the warriors who are no heroes strike 4 harder, and each
-// town's soldiers, its defender and its recruit, stand with a defence of
-// 10 and strike back twice as hard: every battle at a town wounds on both
-// sides, and a siege is decided in a few.
+// its reserve back for its attack, as the computer does near a foe or a
+// town, took a step a turn or none. In a network game every unit walks
+// further by that reserve less one step over open ground, so that keeping
+// the reserve back it walks one step less than it would without keeping
+// any (a town's soldiers too: they set out once their party's army has
+// fallen); the warriors who are no heroes strike 4 harder, and each town's
+// soldiers, its defender and its recruit, stand with a defence of 10 and
+// strike back twice as hard: every battle at a town wounds on both sides,
+// and a siege is decided in a few.
 void Retune(TUnit* u, const std::function<void(TUnitProperties&)>& change) {
   change(u->Base);
   u->Base.Recalc();
   u->RecalcEffective(true);
 }
 
-constexpr i16 FurtherWalk = 8, HarderStrike = 4, TownSoldierDefence = 10;
+constexpr i16 FurtherWalk = ComputerPointReserve - OpenGround, HarderStrike = 4, TownSoldierDefence = 10;
 
 void RetuneNetworkUnits(TCity* const towns[3], TGroup* const warriors[3], TGroup* const casters[3]) {
   for (i32 party : {1, 2}) {
@@ -686,6 +695,7 @@ void RetuneNetworkUnits(TCity* const towns[3], TGroup* const warriors[3], TGroup
             if (!u->Hero) p.Attack.Base = static_cast<i16>(p.Attack.Base + HarderStrike);
           });
     const auto soldier = [](TUnitProperties& p) {
+      p.ActionPoints.Base = static_cast<i16>(p.ActionPoints.Base + FurtherWalk);
       p.CounterAttack.Base = static_cast<i16>(2 * p.CounterAttack.Base);
       p.Defence.Base = TownSoldierDefence;
     };
@@ -750,24 +760,39 @@ void GiveNetworkGoals(TScenarioMaker& m) {
 // leader, and its own town's defender stays at home. Without the march a
 // computer would never come for a town (it attacks no unit inside one).
 // The march is a walk to the gate because a city task walks keeping back
-// 10 points for the attack, a few steps a turn; from the gate it attacks.
+// the computer's reserve for the attack, a few steps a turn; from the gate
+// it attacks.
 // A march ends when any of its units stands at the gate, so it holds only
 // the warriors: the caster, who walks as far and is no match for a town's
 // soldier, would end it for them when she got there first. She stands in
 // an army of her own, which keeps her out of every march should her leader
-// fall. Once the town is taken, the party's next turn lets go of the units
-// holding it (a city task never ends), and they go after the other party's
-// units still alive, wherever they stand: a town taken while the other
-// party's army lives on ends no game. Those hunts cannot wait unstaffed
-// for the town: the computer wakes every attack on a hostile unit on each
-// pass, so they rank below the siege instead.
+// fall. The siege holds whoever took the town (a city task never ends):
+// once the town is the party's, the party's next turn puts the siege to
+// rest and lets go of its units, the caster among them, which go after the
+// other party's units still alive, wherever they stand (a town taken while
+// the other party's army lives on ends no game); should the town fall back
+// to the other party, the siege takes up again whoever is free. Those hunts
+// cannot wait unstaffed for the town: the computer wakes every attack on a
+// hostile unit on each pass, so they rank below the siege instead. At the
+// start of each of its turns in which the party has no unit in the field,
+// its own town's defenders are let go: they go for the other town when
+// they can take it, else after the other party's units in the field when
+// they can hurt them, else home again; once let go, they leave a town they
+// took as the warriors do. Without that a party whose army had fallen would
+// keep its last units at home for ever, and the game would never end while
+// the other party stayed at home too.
 void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const warriors[3], TGroup* const casters[3]) {
   TScenario& s = m.S();
-  // Script commands find a task by its ID in the first player that holds
-  // one: the second party's IDs lie above the first's.
-  for (u8 party : {1, 2})
-    if (auto* plan = dynamic_cast<TDemoOpponent*>(s.Players[party]->AIHandler.get())) plan->NextID = party * 10000;
   m.GiveUnitsToOpponents();
+  // Where a party's units stand in the field: the whole map.
+  TArea* field = m.AddArea({});
+  for (i32 y = 0; y < s.Height; ++y)
+    for (i32 x = 0; x < s.Width; ++x) field->AddField(x, y);
+  const auto ids = [](const std::vector<u32>& list) {
+    std::string out;
+    for (u32 id : list) out += (out.empty() ? "" : ",") + std::to_string(id);
+    return out;
+  };
   using TTarget = TDemoOpponent::TTarget;
   for (u8 party : {1, 2}) {
     auto* plan = dynamic_cast<TDemoOpponent*>(s.Players[party]->AIHandler.get());
@@ -785,7 +810,7 @@ void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const wa
     const TField gate = (*foe->EntranceArea)[0];
     plan->AddTask(3, TTarget{0, 3, gate.x, gate.y, 0}, 60, army);
     plan->AddTask(8, TTarget{leader->ID, 1, warriors[party]->FieldX(), warriors[party]->FieldY(), 1}, 55, {caster->ID});
-    plan->AddArmy("", {caster->ID});
+    const u32 casterArmy = plan->AddArmy("", {caster->ID});
     // Staffed once the march has ended, by whoever can attack the town,
     // before any hunt: at 75 or more it gives up no attack.
     const u32 siege = plan->AddTask(6, TTarget{foe->ID, 4, foe->AnchorFieldX, foe->AnchorFieldY}, 110, {});
@@ -797,10 +822,19 @@ void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const wa
     for (const TGroup* g : {warriors[foeParty], casters[foeParty]})
       for (const TUnit* u : g->Units)
         if (u) plan->AddTask(1, TTarget{u->ID, 1, g->FieldX(), g->FieldY()}, 100, {});
-    TConversation* taken = m.AddConversation("Die Stadt ist genommen", coTurnStart, 0, static_cast<u16>(1 << party), {""});
-    taken->Texts[0] = "<GETCONTROLLER(" + std::to_string(foe->ID) + ")><IFEQUAL(LOCAL0," + std::to_string(party) +
-                      ")><DELETETASK(" + std::to_string(siege) + ")><SETACTIVE(" + std::to_string(taken->ID) +
-                      ",0)><ENDIF>";
+    // LOCAL1: the siege is at rest; LOCAL2: the defenders have been let go,
+    // so the siege may hold them. Units a party no longer has are passed
+    // over.
+    TConversation* plans = m.AddConversation("Der Feldzug", coTurnStart, 0, static_cast<u16>(1 << party), {""});
+    const std::string siegeID = std::to_string(siege);
+    plans->Texts[0] =
+        "<GETCONTROLLER(" + std::to_string(foe->ID) + ")><IFEQUAL(LOCAL0," + std::to_string(party) + ")>"
+        "<IFFALSE(LOCAL1)><DEACTIVATETASK(" + siegeID + ")><UNASSIGNUNITS(" + ids(army) + ")>"
+        "<UNASSIGNARMY(" + std::to_string(casterArmy) + ")>"
+        "<IFTRUE(LOCAL2)><UNASSIGNUNITS(" + ids(garrison) + ")><ENDIF><SET(LOCAL1,1)><ENDIF>"
+        "<ELSE><IFTRUE(LOCAL1)><ACTIVATETASK(" + siegeID + ")><SET(LOCAL1,0)><ENDIF><ENDIF>"
+        "<GETUNITSINAREA(" + std::to_string(field->ID) + "," + std::to_string(party) + ")>"
+        "<IFEQUAL(LOCAL0,0)><UNASSIGNUNITS(" + ids(garrison) + ")><SET(LOCAL2,1)><ENDIF>";
   }
 }
 
