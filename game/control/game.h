@@ -179,6 +179,8 @@ class TGame {
   TTransferWindow* TransferWindow = nullptr;
   u8 AutoSavePending = 0;
   u8 GameType = 0;
+  // A game played with other machines.
+  bool IsNetworkGame() const;
   std::unique_ptr<TMapWindow> MapWindow;
   std::unique_ptr<TFightDialog> FightDialog;
   std::unique_ptr<TSmallMapWindow> SmallMapWindow;
@@ -194,8 +196,6 @@ class TGame {
   std::function<void(i32 winner)> OnScenarioEnd;
 
  private:
-  // A game played with other machines.
-  bool IsNetworkGame() const;
   // While no player thread reads the network (a turn played here), the main
   // thread takes what ends the game: a peer that left, a lost connection.
   void WatchSession();

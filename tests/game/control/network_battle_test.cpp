@@ -202,8 +202,6 @@ class NetworkBattle : public TGameFixture, public ::testing::WithParamInterface<
       Main::HandleAppMessage(Plat::WM_KEYDOWN, Plat::VK_ESCAPE, 0);
       EXPECT_TRUE(MainMenu->IsVisible());
     }
-    // A battle shown here plays its rounds step by step: each step counts.
-    Headless->ModalStepLimit = Main::THeadlessGame::MaxSettleSteps;
     for (const std::vector<u8>& bytes : sent)
       Other->Send(OtherID, MineID, Plat::DPSEND_GUARANTEED, bytes.data(), static_cast<u32>(bytes.size()));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);

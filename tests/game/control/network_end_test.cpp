@@ -66,8 +66,9 @@ class NetworkEnd : public TGameFixture {
     TGameFixture::SetUp();
     SavedNet = Plat::NetSettings();
     Plat::NetSettings().Log = [](const std::string&) {};
-    // A window that waits for an end that never comes fails in seconds.
-    Headless->ModalStepLimit = 3000;
+    // A window that waits for an end that never comes fails within half a
+    // minute.
+    Headless->NetworkWaitLimit = std::chrono::seconds(30);
   }
   void TearDown() override {
     // The game first: it stops the replay threads that read the transport.
