@@ -258,6 +258,18 @@ class TAIHandler : public GameData::TOpponent {
   // A free field on the way to (x, y) for the selected group, on the
   // handler's own cost map.
   bool FindFieldTowards(i32& x, i32& y);
+  // The moving units have as many points as a turn gives them.
+  static bool HasAllItsPoints(const GameData::TGroup& group);
+  // The points a move order of the selected group needs to begin its
+  // walk: the move cost of the first field of its way the group may stop
+  // on, read on the move costs the walk goes by; 0 when the group stands
+  // where the walk would lead, -1 when it cannot be told beforehand (the
+  // group camps, leaves a city, or has no way there).
+  i32 WalkStartCost(const GameData::TGroup& group, i32 x, i32 y, bool join, u32 approachMode, bool enterLocation,
+                    const GameData::TMapObject* target) const;
+  // The group's points pay the attack or the entering a move order ends in.
+  static bool CanPayTheEnd(const GameData::TGroup& group, u32 approachMode, bool enterLocation,
+                           const GameData::TMapObject* target);
   static bool AllInSameGroup(const TAIVirtualUnitList& units);
   static bool InSquare(i32 cx, i32 cy, i32 r, i32 x, i32 y);
   static i32 CompareFitness(const TAIUnit* a, const TAIUnit* b);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ai/ai_handler.h"
+#include "world/locations/city.h"
 #include "world/locations/location.h"
 #include "world/map/path_work.h"
 #include "world/scenario/player.h"
@@ -131,6 +132,79 @@ bool TAIHandler::FindFieldTowards(i32& fx, i32& fy) {
     y = by;
   }
   return false;
+}
+
+bool TAIHandler::HasAllItsPoints(const TGroup& group) {
+  return group.GetMinActionPoints() >= group.GetMinMaxActionPoints();
+}
+
+i32 TAIHandler::WalkStartCost(const TGroup& group, i32 x, i32 y, bool join, u32 approachMode, bool enterLocation,
+                              const TMapObject* target) const {
+  if (!Scenario) return -1;
+  const TScenario& s = *Scenario;
+  // Orders that begin with no walk, or with one from a city's entrances.
+  if (group.IsDepartingCityGroup() || group.EncounterMode || group.ApproachedMark || group.InBattle ||
+      (group.CampState != csNone && !group.IsSplitPending()))
+    return -1;
+  const i32 gx = group.FieldX(), gy = group.FieldY();
+  auto cost = [&s](i32 fx, i32 fy) { return i32{s.MoveCosts[static_cast<std::size_t>(s.FieldIndex(fx, fy))]}; };
+  // The move costs must be the group's own, from where it stands.
+  if (!s.IsFieldOnMap(gx, gy) || cost(gx, gy) != 0) return -1;
+  // The field the walk leads to, as the order chooses it.
+  if (join || approachMode != 0) {
+    if (!target || target->Type != otGroup) return -1;
+    const auto* other = static_cast<const TGroup*>(target);
+    x = other->FieldX();
+    y = other->FieldY();
+    if (approachMode != 0 && !s.FindFieldNextToGroup(other, &group, x, y)) return -1;
+  } else if (enterLocation) {
+    if (!target || (target->Type != otCity && target->Type != otBuilding)) return -1;
+    if (!s.FindFieldInLocation(static_cast<const TLocation*>(target), &group, x, y)) return -1;
+  }
+  if (x == gx && y == gy) return 0;
+  if (!s.IsFieldReachable(x, y)) return -1;
+  // The way, read back from its end along the cheapest costs as the walk
+  // reads it.
+  const TPassable passable(s, group.GetOwner());
+  TField way[PathLength];
+  i32 n = 0;
+  while (!(x == gx && y == gy)) {
+    if (n == PathLength || passable.Blocks(s.OccupantAt(x, y))) return -1;
+    way[n++] = {static_cast<i16>(x), static_cast<i16>(y)};
+    i64 best = BlockedStep;
+    i32 bx = x, by = y;
+    for (i32 d = 0; d < 8; ++d) {
+      const i32 nx = x + DirectionStepX[d], ny = y + DirectionStepY[d];
+      if (!s.IsFieldOnMap(nx, ny)) continue;
+      const i64 c = i64{cost(nx, ny)} + s.TerrainStepCost(nx, ny, x, y);
+      if (c < best) {
+        best = c;
+        bx = nx;
+        by = ny;
+      }
+    }
+    if (best >= BlockedStep) return -1;
+    x = bx;
+    y = by;
+  }
+  // A walk its points end early stops only on a field no other group
+  // stands on; its end it reaches in any case.
+  for (i32 k = n - 1; k > 0; --k)
+    if (!group.IsFieldOccupied(way[k].x, way[k].y)) return cost(way[k].x, way[k].y);
+  return cost(way[0].x, way[0].y);
+}
+
+bool TAIHandler::CanPayTheEnd(const TGroup& group, u32 approachMode, bool enterLocation, const TMapObject* target) {
+  if (approachMode == amAttack) return group.CanAttack();
+  if (approachMode != 0 || !enterLocation || !target) return true;
+  // A hostile city is attacked while it has defenders, else entered.
+  if (target->Type == otCity) {
+    const auto* city = static_cast<const TCity*>(target);
+    const TPlayer* owner = group.GetOwner();
+    if (owner && owner->GetRelationToCity(city) == rHostile && city->HasDefenders()) return group.CanAttack();
+  }
+  return target->Type != otCity && target->Type != otBuilding ? true
+                                                               : group.CanEnter(static_cast<const TLocation*>(target));
 }
 
 bool TAIHandler::AllInSameGroup(const TAIVirtualUnitList& units) {

@@ -77,6 +77,22 @@ u32 TAIHandler::PostMove(i32 x, i32 y, bool join, u32 approachMode, bool enterLo
     dx = target->FieldX();
     dy = target->FieldY();
   }
+  // Points are kept back for what a walk ends in: an attack, a city
+  // entered, a foe's attack struck back. An order the group's points cannot
+  // begin (its walk, or the attack or entering where it stands) is not
+  // given: the group waits. But a group that has all the points a turn
+  // gives it and could begin only by spending some of the reserve would
+  // wait for good, its order coming again every pass: it keeps what the
+  // beginning leaves.
+  if (const TGroup* walker = Player->GetSelectedGroup()) {
+    const i32 start = WalkStartCost(*walker, x, y, join, approachMode, enterLocation, target);
+    const i32 points = walker->GetMinActionPoints();
+    if (start == 0 && !CanPayTheEnd(*walker, approachMode, enterLocation, target)) return arNoActionPoints;
+    if (start > 0 && start > points - reserve) {
+      if (start > points || !HasAllItsPoints(*walker)) return arNoActionPoints;
+      reserve = points - start;
+    }
+  }
   const u32 r = Post(Record(atMove, {static_cast<u32>(x), static_cast<u32>(y), approachMode,
                                      Bytes(join ? 1 : 0, enterLocation ? 1 : 0), static_cast<u32>(reserve),
                                      targetID, Bytes(refresh ? 1 : 0)}));

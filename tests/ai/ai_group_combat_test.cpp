@@ -31,6 +31,10 @@ u32 SeedWithFirstDraw(bool heads) {
 
 enum TOutcome { Attack, Hold, Retreat };
 
+// The wolf's points: an attack keeps 10 back, and its first step is paid
+// from the rest.
+constexpr i32 WolfPoints = 16;
+
 class AIGroupCombat : public TAICombatFixture {
  protected:
   // A lone wolf of player 2 at (3, 8) that casts nothing, against three
@@ -42,7 +46,7 @@ class AIGroupCombat : public TAICombatFixture {
     TGroup* t = NewGroup(1, 3 + distance, 8, {Knight, Knight, Knight});
     MakeMundane(s);
     SetMorale(s, 60);
-    s->Units[0]->Effective.ActionPoints.Current = 10;
+    s->Units[0]->Effective.ActionPoints.Current = WolfPoints;
     s->Units[0]->Effective.Attack.Current = 1;
     for (TUnit* u : t->Units) {
       u->Effective.ActionPoints.Current = 40;
@@ -98,7 +102,7 @@ TEST_F(AIGroupCombat, ARetreatGoesToTheLeastThreatenedFieldInReach) {
   i32 x = -1, y = -1;
   ASSERT_EQ(Fight(3, 40, 1, &x, &y), Retreat);
   TAIHandler& h = Handler(2);
-  const i32 points = 10;
+  const i32 points = WolfPoints;
   i32 best = 1000, bx = -1, by = -1;
   for (i32 fy = 0; fy < Scenario->Height; ++fy)
     for (i32 fx = 0; fx < Scenario->Width; ++fx)
