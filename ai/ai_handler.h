@@ -258,8 +258,6 @@ class TAIHandler : public GameData::TOpponent {
   // A free field on the way to (x, y) for the selected group, on the
   // handler's own cost map.
   bool FindFieldTowards(i32& x, i32& y);
-  // The moving units have as many points as a turn gives them.
-  static bool HasAllItsPoints(const GameData::TGroup& group);
   // The points a move order of the selected group needs to begin its
   // walk: the move cost of the first field of its way the group may stop
   // on, read on the move costs the walk goes by; 0 when the group stands

@@ -134,10 +134,6 @@ bool TAIHandler::FindFieldTowards(i32& fx, i32& fy) {
   return false;
 }
 
-bool TAIHandler::HasAllItsPoints(const TGroup& group) {
-  return group.GetMinActionPoints() >= group.GetMinMaxActionPoints();
-}
-
 i32 TAIHandler::WalkStartCost(const TGroup& group, i32 x, i32 y, bool join, u32 approachMode, bool enterLocation,
                               const TMapObject* target) const {
   if (!Scenario) return -1;

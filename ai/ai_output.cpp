@@ -79,19 +79,13 @@ u32 TAIHandler::PostMove(i32 x, i32 y, bool join, u32 approachMode, bool enterLo
   }
   // Points are kept back for what a walk ends in: an attack, a city
   // entered, a foe's attack struck back. An order the group's points cannot
-  // begin (its walk, or the attack or entering where it stands) is not
-  // given: the group waits. But a group that has all the points a turn
-  // gives it and could begin only by spending some of the reserve would
-  // wait for good, its order coming again every pass: it keeps what the
-  // beginning leaves.
+  // begin (its walk beside the reserve, or the attack or entering where it
+  // stands) would come to nothing and be given again every pass: it is not
+  // given, and the group waits for the points of a later turn.
   if (const TGroup* walker = Player->GetSelectedGroup()) {
     const i32 start = WalkStartCost(*walker, x, y, join, approachMode, enterLocation, target);
-    const i32 points = walker->GetMinActionPoints();
     if (start == 0 && !CanPayTheEnd(*walker, approachMode, enterLocation, target)) return arNoActionPoints;
-    if (start > 0 && start > points - reserve) {
-      if (start > points || !HasAllItsPoints(*walker)) return arNoActionPoints;
-      reserve = points - start;
-    }
+    if (start > 0 && start > walker->GetMinActionPoints() - reserve) return arNoActionPoints;
   }
   const u32 r = Post(Record(atMove, {static_cast<u32>(x), static_cast<u32>(y), approachMode,
                                      Bytes(join ? 1 : 0, enterLocation ? 1 : 0), static_cast<u32>(reserve),

@@ -1,7 +1,6 @@
-// Orders a group's points cannot begin: the computer gives none and the
-// group waits; but a group that has all its points and could begin its walk
-// to a town only out of the points an approach keeps back sets out, keeping
-// what its first step leaves, instead of being sent again and again.
+// Orders a group's points cannot begin beside the points an approach keeps
+// back: the computer gives none and the group waits, instead of being sent
+// again and again to no effect.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,9 +113,8 @@ class AIWalkStart : public TAIFixture {
   i32 SavedSpeed = 0;
 };
 
-// Hills where a step costs 4, and the twelve points many of the generated
-// scenarios' groups have: a walk to a town keeps 10 of them back.
-TEST_F(AIWalkStart, AnOrderThePointsCannotBeginIsNotGivenAndOneThatCouldNeverBeginSetsOut) {
+// Hills where a step costs 4: a walk to a town keeps 10 points back.
+TEST_F(AIWalkStart, AnOrderThePointsCannotBeginIsNotGiven) {
   const struct {
     const char* name;
     i32 x, y, points, most;
@@ -127,11 +125,12 @@ TEST_F(AIWalkStart, AnOrderThePointsCannotBeginIsNotGivenAndOneThatCouldNeverBeg
     std::vector<i32> reserves;
     i32 endX;
   } cases[] = {
-      {"all its points, the step unpaid beside the reserve: out, keeping what the step leaves", 4, 9, 12, 12, true,
-       false, {8}, 5},
-      {"the same with its way's first field taken: out to the first free one", 4, 9, 12, 12, true, true, {4}, 6},
-      {"points to step beside the reserve: the reserve kept whole", 4, 9, 16, 16, true, false, {10}, 5},
+      {"points to step beside the reserve: out, the reserve kept whole", 4, 9, 16, 16, true, false, {10}, 5},
+      {"all its points, the step unpaid beside the reserve: it waits", 4, 9, 12, 12, true, false, {}, 4},
       {"points spent this turn, the step unpaid beside the reserve: it waits", 4, 9, 10, 12, true, false, {}, 4},
+      {"its way's first field taken, points for it but not for the next: it waits", 4, 9, 16, 16, true, true, {}, 4},
+      {"its way's first field taken, points to step beyond it: out to the first free one", 4, 9, 18, 18, true, true,
+       {10}, 6},
       {"at the gate with fewer points than entering costs: it waits", 12, 9, 5, 12, true, false, {}, 12},
       {"too few points for a step to a field: it waits", 4, 9, 3, 12, false, false, {}, 4},
   };
@@ -159,24 +158,6 @@ TEST_F(AIWalkStart, AnOrderThePointsCannotBeginIsNotGivenAndOneThatCouldNeverBeg
     EXPECT_EQ(g->FieldX(), c.endX);
     EXPECT_EQ(g->FieldY(), c.y);
   }
-}
-
-// The stuck group of a generated scenario: twelve points on hills, its
-// town eight fields off. Turn after turn it draws a field nearer.
-TEST_F(AIWalkStart, AGroupThatCouldNeverKeepTheReserveReachesItsTownTurnByTurn) {
-  std::fill(Scenario->BaseCosts.begin(), Scenario->BaseCosts.end(), 4);
-  Scenario->RebuildFieldMaps();
-  TCity* town = Town();
-  TGroup* g = Walker(4, 9, 12, 12);
-  TAITask* task = Task(g);
-  task->SetCityTask(town);
-  std::vector<i32> fields{g->FieldX()};
-  for (i32 turn = 0; turn < 8 && Scenario->FindGroup(g->ID); ++turn) {
-    g->NewTurn();
-    for (i32 pass = 0; pass < 2; ++pass) Run([&] { Handler(2).ExecuteCityTask(task); });
-    if (Scenario->FindGroup(g->ID)) fields.push_back(g->FieldX());
-  }
-  EXPECT_EQ(fields, (std::vector<i32>{4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
 }  // namespace

@@ -170,8 +170,8 @@ TEST_P(GeneratedAlone_, TheComputersGroupsSetOutOnTheirPlanInItsFirstTurn) {
   // The first party plays first: the second's first turn follows the human's.
   if (human == 1) EndTurn();
   ASSERT_EQ(Game->Scenario->CurrentPlayerIndex, human);
-  // A group that keeps back the points of an attack at a town may have
-  // none left for a step onto dear land: most of them set out, not all.
+  // Every one sets out, also on hills and toward a town, where it keeps back
+  // the points of its attack.
   i32 planned = 0, setOut = 0;
   std::string stayed;
   AIHandler::TAICostMap costs;
@@ -195,7 +195,7 @@ TEST_P(GeneratedAlone_, TheComputersGroupsSetOutOnTheirPlanInItsFirstTurn) {
                              g.TaskType, g.TargetX, g.TargetY, x, y);
   }
   EXPECT_GT(planned, 0);
-  EXPECT_GE(4 * setOut, 3 * planned) << setOut << " of " << planned << " groups set out on their plan; not:" << stayed;
+  EXPECT_EQ(setOut, planned) << setOut << " of " << planned << " groups set out on their plan; not:" << stayed;
 }
 
 TEST_P(GeneratedAlone_, TheComputerPlaysTheOtherPartyTurnAfterTurn) {

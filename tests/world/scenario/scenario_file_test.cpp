@@ -278,8 +278,8 @@ TEST_F(ScenarioFile, GeneratedScenarioHoldsWhatItWasAskedFor) {
 // one game: whoever changes what the tool writes for a command raises the
 // version, and pins here what the new one writes.
 TEST_F(ScenarioFile, TheGeneratorsVersionChangesWithWhatTheToolWrites) {
-  constexpr u32 PinnedVersion = 2;
-  constexpr u64 Pinned = 0x30d1e4f2605bdb3bull;
+  constexpr u32 PinnedVersion = 3;
+  constexpr u64 Pinned = 0x356f373982686e65ull;
   Builder::TScenarioParams p;
   p.Width = p.Height = 16;
   p.Groups = 6;

@@ -1086,6 +1086,15 @@ std::vector<std::string> DemoObjectiveTexts() {
   return out;
 }
 
+// A computer group walking to attack or to a town keeps back its reserve,
+// and a step over a generated map's hills costs up to four times one over
+// open ground: with only its kind's points a group would never begin such a
+// walk. Every group of a generated map, whoever plays it, has the reserve
+// on top of its kind's points, and walks as far as its kind beside it.
+namespace {
+constexpr i16 ReserveWalk = ComputerPointReserve;
+}  // namespace
+
 TGeneratedScenario GenerateScenario(const TScenarioParams& params) {
   TGeneratedScenario out;
   TScenarioCounts& counts = out.Placed;
@@ -1167,6 +1176,11 @@ TGeneratedScenario GenerateScenario(const TScenarioParams& params) {
     // A group holds one hero at most: no hero stands beside the leader.
     for (i32 extra = random(3); extra > 0; --extra)
       group->AddUnit(m.NewUnit(folk.Followers[random(2)], owner), true, false, true);
+    for (TUnit* u : group->Units)
+      if (u)
+        Retune(u, [](TUnitProperties& unit) {
+          unit.ActionPoints.Base = static_cast<i16>(unit.ActionPoints.Base + ReserveWalk);
+        });
     counts.Groups = ++g;
   }
   for (i32 p = 1; p < params.Players; ++p) {
