@@ -303,7 +303,7 @@ void TCityWindow::Open(GameData::TCity* city, GameData::TGroup* group) {
   SetCity(city);
   city->Enter(group);
   // Behind the menu the visit goes on unseen.
-  if (!ViewerIsCurrent() || (Game && !Game->Active)) return;
+  if (!ViewerIsCurrent() || (Game && Game->BehindMenu)) return;
   if (Game) Game->MusicRestartPending = 0;
   GameData::PlayMusic(city->MusicID, MusicVolume, 0, false);
   SelectedUnit = city->DepartureGroup->GetUnitCount() > 0 ? city->DepartureGroup->Units[0] : nullptr;
