@@ -96,7 +96,7 @@ Data::TStream* TAudioList::OpenWindow(i32 index) const {
   ArchiveStream->SetPosition(offset);
   ArchiveStream->ReadBuffer(bytes.data(), static_cast<i32>(e.Size));
   auto* copy = new Data::TMemoryStream(std::move(bytes));
-  copy->Origin = ArchiveStream->Origin;
+  copy->SourceFile = ArchiveStream->SourceFile;
   return copy;
 }
 

@@ -101,8 +101,8 @@ int CompareEntryToName(const TArchive::TFileEntry& a, const char* name) { return
 void TArchive::Load() {
   Entries.Clear();
   LooseFiles.clear();
-  EntryOrigins.clear();
-  LooseOrigins.clear();
+  EntrySources.clear();
+  LooseSources.clear();
   DataOffset = 0;
   File.reset();
   // The archive's path as messages show it, found once.
@@ -138,12 +138,12 @@ void TArchive::Load() {
   }
   Entries.Sort(CompareEntries);
   // What the streams of each entry and loose file name, made once.
-  EntryOrigins.clear();
-  for (const TFileEntry& e : Entries) EntryOrigins.push_back(std::make_shared<const std::string>(Origin(e.Name)));
-  LooseOrigins.clear();
+  EntrySources.clear();
+  for (const TFileEntry& e : Entries) EntrySources.push_back(std::make_shared<const std::string>(SourceOf(e.Name)));
+  LooseSources.clear();
   const std::string shownLooseDir = Plat::Utf8ToCp1252(NativeLooseDir);
   for (const std::string& name : LooseFiles)
-    LooseOrigins.push_back(std::make_shared<const std::string>("file \"" + shownLooseDir + name + "\""));
+    LooseSources.push_back(std::make_shared<const std::string>("file \"" + shownLooseDir + name + "\""));
 }
 
 void TArchive::ReadTable() {
@@ -177,7 +177,7 @@ TCryptoStream* TArchive::OpenLoose(i32 looseIndex) const {
   i64 length = std::clamp<i64>(file->Length(), 0, INT32_MAX);
   auto* stream = new TCryptoStream(std::move(file), length, std::make_shared<TCipherKey>(fileName), fileName, 0,
                                    static_cast<i32>(length));
-  stream->Origin = LooseOrigins[static_cast<std::size_t>(looseIndex)];
+  stream->SourceFile = LooseSources[static_cast<std::size_t>(looseIndex)];
   return stream;
 }
 
@@ -202,7 +202,7 @@ TCryptoStream* TArchive::FindFile(const std::string& fileName) const {
   // A folder archive asks the disk for names its table lacks.
   if (Type == Directory) {
     auto* stream = new TCryptoStream(Path + fileName, fmOpenRead | fmShareDenyWrite);
-    stream->Origin = std::make_shared<const std::string>("file \"" + Plat::DisplayPath(Path + fileName) + "\"");
+    stream->SourceFile = std::make_shared<const std::string>("file \"" + Plat::DisplayPath(Path + fileName) + "\"");
     return stream;
   }
   throw Base::EFOpenError("File not found in archive.");
@@ -215,16 +215,16 @@ TCryptoStream* TArchive::OpenEntry(i32 index) const {
   try {
     auto* stream = File ? new TCryptoStream(File, FileLength, Key, Path, offset, size)
                         : new TCryptoStream(Path, offset, size);
-    stream->Origin = EntryOrigins[static_cast<std::size_t>(index)];
+    stream->SourceFile = EntrySources[static_cast<std::size_t>(index)];
     return stream;
   } catch (...) {
     Base::RethrowWith(Where(e.Name));
   }
 }
 
-std::string TArchive::Where(const std::string& entry) const { return " (" + Origin(entry) + ")"; }
+std::string TArchive::Where(const std::string& entry) const { return " (" + SourceOf(entry) + ")"; }
 
-std::string TArchive::Origin(const std::string& entry) const {
+std::string TArchive::SourceOf(const std::string& entry) const {
   return "archive \"" + ShownPath + "\", entry \"" + entry + "\"";
 }
 

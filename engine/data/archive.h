@@ -60,9 +60,9 @@ class TArchive {
   std::string GetFileName(i32 index) const { return Entries[index].Name; }
   i32 Count() const { return Entries.Count(); }
   // " (archive "...", entry "...")": appended to the message of an error
-  // raised while an entry is opened or read; Origin without the brackets.
+  // raised while an entry is opened or read; SourceOf without the brackets.
   std::string Where(const std::string& entry) const;
-  std::string Origin(const std::string& entry) const;
+  std::string SourceOf(const std::string& entry) const;
   // " (archive "...")": the same for the archive's own header and table.
   std::string Where() const;
 
@@ -89,7 +89,7 @@ class TArchive {
   std::string ShownPath;
   // The origins of the streams of an entry (by index) and of a loose file,
   // made once for all of them.
-  std::vector<std::shared_ptr<const std::string>> EntryOrigins, LooseOrigins;
+  std::vector<std::shared_ptr<const std::string>> EntrySources, LooseSources;
 };
 
 }  // namespace Data

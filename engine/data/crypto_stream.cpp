@@ -98,7 +98,7 @@ i32 TCryptoStream::Write(const void* buffer, i32 count) {
 TSubStream* TCryptoStream::CreateSubStream(i32 offset, i32 size) {
   CheckSubRange(offset, size);
   auto* sub = new TCryptoStream(File, FileLength(), Key, FileName, Offset + offset, size);
-  sub->Origin = Origin;
+  sub->SourceFile = SourceFile;
   return sub;
 }
 

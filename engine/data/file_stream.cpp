@@ -162,7 +162,7 @@ void TSubStream::CheckSubRange(i32 offset, i32 size) const {
 TSubStream* TSubStream::CreateSubStream(i32 offset, i32 size) {
   CheckSubRange(offset, size);
   auto* sub = new TSubStream(File, FileLength(), FileName, Offset + offset, size);
-  sub->Origin = Origin;
+  sub->SourceFile = SourceFile;
   return sub;
 }
 

@@ -47,7 +47,7 @@ class TStream {
   // The file the bytes come from, as an error about them names it
   // (archive "...", entry "..."); null where nobody said. Shared: the
   // archive makes it once for all the streams of an entry.
-  std::shared_ptr<const std::string> Origin;
+  std::shared_ptr<const std::string> SourceFile;
 
  protected:
   // Bytes a stream has read ahead: the next reads take them from here. A
@@ -78,10 +78,10 @@ class TMemoryStream : public TStream {
   i64 Pos = 0;
 };
 
-// " (" + the stream's origin + ")", as an error about its bytes ends; empty
+// " (" + the stream's source file + ")", as an error about its bytes ends; empty
 // for a stream without one.
 inline std::string WhereOf(const TStream& stream) {
-  return stream.Origin ? " (" + *stream.Origin + ")" : std::string();
+  return stream.SourceFile ? " (" + *stream.SourceFile + ")" : std::string();
 }
 
 // Runs read; an error it raises names the stream's origin.

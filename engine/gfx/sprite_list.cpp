@@ -53,7 +53,7 @@ void TSpriteList::RaiseNotFound(u32 id) const {
   // asked: either may be the damaged one. Said as the list's, its file is
   // no place where the error was read, and the asker's is added after it.
   std::string list;
-  if (Stream && Stream->Origin) list = " (sprite list in " + *Stream->Origin + ")";
+  if (Stream && Stream->SourceFile) list = " (sprite list in " + *Stream->SourceFile + ")";
   throw std::runtime_error(Base::Format("Sprite with given ID not found (%d).", static_cast<int>(id)) + list);
 }
 

@@ -125,9 +125,10 @@ class TGame {
 
   // Save games in the save directory, and the settings file.
   void SaveGame(const std::string& fileName, bool missionStart, bool withTransfer);
-  // The city whose departure group a save takes back (null when none holds
-  // a unit); an open city screen is closed first, except in a network game.
-  GameData::TCity* CityTakingBackItsGroup();
+  // Closes an open city screen before a save, except in a network game, and
+  // gives the city whose departure group the save takes back (null when
+  // none holds a unit).
+  GameData::TCity* CloseCityScreenForSave();
   void LoadGame(const std::string& fileName);
   // A save's deciphered bytes.
   void LoadGame(Data::TStream& in);

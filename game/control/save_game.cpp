@@ -70,7 +70,7 @@ class TDepartureTakenBack {
 
 }  // namespace
 
-GameData::TCity* TGame::CityTakingBackItsGroup() {
+GameData::TCity* TGame::CloseCityScreenForSave() {
   GameData::TCity* city = nullptr;
   // Entering a city selects its departure group, not the city: the city
   // whose screen is open is the window's. It is left as before the menu
@@ -88,7 +88,7 @@ void TGame::SaveGame(const std::string& fileName, bool missionStart, bool withTr
   if (!Scenario) throw std::runtime_error("There is no game to save.");
   Data2::EnsureSaveDirectory();
   Data::TSafeFileWriter out(Data2::SaveDirectory + fileName, true);
-  TDepartureTakenBack takenBack(missionStart ? nullptr : CityTakingBackItsGroup(), IsNetworkGame());
+  TDepartureTakenBack takenBack(missionStart ? nullptr : CloseCityScreenForSave(), IsNetworkGame());
   auto header = std::make_unique<TSaveGameHeader>();
   header->MissionNumber = MissionNumber;
   header->SetTitle(Scenario->Title);
@@ -199,7 +199,7 @@ void TGame::ReadGame(const std::string& fileName) {
   const std::string path = Data2::SaveDirectory + fileName;
   Data::TCryptoStream in(path, Data::fmOpenRead | Data::fmShareDenyWrite);
   // A save that does not read names itself in the error.
-  in.Origin = std::make_shared<const std::string>("file \"" + Plat::DisplayPath(path) + "\"");
+  in.SourceFile = std::make_shared<const std::string>("file \"" + Plat::DisplayPath(path) + "\"");
   Data::ReadNaming(in, [&] { ReadGame(in); });
 }
 

@@ -97,7 +97,9 @@ TSpellSelectDialog::TSpellSelectDialog(DXWin::TDXWindowSystem* windowSystem) : T
 
 TSpellSelectDialog::~TSpellSelectDialog() = default;
 
-i32 TSpellSelectDialog::TabOf(const GameData::TSpellPrototype& spell) { return GameData::SpellSchool(spell.Number); }
+i32 TSpellSelectDialog::TabOf(const GameData::TSpellPrototype& spell) {
+  return GameData::SpellBookSchool(spell.Number);
+}
 
 std::string TSpellSelectDialog::TargetKinds(u32 flags) {
   static const std::pair<u32, const char*> kinds[] = {{16, "Selbst"}, {1, "Verb\xFCndet"}, {4, "Neutral"},

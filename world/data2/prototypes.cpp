@@ -56,7 +56,7 @@ void ReadUnitPrototypes(Data::TStream& s, Data::TDynamicArray<TUnitPrototype>& o
 
 i32 SpellBaseNumber(i32 spellNumber) { return spellNumber > 64 ? spellNumber - 64 : spellNumber; }
 
-i32 SpellSchool(i32 spellNumber) {
+i32 SpellBookSchool(i32 spellNumber) {
   const i32 n = SpellBaseNumber(spellNumber);
   return n < 13 ? 0 : n < 25 ? 1 : n > 36 ? 3 : 2;
 }

@@ -75,7 +75,9 @@ struct TSpellPrototype {
 i32 SpellBaseNumber(i32 spellNumber);
 // The school of a spell (map or battle), as the spell book's tabs sort the
 // spells and the icons' grounds show it: 0 druid, 1 mage, 2 psionic, 3 other.
-i32 SpellSchool(i32 spellNumber);
+// The frames of effect icons under a unit go by a table of their own
+// (TUnit::EffectFrameSchool).
+i32 SpellBookSchool(i32 spellNumber);
 
 struct TSkillPrototype {
   i16 Number;  // 1..64

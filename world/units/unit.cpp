@@ -500,7 +500,7 @@ void TUnit::AddWound(i32 damage) {
   if (RecordWounds) Wounds.Add({damage, 0});
 }
 
-i32 TUnit::SpellSchool(i32 spellID) {
+i32 TUnit::EffectFrameSchool(i32 spellID) {
   i32 n = ((spellID - 1) % 64) + 1;
   return n <= 12 ? 0 : n <= 23 ? 1 : n <= 35 ? 2 : 3;
 }
@@ -531,7 +531,7 @@ void TUnit::DrawEffectIcons(Plat::TSurface* target, i32 x, i32 y, const ::Base::
   for (std::size_t k = 0; k < spells.size(); ++k) {
     ::Base::TRect frame, icon;
     EffectIconRects(static_cast<i32>(k), x, y, frame, icon);
-    DrawSpriteStretched(global.SpriteTable[1132 + SpellSchool(spells[k])], target, 0, frame, clip);
+    DrawSpriteStretched(global.SpriteTable[1132 + EffectFrameSchool(spells[k])], target, 0, frame, clip);
     const TSpellPrototype& spell = global.SpellPrototypes[global.FindSpellPrototype(static_cast<i16>(spells[k]))];
     DrawSpriteStretched(global.SpellSpriteList.FindLoadedSprite(spell.IconID), target, 0, icon, clip);
   }

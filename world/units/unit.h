@@ -182,8 +182,10 @@ class TUnit : public Data::TDataObject {
   // Where the effect icon k goes below a unit picture at (x, y): the school
   // frame's rectangle and the icon's.
   static void EffectIconRects(i32 k, i32 x, i32 y, ::Base::TRect& frame, ::Base::TRect& icon);
-  // The school of a spell ID (0..3) that picks the icon frame.
-  static i32 SpellSchool(i32 spellID);
+  // The school (0..3) whose frame rings a spell's effect icon. Its table is
+  // the effect frames' own and differs from the spell book's tabs for some
+  // spells (GameData::SpellBookSchool).
+  static i32 EffectFrameSchool(i32 spellID);
 
   // Sprites of the global unit sprite list.
   void ReloadMapSprites();

@@ -332,7 +332,7 @@ TEST(UnitEffectIcons, RowsOfFourFromTheBottomUp) {
   }
   const std::pair<i32, i32> schools[] = {{1, 0},  {12, 0}, {13, 1}, {23, 1}, {24, 2}, {35, 2},
                                          {36, 3}, {64, 3}, {65, 0}, {77, 1}, {100, 3}};
-  for (auto [id, school] : schools) EXPECT_EQ(TUnit::SpellSchool(id), school) << id;
+  for (auto [id, school] : schools) EXPECT_EQ(TUnit::EffectFrameSchool(id), school) << id;
 }
 
 class UnitStream : public UnitTest {

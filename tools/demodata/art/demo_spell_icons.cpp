@@ -664,7 +664,7 @@ std::unique_ptr<Gfx::TSprite> SpellIcon(u32 id, i32 spellNumber) {
   TSpriteShape shape;
   shape.ID = id;
   shape.Width = shape.Height = SpellIconSize;
-  return MakeSprite16(shape, SpellIconArt::IconPixels(spellNumber, GameData::SpellSchool(spellNumber)),
+  return MakeSprite16(shape, SpellIconArt::IconPixels(spellNumber, GameData::SpellBookSchool(spellNumber)),
                       TSpriteEncoding::RunLength);
 }
 
