@@ -27,6 +27,13 @@ AIHandler::TAIUnit* TAIFixture::AI(i32 player, const TUnit* unit) {
   return a;
 }
 
+std::vector<TActionRecord> TAIFixture::Moves(const std::vector<TActionRecord>& posted) {
+  std::vector<TActionRecord> moves;
+  for (const TActionRecord& r : posted)
+    if (r.Type() == atMove) moves.push_back(r);
+  return moves;
+}
+
 std::vector<TActionRecord> TAIFixture::Serve(i32 player, const std::function<void()>& op,
                                              const std::function<u32(const TActionRecord&)>& answer) {
   TPlayer* p = Scenario->PlayerAt(player);

@@ -23,6 +23,8 @@ class TAIFixture : public WorldTest::TWorldFixture {
   // each record it posts with answer(record) on this thread; returns the records.
   std::vector<GameData::TActionRecord> Serve(i32 player, const std::function<void()>& op,
                                              const std::function<u32(const GameData::TActionRecord&)>& answer);
+  // The move orders among posted records.
+  static std::vector<GameData::TActionRecord> Moves(const std::vector<GameData::TActionRecord>& posted);
 };
 
 std::string Bytes(const Data::TDataObject& object);

@@ -64,12 +64,6 @@ class AIGoToField : public TAIFixture {
       return u32{arDone};
     });
   }
-  static std::vector<TActionRecord> Moves(const std::vector<TActionRecord>& posted) {
-    std::vector<TActionRecord> moves;
-    for (const TActionRecord& r : posted)
-      if (r.Type() == atMove) moves.push_back(r);
-    return moves;
-  }
 };
 
 // Record words of a move: 1 x, 2 y, 5 reserve.

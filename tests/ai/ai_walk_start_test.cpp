@@ -103,12 +103,6 @@ class AIWalkStart : public TAIFixture {
       return u32{arDone};
     });
   }
-  static std::vector<TActionRecord> Moves(const std::vector<TActionRecord>& posted) {
-    std::vector<TActionRecord> moves;
-    for (const TActionRecord& r : posted)
-      if (r.Type() == atMove) moves.push_back(r);
-    return moves;
-  }
 
   i32 SavedSpeed = 0;
 };
