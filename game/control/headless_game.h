@@ -81,6 +81,11 @@ class THeadlessGame {
   // open is finished as it stands, so that no choice waits for a person.
   std::function<void(TTransferWindow& window)> OnTransfer;
 
+  // Measurements: called after every update step, those of modal windows
+  // included, with whether the program's frame loop waits for the clock
+  // after it (the game called the step watched).
+  std::function<void(bool paced)> OnStepped;
+
   static constexpr i32 MaxSettleSteps = 200000;
   static constexpr i32 LongBattleRounds = 20;
   // The update steps a modal window may stay open before the game gives up.
