@@ -181,9 +181,9 @@ BENCHMARK(BM_GeneratedMapComputerRound)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
-// The first party's groups all west of the second's, along the diagonal
-// from the north-east to the south-west corner, each on a field one of them
-// stood on: how the parties of a map for two players start apart. Cities
+// The first party's groups all north-west of the second's, across the
+// diagonal from the north-east to the south-west corner, each on a field one
+// of them stood on: how the parties of a map for two players start apart. Cities
 // and plans stay as generated; the benchmark's stand-in for a generator
 // that places them so.
 void PlacePartiesApart(TScenario& s) {

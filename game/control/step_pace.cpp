@@ -12,6 +12,7 @@
 #include "world/map/drawing.h"
 #include "world/map/fog.h"
 #include "world/scenario/player.h"
+#include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
 #include "world/scenario/spell_course.h"
 #include "world/units/group.h"
