@@ -42,6 +42,10 @@ namespace AIHandler {
 
 // The limit of every path cost the computer asks for.
 constexpr i32 PathCostLimit = 10000;
+// The action points a walk keeps back where it ends in an attack, at a
+// city or at the group it gathers with, and for the first player in the
+// open wherever a threat lies on its way.
+constexpr i32 ActionPointReserve = 10;
 constexpr u32 FirstID = 10000;
 
 using TAIUnitList = Data::TDataList<TAIUnit>;

@@ -35,6 +35,12 @@ class TGameLink {
   virtual void BindLoadedGame() = 0;
   // No scenario afterwards, game type 0.
   virtual void CloseScenario() = 0;
+  // A network game goes on behind the menu, and the menu's command to leave
+  // may come while a battle or a conversation of it runs, which the game
+  // must end first: true when the game leaves once they have (and then
+  // opens the menu again without the network), false when nothing runs and
+  // the game may be closed at once.
+  virtual bool LeaveOnceSettled() { return false; }
   // The seven settings into "orvandia.ini".
   virtual void SaveSettings() = 0;
   // The loaded scenario, null when none.

@@ -119,6 +119,7 @@ void TMainMenu::MultiplayerClick() {
     ShowConnectionPage();
     return;
   }
+  if (GameLink && GameLink->LeaveOnceSettled()) return;
   // The game first: its players' threads send and receive through the
   // transport until the scenario stops them.
   if (GameLink) GameLink->CloseScenario();

@@ -14,12 +14,13 @@
 #include "engine/data/archive.h"
 #include "engine/data/safe_file.h"
 #include "engine/platform/system/files.h"
+#include "engine/platform/system/folder_lock.h"
 #include "engine/platform/system/text.h"
 #include "tools/databuilder/archive_builder.h"
 #include "tools/databuilder/sound_builder.h"
 #include "tools/demodata/demo_data.h"
 #include "tools/demodata/scenario/demo_scenario.h"
-#include "tools/demodata/scenario/scenario_names.h"
+#include "tools/demodata/scenario/generated_scenario_file.h"
 
 namespace {
 
@@ -124,6 +125,81 @@ std::string SoundEntry(Data::TArchive& archive, const std::string& listName, u32
   return Builder::WriteWav(stream->Format(), frames.data(), static_cast<i32>(frames.size() / stream->BlockAlign));
 }
 
+// The arguments of each command by the names the usage gives them, and
+// which of them are paths.
+struct TCommandArguments {
+  const char* Command;
+  std::vector<const char*> Names;
+  std::vector<std::size_t> Paths;
+};
+
+const TCommandArguments Commands[] = {
+    {"build", {"DATADIR"}, {0}},
+    {"ini", {"PROGRAMDIR", "DATAPATH"}, {0, 1}},
+    {"list", {"ARCHIVE"}, {0}},
+    {"extract", {"ARCHIVE", "NAME", "OUT"}, {0, 2}},
+    {"decipher", {"FILE", "OUT"}, {0, 1}},
+    {"sound", {"ARCHIVE", "LIST", "ID", "OUT"}, {0, 3}},
+    {"opponents", {"OUTDIR"}, {0}},
+    {"objectives", {"OUTDIR"}, {0}},
+    {"scenario", {"DATADIR", "NAME", "WIDTH", "HEIGHT", "GROUPS", "DOODLES", "CITIES", "SEED"}, {0}},
+};
+
+// The data set's folder for the length of this run, made where it is
+// missing: no other run writes into it meanwhile. Where this run made it,
+// it goes again when the run fails before anything was written into it.
+class TDataFolder {
+ public:
+  TDataFolder(const std::string& dir, bool make) {
+    std::string error;
+    if (make && !Plat::CreateDirectories(dir, error, &Made))
+      throw std::runtime_error(
+          Base::Format("Cannot create folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
+    if (!Plat::DirectoryExists(dir)) throw std::runtime_error("no such data folder: " + dir);
+    Lock = Plat::TFolderLock::Take(
+        dir,
+        [&dir] {
+          Plat::WriteErrorLine("orvandia-data: waiting for another run of orvandia-data that writes into " +
+                               Plat::DisplayPath(dir));
+        },
+        error);
+    if (!Lock)
+      throw std::runtime_error(
+          Base::Format("Cannot lock folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
+  }
+  ~TDataFolder() {
+    Lock.reset();
+    if (!Done) Plat::RemoveMadeDirectories(Made);
+  }
+  TDataFolder(const TDataFolder&) = delete;
+  TDataFolder& operator=(const TDataFolder&) = delete;
+  void Finish() { Done = true; }
+
+ private:
+  std::vector<std::string> Made;
+  std::unique_ptr<Plat::TFolderLock> Lock;
+  bool Done = false;
+};
+
+// What the scenario command wrote, and how to play it; a shortfall on
+// standard error.
+void ReportScenario(const Builder::TWrittenScenario& written) {
+  const Builder::TScenarioParams& p = written.Params;
+  const Builder::TScenarioCounts& placed = written.Placed;
+  if (placed.Groups < p.Groups || placed.Doodles < p.Doodles || placed.Cities < p.Cities)
+    Plat::WriteErrorLine(Base::Format(
+        "orvandia-data: the map holds %d of %d groups, %d of %d doodles and %d of %d cities", placed.Groups,
+        p.Groups, placed.Doodles, p.Doodles, placed.Cities, p.Cities));
+  const std::string text = Base::Format(
+      "Wrote the scenario %s (%d x %d fields, %d groups, %d doodles, %d cities) and its ground picture %s.\n"
+      "To play it, start the game and choose \"Mehrspieler\", \"TCP/IP Verbindung\", \"OK\", \"ERSTELLEN\", "
+      "\"%s\" (Gr\xF6\xDF" "e %dx%d) and \"OK\", then a party in the lobby and \"OK\": the computer plays the "
+      "other party.\n",
+      written.ScenarioPath.c_str(), p.Width, p.Height, placed.Groups, placed.Doodles, placed.Cities,
+      written.GroundPath.c_str(), p.Title.c_str(), p.Width, p.Height);
+  std::fputs(Plat::Cp1252ToUtf8(text).c_str(), stdout);
+}
+
 // build DATADIR, then each option at most once.
 bool BuildOptions(const std::vector<std::string>& args) {
   if (args.size() < 2) return false;
@@ -143,30 +219,45 @@ int main(int argc, char** argv) {
   // Text inside the system is Windows-1252; the command line is UTF-8.
   // A path the game's text cannot hold would be written under another name.
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
+  const TCommandArguments* command = nullptr;
+  for (const TCommandArguments& c : Commands)
+    if (argc > 1 && std::string(argv[1]) == c.Command) command = &c;
+  if (!command) return Usage();
+  for (int i = 2; i < argc; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i - 2);
     if (!Plat::HoldsInCp1252(argv[i])) {
-      std::fprintf(stderr, "orvandia-data: Windows-1252 cannot hold the path \"%s\"\n", argv[i]);
+      const bool named = at < command->Names.size();
+      std::fprintf(stderr, "orvandia-data: Windows-1252 cannot hold %s%s \"%s\"\n", named ? "" : "the argument",
+                   named ? command->Names[at] : "", argv[i]);
       return 1;
     }
     args.push_back(Plat::Utf8ToCp1252(argv[i]));
+    // A path given here names that very file.
+    if (std::find(command->Paths.begin(), command->Paths.end(), at) != command->Paths.end())
+      Plat::TakeAsWritten(args.back());
   }
-  if (args.empty()) return Usage();
+  args.insert(args.begin(), command->Command);
   // Players' streams hold their computer opponent's.
   AIHandler::ConnectToWorld();
+  int status = 0;
   try {
     const std::string& cmd = args[0];
     if (cmd == "build" && BuildOptions(args)) {
       const auto has = [&args](const char* option) { return std::find(args.begin() + 2, args.end(), option) != args.end(); };
+      TDataFolder folder(args[1], true);
       Builder::WriteDemoData(args[1], has("--loose") ? Builder::TArchiveForm::Loose : Builder::TArchiveForm::Packed,
                              !has("--no-films"));
+      folder.Finish();
     } else if (cmd == "ini" && args.size() == 3) {
+      if (!Plat::DirectoryExists(args[2])) throw std::runtime_error("no such data folder: " + args[2]);
       // The command line's paths count from the current folder, the game's
       // from its own: the file names the data folder whole.
       const std::string data = Plat::AbsolutePath(args[2]);
-      if (!Plat::DirectoryExists(data)) throw std::runtime_error("no such data folder: " + args[2]);
+      if (data.find('\\') != std::string::npos)
+        throw std::runtime_error("DATAPATH must not hold \"\\\", which the game reads as a folder separator: " + data);
       Builder::WriteDataIni(args[1], data);
     } else if (cmd == "list" && args.size() == 2) {
-      if (!ListArchive(*OpenArchive(args[1]))) return 1;
+      if (!ListArchive(*OpenArchive(args[1]))) status = 1;
     } else if (cmd == "extract" && args.size() == 4) {
       auto archive = OpenArchive(args[1]);
       std::unique_ptr<Data::TStream> in(archive->OpenFile(args[2]));
@@ -186,23 +277,9 @@ int main(int argc, char** argv) {
         *values[i - 3] = static_cast<i32>(Number(args[i], names[i - 3], INT32_MAX));
       if (args.size() == 9) p.Seed = Number(args[8], "SEED");
       Builder::CheckGeneratedScenarioName(args[2]);
-      if (!Plat::DirectoryExists(args[1])) throw std::runtime_error("no such data folder: " + args[1]);
-      Builder::NameGeneratedScenario(args[1], args[2], p).ApplyTo(p);
-      const Builder::TGeneratedScenario generated = Builder::GenerateScenario(p);
-      const Builder::TScenarioCounts& placed = generated.Placed;
-      const std::string& ground = generated.Ground;
-      const std::string& bytes = generated.Bytes;
-      if (placed.Groups < p.Groups || placed.Doodles < p.Doodles || placed.Cities < p.Cities)
-        Plat::WriteErrorLine(Base::Format(
-            "orvandia-data: the map holds %d of %d groups, %d of %d doodles and %d of %d cities", placed.Groups,
-            p.Groups, placed.Doodles, p.Doodles, placed.Cities, p.Cities));
-      Plat::CreateDirectories(args[1] + "/scenario");
-      // Together or not at all: the scenario never names a picture that is
-      // not there, nor stands an old one beside a new picture.
-      Data::TSafeFileSet files;
-      Builder::WriteEnciphered(files, args[1] + "/scenario/" + p.BackgroundFile, ground);
-      Builder::WriteEnciphered(files, args[1] + "/scenario/" + args[2], bytes);
-      files.Commit();
+      // From the look at what the data set holds to the last rename.
+      TDataFolder folder(args[1], false);
+      ReportScenario(Builder::WriteGeneratedScenario(args[1], args[2], p));
     } else if (cmd == "opponents" && args.size() == 2) {
       const std::vector<std::string> streams = Builder::DemoOpponentStreams();
       for (std::size_t i = 0; i < streams.size(); ++i)
@@ -215,8 +292,15 @@ int main(int argc, char** argv) {
       return Usage();
     }
   } catch (const std::exception& e) {
+    std::fflush(stdout);
     Plat::WriteErrorLine(std::string("orvandia-data: ") + e.what());
-    return 1;
+    status = 1;
   }
-  return 0;
+  // What was listed must have reached its reader.
+  std::string error;
+  if (!Plat::CloseStandardOutput(error)) {
+    Plat::WriteErrorLine("orvandia-data: Cannot write standard output" + (error.empty() ? "" : ". " + error));
+    status = 1;
+  }
+  return status;
 }

@@ -7,6 +7,7 @@
 #include "engine/base/base.h"
 #include "engine/base/errors.h"
 #include "engine/platform/system/files.h"
+#include "engine/platform/system/replacement_file.h"
 
 namespace Base {
 

@@ -8,6 +8,7 @@
 #include "engine/base/base.h"
 #include "engine/base/errors.h"
 #include "engine/platform/system/files.h"
+#include "engine/platform/system/replacement_file.h"
 #include "engine/platform/system/text.h"
 
 namespace Base {

@@ -5,6 +5,7 @@
 #include "engine/base/base.h"
 #include "engine/data/crypto_stream.h"
 #include "engine/platform/system/files.h"
+#include "engine/platform/system/replacement_file.h"
 
 namespace Data {
 
@@ -65,7 +66,21 @@ void TSafeFileWriter::Commit() {
   if (!Replacement->Commit(error)) RaiseCannotWrite(FileName, error);
 }
 
+TSafeFileSet::~TSafeFileSet() {
+  // The temporary files go before their folders.
+  Files.clear();
+  if (!Committed) Plat::RemoveMadeDirectories(MadeFolders);
+}
+
+void TSafeFileSet::CreateFolders(const std::string& path) {
+  std::string error;
+  if (!Plat::CreateDirectories(path, error, &MadeFolders))
+    throw Base::EStreamError(
+        Base::Format("Cannot create folder \"%s\". %s", Plat::DisplayPath(path).c_str(), error.c_str()));
+}
+
 void TSafeFileSet::Write(const std::string& fileName, const std::string& bytes, bool encipher) {
+  if (!Failure.empty()) throw Base::EStreamError(Failure);
   auto file = std::make_unique<TSafeFileWriter>(fileName, encipher);
   file->Write(bytes);
   // Closed at once: a large set holds no file open.
@@ -74,12 +89,24 @@ void TSafeFileSet::Write(const std::string& fileName, const std::string& bytes, 
 }
 
 void TSafeFileSet::Commit() {
+  if (!Failure.empty()) throw Base::EStreamError(Failure);
   std::vector<Plat::TReplacementFile*> replacements;
   for (const auto& file : Files) replacements.push_back(file->Replacement.get());
-  std::string error;
-  std::size_t failed = 0;
-  if (!Plat::TReplacementFile::CommitAll(replacements, error, failed)) RaiseCannotWrite(Files[failed]->FileName, error);
+  Plat::TReplacementFile::TCommitFailure failure;
+  if (Plat::TReplacementFile::CommitAll(replacements, failure)) {
+    Committed = true;
+    Files.clear();
+    return;
+  }
+  Failure = Base::Format("Cannot write file \"%s\". %s", Plat::DisplayPath(Files[failure.Failed]->FileName).c_str(),
+                         failure.Error.c_str());
+  if (!failure.LeftNew.empty()) {
+    Failure += ". These files are new, since their old ones could not be put back:";
+    for (std::size_t i = 0; i < failure.LeftNew.size(); ++i)
+      Failure += (i ? ", \"" : " \"") + Plat::DisplayPath(Files[failure.LeftNew[i]]->FileName) + "\"";
+  }
   Files.clear();
+  throw Base::EStreamError(Failure);
 }
 
 }  // namespace Data

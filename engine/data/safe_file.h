@@ -52,19 +52,36 @@ class TSafeFileWriter {
 
 // Files that appear together or not at all, as far as the file system
 // allows: each is written whole beside its place, and only once every one
-// is on the disk are they put in place, one right after the other. A
-// failure before that leaves every old file as it was.
+// is on the disk are they put in place, one right after the other, each old
+// file kept aside until all are. A failure before that leaves every old
+// file as it was; a file that cannot be put in place gives the files before
+// it their old ones back. Only a crash between two renames leaves some new.
 class TSafeFileSet {
  public:
+  TSafeFileSet() = default;
+  // Without Commit the old files stay, and the folders that CreateFolders
+  // made go again where they are empty.
+  ~TSafeFileSet();
+  TSafeFileSet(const TSafeFileSet&) = delete;
+  TSafeFileSet& operator=(const TSafeFileSet&) = delete;
+
+  // A folder for files of the set, with its missing parents; raises a
+  // stream error naming it when it cannot be made.
+  void CreateFolders(const std::string& path);
   // Writes a file of the set beside its place now; raises as
   // TSafeFileWriter does. Without Commit the old file stays.
   void Write(const std::string& fileName, const std::string& bytes, bool encipher);
   // Puts all files written in place; raises a stream error naming the file
-  // that could not be put there, and why.
+  // that could not be put there, and why, and the files that are new
+  // nonetheless where their old ones could not be put back. Once it
+  // failed, it fails again.
   void Commit();
 
  private:
   std::vector<std::unique_ptr<TSafeFileWriter>> Files;
+  std::vector<std::string> MadeFolders;
+  bool Committed = false;
+  std::string Failure;
 };
 
 }  // namespace Data

@@ -377,8 +377,10 @@ void TFightDialog::Resolve(TGroup* attacker, TGroup* defender) {
   s->BattleRunning = 1;
   const TPlayer* viewer = s->ViewingPlayer;
   const bool defenderPlaced = defender && (defender->X != 0 || defender->Y != 0);
-  const bool visible = viewer && (viewer->IsFieldVisible(attacker->FieldX(), attacker->FieldY()) ||
-                                  (defenderPlaced && viewer->IsFieldVisible(defender->FieldX(), defender->FieldY())));
+  // Behind the menu nothing of the game is shown.
+  const bool shown = Game && Game->Active && viewer;
+  const bool visible = shown && (viewer->IsFieldVisible(attacker->FieldX(), attacker->FieldY()) ||
+                                 (defenderPlaced && viewer->IsFieldVisible(defender->FieldX(), defender->FieldY())));
   StateFrame = 0;
   MarkerMode = 1;
   if (visible) {

@@ -302,7 +302,8 @@ void TCityWindow::ApplyGraphics() {
 void TCityWindow::Open(GameData::TCity* city, GameData::TGroup* group) {
   SetCity(city);
   city->Enter(group);
-  if (!ViewerIsCurrent()) return;
+  // Behind the menu the visit goes on unseen.
+  if (!ViewerIsCurrent() || (Game && !Game->Active)) return;
   if (Game) Game->MusicRestartPending = 0;
   GameData::PlayMusic(city->MusicID, MusicVolume, 0, false);
   SelectedUnit = city->DepartureGroup->GetUnitCount() > 0 ? city->DepartureGroup->Units[0] : nullptr;
@@ -326,7 +327,8 @@ void TCityWindow::Open(GameData::TCity* city, GameData::TGroup* group) {
 void TCityWindow::CloseCity() {
   if (City) {
     City->Leave();
-    if (ViewerIsCurrent()) {
+    // The map comes back where the screen was shown.
+    if (IsVisible()) {
       EndDrag(WindowSystem);
       if (Game) Game->MusicRestartPending = 0;
       if (Scenario) GameData::PlayMusic(Scenario->MusicTracks[0], MusicVolume, 0, false);
@@ -338,6 +340,13 @@ void TCityWindow::CloseCity() {
   }
   Building = cbSquare;
   SetCity(nullptr);
+}
+
+void TCityWindow::HideScreen() {
+  if (!IsVisible()) return;
+  EndDrag(WindowSystem);
+  Close();
+  ReleaseGraphics();
 }
 
 void TCityWindow::DrawBackground() {
@@ -506,6 +515,10 @@ void TCityWindow::ReturnToSquare() {
 
 void TCityWindow::LeavePressed() {
   if (DragPending || Dragging || !City) return;
+  // Only the visitor's own machine leaves: the screen of a visit shown to a
+  // watcher posts nothing for the player it shows.
+  const GameData::TPlayer* current = CurrentPlayer();
+  if (!ViewerIsCurrent() || current->Kind != GameData::pkHuman) return;
   if (Building != cbSquare) {
     ReturnToSquare();
     return;
@@ -534,7 +547,14 @@ void TCityWindow::OnExpand(DXWin::TDXControl* c) {
 }
 
 void TCityWindow::OnKey(Plat::WPARAM& key, DXWin::TShiftState) {
-  if (key == 27) LeavePressed();
+  if (key != 27) return;
+  // Another player's visit of a network game: Escape opens the menu, as on
+  // the map, and the visit goes on behind it.
+  if (Game && Game->OthersPlay()) {
+    Game->ReturnToMainMenu(0);
+    return;
+  }
+  LeavePressed();
 }
 
 // Drawing.

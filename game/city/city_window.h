@@ -53,6 +53,9 @@ class TCityWindow : public DXWin::TDXWindow, public TPortraitDrag {
   void SetCity(GameData::TCity* city) { City = city; }
   void Open(GameData::TCity* city, GameData::TGroup* group);
   void CloseCity();
+  // The screen goes, the visit stays (the menu is shown over a network game
+  // that goes on).
+  void HideScreen();
   void MoveUnit(i32 fromList, u32 unitID, i32 toList, i32 slot);
   void VisitMerchant(i32 index);
   void ExecutePurchase(u32 kind, u32 unitID, i32 playerIndex, i32 number);

@@ -163,6 +163,7 @@ void TGame::CloseScenario() {
   ++ScenarioSerial;
   KeptAnswers.clear();
   ArmedSpell = ArmedCaster = 0;
+  BehindMenu = 0;
   Scenario.reset();
   GameType = 0;
 }
@@ -276,6 +277,7 @@ void TGame::RunTransfer() {
 // Showing and hiding the game.
 
 void TGame::Activate() {
+  ShowBehindMenu(false);
   if (Active) return;
   Active = 1;
   ShowWindows();
@@ -284,9 +286,21 @@ void TGame::Activate() {
 void TGame::Deactivate() {
   if (!Active) return;
   Active = 0;
-  if (Scenario && Scenario->CityScreenOpen && CityWindow) CityWindow->CloseCity();
+  // Behind the menu a city visit is another player's, and its end comes
+  // with that player's record: only its screen goes.
+  if (Scenario && Scenario->CityScreenOpen && CityWindow) {
+    if (BehindMenu)
+      CityWindow->HideScreen();
+    else
+      CityWindow->CloseCity();
+  }
   StopSounds();
   HideWindows();
+}
+
+void TGame::ShowBehindMenu(bool behind) {
+  BehindMenu = behind ? 1 : 0;
+  if (Scenario) Scenario->MenuShown = BehindMenu;
 }
 
 void TGame::ShowWindows() {
@@ -308,8 +322,24 @@ std::array<DXWin::TDXWindow*, 4> TGame::MapScreenWindows() const {
 
 void TGame::ReturnToMainMenu(u8 page) {
   if (MainMenu) MainMenu->CaptureThumbnail();
+  // The other machines go on: this one keeps in step with them.
+  ShowBehindMenu(Scenario && IsNetworkGame());
   Deactivate();
   if (MainMenu) MainMenu->Open(page);
+}
+
+bool TGame::OthersPlay() const {
+  if (!Scenario || !IsNetworkGame()) return false;
+  // In a network game the only humans at this machine are its own.
+  const GameData::TPlayer* current = CurrentPlayer();
+  return !current || current->Kind != GameData::pkHuman;
+}
+
+bool TGame::LeaveOnceSettled() {
+  // Outside any nested loop no battle or page is under way.
+  if (!Scenario || !IsNetworkGame() || !DXApplication || DXApplication->ModalDepth == 0) return false;
+  Scenario->LoseSession(GameData::TSessionEnd::Left, "This machine's player left the network game.");
+  return true;
 }
 
 // Sounds and music.

@@ -81,7 +81,16 @@ class TGame {
   // The map, mini map, command buttons and group panel; null where a window is missing.
   std::array<DXWin::TDXWindow*, 4> MapScreenWindows() const;
   // Leaves the game for a page of the main menu; the scenario stays loaded.
+  // A network game goes on behind the menu while others play.
   void ReturnToMainMenu(u8 page);
+  // A network game in which this machine plays no part of the current turn:
+  // another player's turn, or any turn for a watcher. The menu can be opened
+  // then, and the game goes on behind it.
+  bool OthersPlay() const;
+  // A network game left through the menu while a battle or a conversation
+  // of it runs: it ends once they have, and the menu closes the network.
+  // False when nothing runs and the game can be closed at once.
+  bool LeaveOnceSettled();
   // A network game that lost its session: closed, the main menu, and the
   // player told why.
   void EndLostSession();
@@ -154,6 +163,9 @@ class TGame {
   void InitShortcuts() { FillShortcuts(Shortcuts); }
 
   u8 Active = 0;
+  // The menu was opened over a network game, which goes on behind it while
+  // others play; nothing is shown of it meanwhile.
+  u8 BehindMenu = 0;
   std::unique_ptr<GameData::TScenario> Scenario;
   u32 MusicPosition = 0;
   u8 MusicRestartPending = 0;
@@ -174,6 +186,8 @@ class TGame {
   TTransferWindow* TransferWindow = nullptr;
   u8 AutoSavePending = 0;
   u8 GameType = 0;
+  // A game played with other machines.
+  bool IsNetworkGame() const;
   std::unique_ptr<TMapWindow> MapWindow;
   std::unique_ptr<TFightDialog> FightDialog;
   std::unique_ptr<TSmallMapWindow> SmallMapWindow;
@@ -189,13 +203,14 @@ class TGame {
   std::function<void(i32 winner)> OnScenarioEnd;
 
  private:
-  // A game played with other machines.
-  bool IsNetworkGame() const;
   // While no player thread reads the network (a turn played here), the main
   // thread takes what ends the game: a peer that left, a lost connection.
   void WatchSession();
   void CloseScenarioModals();
+  // Sets BehindMenu, and the scenario's silence with it.
+  void ShowBehindMenu(bool behind);
   void Execute(GameData::TPlayer* player, const GameData::TActionRecord& record);
+  bool ShowsBattleOf(const GameData::TPlayer* attacker, const GameData::TPlayer* defender) const;
   void EndTurn(GameData::TPlayer* player);
   void ExecuteResult(GameData::TPlayer* player, u32 code);
   void ContinueCampaign(i32 winner);

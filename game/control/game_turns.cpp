@@ -57,7 +57,9 @@ void TGame::Update() {
       return;
     }
   }
-  if (!Active || !Scenario) return;
+  // Behind the menu the game goes on while others play; this machine's own
+  // turn waits for its player.
+  if (!Scenario || !(Active || (BehindMenu && OthersPlay()))) return;
   ReportLevelUps();
   Scenario->Tick();
   TPlayer* player = CurrentPlayer();
@@ -72,7 +74,7 @@ void TGame::Update() {
     TakeKeptAnswer();
     DispatchAction();
   }
-  if (Scenario && MusicRestartPending && static_cast<i32>(GameTime() - (MusicRestartTime + 5000)) > 0) {
+  if (Scenario && Active && MusicRestartPending && static_cast<i32>(GameTime() - (MusicRestartTime + 5000)) > 0) {
     GameData::PlayMusic(Scenario->MusicTracks[0], MusicVolume, static_cast<i32>(MusicPosition), true);
     MusicRestartPending = 0;
   }
@@ -143,8 +145,10 @@ void TGame::EndLostSession() {
   Deactivate();
   CloseScenario();
   ReturnToMainMenu(0);
-  // Told as the menu's commands tell their failures.
-  if (DXApplication) DXApplication->ShowException(std::runtime_error(SessionEndMessage(cause)));
+  // Told as the menu's commands tell their failures; the player who left
+  // knows why.
+  if (DXApplication && cause != TSessionEnd::Left)
+    DXApplication->ShowException(std::runtime_error(SessionEndMessage(cause)));
 }
 
 // The executor.
@@ -172,6 +176,14 @@ void TGame::DispatchAction() {
   if (OnActionExecuted) OnActionExecuted(record);
 }
 
+// A battle is shown where its attacker or its defender's owner is the
+// viewing player, while the game is on the screen; behind the menu it is
+// fought as one out of sight, this machine's side by automatic orders.
+bool TGame::ShowsBattleOf(const TPlayer* attacker, const TPlayer* defender) const {
+  const TPlayer* viewer = Scenario->ViewingPlayer;
+  return Active && (attacker == viewer || (defender && defender == viewer));
+}
+
 // Records are executed as they come. One that names an object which is not
 // there (a group destroyed meanwhile, a damaged peer) changes nothing and is
 // answered Done, so that a player waiting for it goes on.
@@ -190,7 +202,7 @@ void TGame::Execute(TPlayer* player, const TActionRecord& record) {
         player->SetResult(arDone);
         break;
       }
-      if (player == s.ViewingPlayer || (defender->GetOwner() && defender->GetOwner() == s.ViewingPlayer)) {
+      if (ShowsBattleOf(player, defender->GetOwner())) {
         FightDialog->StartBattle(attacker, defender);
         FightDialog->Execute();
       } else {
@@ -211,7 +223,8 @@ void TGame::Execute(TPlayer* player, const TActionRecord& record) {
           player->SetResult(arDone);
           break;
         }
-        if (viewer && viewer->CanSee(object)) {
+        // Hidden behind the menu, the map answers at once.
+        if (Active && viewer && viewer->CanSee(object)) {
           MapWindow->CentreOn(object->X, object->Y, 0, true);
           break;
         }
@@ -307,7 +320,7 @@ void TGame::Execute(TPlayer* player, const TActionRecord& record) {
           slot = i;
           break;
         }
-      if (player == s.ViewingPlayer || (city->GetOwner() && city->GetOwner() == s.ViewingPlayer)) {
+      if (ShowsBattleOf(player, city->GetOwner())) {
         FightDialog->StartCityBattle(attacker, city, slot);
         FightDialog->Execute();
       } else {

@@ -139,9 +139,22 @@ void THeadlessGame::RestoreApplication() {
 void THeadlessGame::NestedStep() {
   THeadlessGame* game = Current;
   if (!game) return;
-  if (++game->NestedSteps > game->ModalStepLimit)
-    throw std::runtime_error(Base::Format("A modal window stayed open for %d update steps.", game->ModalStepLimit));
+  game->BoundModalWindow();
   game->Step();
+}
+
+bool THeadlessGame::WithOtherMachines() const { return Game && Game->Scenario && Game->IsNetworkGame(); }
+
+void THeadlessGame::BoundModalWindow() {
+  const auto now = std::chrono::steady_clock::now();
+  if (NestedSteps++ == 0) ModalOpened = now;
+  if (WithOtherMachines()) {
+    if (now - ModalOpened > NetworkWaitLimit)
+      throw std::runtime_error(Base::Format("A modal window of the network game stayed open for %d seconds.",
+                                            static_cast<i32>(NetworkWaitLimit.count())));
+  } else if (NestedSteps > ModalStepLimit) {
+    throw std::runtime_error(Base::Format("A modal window stayed open for %d update steps.", ModalStepLimit));
+  }
 }
 
 void THeadlessGame::AnswerOpenPage() {
@@ -205,7 +218,8 @@ void THeadlessGame::AnswerTransfer() {
   window->Finish();
 }
 
-bool THeadlessGame::Running() const { return Game && Game->Scenario && Game->Active; }
+// A network game goes on behind the menu too.
+bool THeadlessGame::Running() const { return Game && Game->Scenario && (Game->Active || Game->BehindMenu); }
 
 void THeadlessGame::StartMission(i32 number) {
   const Data2::TGlobalData& global = *Data2::GlobalData;
@@ -290,7 +304,8 @@ void THeadlessGame::WaitForBattleWorkers() {
 void THeadlessGame::Step() {
   WaitForThinkingPlayer();
   WaitForBattleWorkers();
-  if (DXApplication->ModalDepth == 0) NestedSteps = 0;
+  const bool outer = DXApplication->ModalDepth == 0;
+  if (outer) NestedSteps = 0;
   AnswerOpenPage();
   AnswerBattle();
   AnswerTransfer();
@@ -309,6 +324,8 @@ void THeadlessGame::Step() {
   // As the frame loop takes it: a step that ran others inside keeps the pace.
   if (OnStepped)
     OnStepped(DXApplication->UpdateCount != step || DXApplication->StepPace == DXApp::TStepPace::Watched);
+  // A modal window opened next from outside a step starts its own bound.
+  if (outer) NestedSteps = 0;
 }
 
 bool THeadlessGame::WaitsForHuman() const {
@@ -322,12 +339,16 @@ bool THeadlessGame::WaitsForHuman() const {
 }
 
 void THeadlessGame::Settle() {
-  for (i32 i = 0; i < MaxSettleSteps; ++i) {
-    if (WaitsForHuman()) return;
+  const auto start = std::chrono::steady_clock::now();
+  for (i32 steps = 0; !WaitsForHuman(); ++steps) {
+    if (!WithOtherMachines() && steps >= MaxSettleSteps)
+      throw std::runtime_error(
+          Base::Format("The game did not come to a local human's turn within %d update steps.", MaxSettleSteps));
+    if (WithOtherMachines() && std::chrono::steady_clock::now() - start > NetworkWaitLimit)
+      throw std::runtime_error(Base::Format("The network game did not come to a local human's turn within %d seconds.",
+                                            static_cast<i32>(NetworkWaitLimit.count())));
     Step();
   }
-  throw std::runtime_error(
-      Base::Format("The game did not come to a local human's turn within %d update steps.", MaxSettleSteps));
 }
 
 void THeadlessGame::Act(const GameData::TActionRecord& record) {

@@ -5,6 +5,7 @@
 // replay tool and of the end-to-end tests.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -55,7 +56,7 @@ class THeadlessGame {
   void Act(const GameData::TActionRecord& record);
   // Steps until a local human's turn waits for input, or no game is loaded.
   void Settle();
-  // True while a game is running.
+  // True while a game is running (a network game also behind the menu).
   bool Running() const;
 
   // Called after every executed record with the record and the state hash
@@ -86,13 +87,24 @@ class THeadlessGame {
   // after it (the game called the step watched).
   std::function<void(bool paced)> OnStepped;
 
+  // A game on this machine alone is bounded by update steps: a game that
+  // never comes back to a local human fails at the same step on every build,
+  // however fast its steps run. A network game waits for the other
+  // machines, whose messages come in real time whatever a step costs: its
+  // bound is real time.
   static constexpr i32 MaxSettleSteps = 200000;
   static constexpr i32 LongBattleRounds = 20;
   // The update steps a modal window may stay open before the game gives up.
   i32 ModalStepLimit = MaxSettleSteps;
+  // In a network game, the time a modal window may stay open, and Settle
+  // may wait for a local human's turn, before the game gives up.
+  std::chrono::seconds NetworkWaitLimit{120};
 
  private:
   void WaitForThinkingPlayer();
+  bool WithOtherMachines() const;
+  // Raises once the open modal windows have reached their bound.
+  void BoundModalWindow();
   bool WaitsForHuman() const;
   void AnswerOpenPage();
   void AnswerBattle();
@@ -108,7 +120,11 @@ class THeadlessGame {
   // The window system's input reads the key state: a platform without a
   // screen when none is installed.
   bool OwnsPlatform = false;
+  // The steps in modal windows since the last step outside one, and when
+  // the first of them ran: windows opened one after another without such a
+  // step between them count together.
   i32 NestedSteps = 0;
+  std::chrono::steady_clock::time_point ModalOpened;
   DXApp::TCallback SavedUpdate = nullptr;
   DXApp::TCallback SavedWindowlessStep = nullptr;
 };

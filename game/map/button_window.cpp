@@ -94,9 +94,16 @@ bool TButtonWindow::LocalTurn() const {
 
 void TButtonWindow::UpdateButtons(DXWin::TDXControl*) {
   const bool local = LocalTurn(), busy = local && Scenario->IsBusy();
+  // While others play a network game the menu stays within reach.
+  const bool others = !local && Game && Game->OthersPlay();
   for (TCommandButton* b : AllButtons()) {
     if (!local) {
-      b->Hide();
+      if (others && b == MainMenuButton) {
+        b->Show();
+        b->Enable();
+      } else {
+        b->Hide();
+      }
       continue;
     }
     b->Show();
@@ -187,7 +194,7 @@ void TButtonWindow::DiaryClick() {
 }
 
 void TButtonWindow::MainMenuClick() {
-  if (!LocalTurn()) return;
+  if (!LocalTurn() && !(Game && Game->OthersPlay())) return;
   PlayClickSound();
   if (Game) Game->ReturnToMainMenu(0);
 }

@@ -367,15 +367,22 @@ void TMapWindow::MapKeyDown(Plat::WPARAM& key, DXWin::TShiftState shift) {
   // The map takes every key it sees.
   key = 0;
   if (shift & (DXWin::ssShift | DXWin::ssCtrl | DXWin::ssAlt)) return;
-  if (!Scenario || !Scenario->ViewingPlayer || !Game) return;
-  const TPlayer* current = CurrentPlayer();
-  if (Scenario->ViewingPlayer->Kind != pkHuman || !current || current->Kind != pkHuman) return;
-  if (Scenario->IsBusy()) return;
+  if (!Scenario || !Game) return;
   TShortcutKey* s = Game->Shortcuts;
   const auto matches = [&](i32 record) {
     Plat::WPARAM k = pressed;
     return s[record].Matches(k);
   };
+  TButtonWindow* buttons = Game->ButtonWindow.get();
+  // While others play a network game, its player can still leave it.
+  if (Game->OthersPlay()) {
+    if (matches(scMainMenu) && buttons) buttons->MainMenuClick();
+    return;
+  }
+  if (!Scenario->ViewingPlayer) return;
+  const TPlayer* current = CurrentPlayer();
+  if (Scenario->ViewingPlayer->Kind != pkHuman || !current || current->Kind != pkHuman) return;
+  if (Scenario->IsBusy()) return;
   for (i32 i = 0; i < 3; ++i)
     if (matches(scPanelSpellBook1 + i)) {
       if (Game->GroupInfoWindow) Game->GroupInfoWindow->OpenSpellBook(i);
@@ -392,7 +399,6 @@ void TMapWindow::MapKeyDown(Plat::WPARAM& key, DXWin::TShiftState shift) {
       Post(r);
       return;
     }
-  TButtonWindow* buttons = Game->ButtonWindow.get();
   if (matches(scEndTurn)) {
     if (buttons) buttons->EndTurnClick();
     return;

@@ -140,7 +140,9 @@ i32 TGame::ShowPage(Gfx::TSprite* talker1, const std::string& name1, Gfx::TSprit
   } release{dialog, TalkDialog};
   dialog->SetPage(talker1, name1, talker2, name2, text);
   TPlayer* player = CurrentPlayer();
-  dialog->Hidden = player != Scenario->ViewingPlayer;
+  // Behind the menu nothing of the game is shown; a page there is never
+  // this machine's to answer, since its own turn waits for its player.
+  dialog->Hidden = player != Scenario->ViewingPlayer || !Active;
   dialog->AutoDelay = 1;
   dialog->FreeOnClose = true;
   TalkDialog = dialog;

@@ -4,9 +4,12 @@
 
 #include <map>
 
+#include "ai/ai_army.h"
 #include "ai/ai_handler.h"
+#include "ai/ai_task.h"
 #include "engine/data/stream.h"
 #include "tests/world/demo_world.h"
+#include "tools/demodata/scenario/demo_opponent.h"
 #include "tools/demodata/scenario/demo_scenario.h"
 #include "world/locations/city.h"
 #include "world/scenario/player.h"
@@ -16,6 +19,12 @@
 namespace {
 
 using namespace GameData;
+
+// The network scenario's units walk further by the reserve the computer
+// keeps back; the builder, below the computer's layer, names it again.
+static_assert(Builder::ComputerPointReserve == AIHandler::ActionPointReserve);
+// The first player's IDs start where the computer's own do.
+static_assert(Builder::FirstPlanID(0) == AIHandler::FirstID);
 
 // Each unit of a player's groups and cities (a city's units kept for no
 // owner belong to the city's owner), by player.
@@ -39,7 +48,9 @@ std::map<const TPlayer*, std::vector<const TUnit*>> UnitsByPlayer(const TScenari
   return out;
 }
 
-TEST(AIDemoData, EveryUnitOfAPlayerHasExactlyOneAIUnitOnLoad) {
+// Script commands find a task or an army in the first player whose opponent
+// holds its ID: no two players' IDs meet, in any scenario the builder writes.
+TEST(AIDemoData, EveryUnitOfAPlayerHasExactlyOneAIUnitAndEveryPlayerIDsOfItsOwn) {
   WorldTest::TDemoWorld world;
   AIHandler::ConnectToWorld();
   Builder::TScenarioParams small;
@@ -47,12 +58,19 @@ TEST(AIDemoData, EveryUnitOfAPlayerHasExactlyOneAIUnitOnLoad) {
   small.Groups = 30;
   small.Doodles = 20;
   small.Cities = 3;
+  // Every party's groups with plans, whoever plays them.
+  Builder::TScenarioParams network = small;
+  network.Campaigns = true;
+  network.NetworkID = 0x80000001;
   const struct {
     const char* name;
     std::string bytes;
   } files[] = {{"demo1.scn", world.ScenarioFile("demo1.scn")},
                {"demo2.scn", world.ScenarioFile("demo2.scn")},
-               {"generated", Builder::GenerateScenario(small).Bytes}};
+               {"demo3.scn", world.ScenarioFile("demo3.scn")},
+               {"net1.scn", world.ScenarioFile("net1.scn")},
+               {"generated", Builder::GenerateScenario(small).Bytes},
+               {"generated for a network", Builder::GenerateScenario(network).Bytes}};
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
     auto s = WorldTest::TDemoWorld::Load(f.bytes);
@@ -70,11 +88,18 @@ TEST(AIDemoData, EveryUnitOfAPlayerHasExactlyOneAIUnitOnLoad) {
         for (const AIHandler::TAIUnit* a : h.Units.Items) n += a->Fitness.UnitID == u->ID;
         EXPECT_EQ(n, 1) << "unit " << u->ID << " of player " << i;
       }
+      const u32 first = Builder::FirstPlanID(i);
       for (i32 k = 0; k < h.Units.Count(); ++k) {
-        EXPECT_EQ(h.Units[k]->ID, AIHandler::FirstID + static_cast<u32>(k)) << "IDs from 10000";
+        EXPECT_EQ(h.Units[k]->ID, first + static_cast<u32>(k)) << "player " << i << ": IDs of its own range";
         EXPECT_EQ(h.Units[k]->Alive, 1);
       }
-      EXPECT_GT(h.NextIDValue, h.Units.Count() ? h.Units[h.Units.Count() - 1]->ID : 0u);
+      const auto ownRange = [&](u32 id) { return id >= first && id < h.NextIDValue; };
+      for (const AIHandler::TAITask* t : h.Tasks.Items)
+        EXPECT_TRUE(ownRange(t->ID)) << "player " << i << ": task " << t->ID;
+      for (const AIHandler::TAIArmy* a : h.Armies.Items)
+        EXPECT_TRUE(ownRange(a->ID)) << "player " << i << ": army " << a->ID;
+      EXPECT_GT(h.NextIDValue, h.Units.Count() ? h.Units[h.Units.Count() - 1]->ID : first - 1);
+      EXPECT_LE(h.NextIDValue, Builder::FirstPlanID(i + 1)) << "player " << i;
       total += h.Units.Count();
     }
     EXPECT_GT(total, 0);

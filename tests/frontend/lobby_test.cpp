@@ -17,9 +17,8 @@
 #include "engine/platform/net/net_settings.h"
 #include "frontend/lobby_rules.h"
 #include "tests/frontend/menu_fixture.h"
-#include "tools/databuilder/archive_builder.h"
 #include "tools/demodata/scenario/demo_scenario.h"
-#include "tools/demodata/scenario/scenario_names.h"
+#include "tools/demodata/scenario/generated_scenario_file.h"
 #include "world/data2/global_data.h"
 
 namespace MenuTest {
@@ -210,20 +209,16 @@ TEST_F(Lobby, HostsAndStartsWhenEveryoneIsReadyWithoutAConflict) {
 }
 
 // A scenario the data tool generated is offered beside the network scenario,
-// under its own network ID with its two parties, and a host alone starts it
-// with the computer on the other party.
+// under its own network ID with its two parties and the name it was given,
+// and a host alone starts it with the computer on the other party.
 TEST_F(Lobby, AGeneratedScenarioIsOfferedAndAHostAlonePlaysIt) {
-  const std::string name = "Weites Land.scn";
+  const std::string name = "Zwei Ufer.scn";
   Builder::TScenarioParams p;
   p.Width = p.Height = 16;
   p.Groups = 4;
   p.Doodles = 4;
   p.Cities = 1;
-  const Builder::TGeneratedNames named = Builder::NameGeneratedScenario(Data->Folder().Path(), name, p);
-  named.ApplyTo(p);
-  const Builder::TGeneratedScenario generated = Builder::GenerateScenario(p);
-  Builder::WriteEnciphered(Data->Folder().File("scenario/" + generated.GroundFile), generated.Ground);
-  Builder::WriteEnciphered(Data->Folder().File("scenario/" + name), generated.Bytes);
+  const Builder::TGeneratedNames named = Builder::WriteGeneratedScenario(Data->Folder().Path(), name, p).Names;
   Data2::ScenarioArchive->Load();
   ASSERT_NO_FATAL_FAILURE(Connect());
   ASSERT_TRUE(StepUntil([&] { return Enabled(Main::mpSession, Main::pbThird); }));
@@ -237,7 +232,7 @@ TEST_F(Lobby, AGeneratedScenarioIsOfferedAndAHostAlonePlaysIt) {
   EXPECT_EQ(Menu->Scenarios[row]->ScenarioNetworkID, named.NetworkID);
   EXPECT_NE(named.NetworkID, Builder::NetworkScenarioID);
   EXPECT_EQ(Menu->Scenarios[row]->Parties, 2u);
-  EXPECT_EQ(Menu->Scenarios[row]->Description, "Weites Land");
+  EXPECT_EQ(Menu->Scenarios[row]->Description, "Zwei Ufer");
   Menu->ScenarioListBox->ItemIndex = row;
   ClickButton(Menu->PageButtons[Main::mpScenario][Main::pbConfirm]);
   ASSERT_EQ(Menu->Page, Main::mpLobby);

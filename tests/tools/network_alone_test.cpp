@@ -1,12 +1,13 @@
 // A host alone in the lobby plays the network scenario against its own
 // computer, which takes the party nobody chose. Whichever party the human
 // takes, the game ends within a few dozen turns when the human fights as the
-// replay's fighting player does; and when the human's army in the field has
-// fallen and only its town still holds units, the computer comes for the
-// town and wins. Nor does it depend on the human fighting at all: whichever
-// of its groups fight for its first turns, after which it only ends its
-// turns, the game ends, unless the computer has nothing left in the field
-// that could take the human's town.
+// replay's fighting player does, whether it leads its units out of its
+// towns or keeps them there as the replay does; and when the human's army in
+// the field has fallen and only its town still holds units, the computer
+// comes for the town and wins. Nor does it depend on the human fighting at
+// all: whichever of its groups fight for its first turns, after which it
+// only ends its turns, the game ends. The one way it may not, the computer
+// having nothing left that could take the human's town, is no case here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +39,9 @@ struct TAloneCase {
   u8 Human;
   // The human's groups have all fallen before its first move.
   bool TownAlone;
+  // Units the human keeps in its towns come out to fight; the replay's
+  // fighting player leaves them inside.
+  bool LeadsOut = true;
 };
 
 // As the lobby starts it on the host: the chosen party human, every other
@@ -93,7 +97,8 @@ TEST_P(NetworkAlone_, TheGameEndsAndATownAloneFallsToTheComputer) {
     attacked |= atTown && Game->Scenario && Game->Scenario->CurrentPlayerIndex == computer;
   };
   i32 turns = 0;
-  for (; turns < TurnsToEnd && Headless->Running(); ++turns) Replay::PlayFightingTurns(*Headless, 1, {}, true);
+  for (; turns < TurnsToEnd && Headless->Running(); ++turns)
+    Replay::PlayFightingTurns(*Headless, 1, {}, GetParam().LeadsOut);
   EXPECT_FALSE(Headless->Running()) << "no end after " << turns << " turns";
   if (GetParam().TownAlone) {
     EXPECT_TRUE(attacked) << "the computer came for the town";
@@ -104,11 +109,12 @@ TEST_P(NetworkAlone_, TheGameEndsAndATownAloneFallsToTheComputer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parties, NetworkAlone_,
-                         ::testing::Values(TAloneCase{1, false}, TAloneCase{2, false}, TAloneCase{1, true},
-                                           TAloneCase{2, true}),
+                         ::testing::Values(TAloneCase{1, false}, TAloneCase{2, false}, TAloneCase{1, false, false},
+                                           TAloneCase{2, false, false}, TAloneCase{1, true}, TAloneCase{2, true}),
                          [](const auto& info) {
                            return "Party" + std::to_string(info.param.Human) +
-                                  (info.param.TownAlone ? "TownAlone" : "Fights");
+                                  (info.param.TownAlone ? "TownAlone" : "Fights") +
+                                  (info.param.LeadsOut ? "" : "AsTheReplayDoes");
                          });
 
 // The human's turns within which the game ends, however it played.
@@ -149,12 +155,23 @@ i32 BestTownDefence(const TScenario& s, u8 owner) {
   return best;
 }
 
-// Whether a unit of the owner's groups could still take a town held so.
+// Whether a unit of the owner's could still take a town held so: in its
+// groups, or in a town, defending it or kept there. A town's hire list
+// fights for nobody until it is hired.
 bool CanTakeTown(const TScenario& s, u8 owner, i32 defence) {
-  for (const TMapObject* o : s.MapObjects)
+  const auto takes = [defence](const TUnit* u) { return u && u->Effective.Attack.Current > defence; };
+  for (const TMapObject* o : s.MapObjects) {
     if (o->Type == otGroup && static_cast<const TGroup*>(o)->OwnerIndex == owner)
       for (const TUnit* u : static_cast<const TGroup*>(o)->Units)
-        if (u && u->Effective.Attack.Current > defence) return true;
+        if (takes(u)) return true;
+    if (o->Type != otCity) continue;
+    const auto* city = static_cast<const TCity*>(o);
+    const auto own = [&](const TUnit* u) { return u && city->GetUnitOwner(u) == s.Players[owner]; };
+    for (const TUnit* u : city->DefenderSlots)
+      if (own(u) && takes(u)) return true;
+    for (const TUnit* u : city->Units)
+      if (own(u) && takes(u)) return true;
+  }
   return false;
 }
 
@@ -182,9 +199,14 @@ TEST_P(NetworkAnyPlay_, TheGameEndsWhicheverGroupsFightAndForHowLong) {
     EXPECT_TRUE(winner == 1 || winner == 2) << winner;
     return;
   }
+  // A game that went on only because the computer had nothing left that
+  // could take the human's town would be the one way out; no case may need
+  // it.
   const u8 computer = static_cast<u8>(3 - c.Human);
-  EXPECT_FALSE(CanTakeTown(*Game->Scenario, computer, BestTownDefence(*Game->Scenario, static_cast<u8>(c.Human))))
-      << "no end after " << turns << " turns, though the computer could take the town";
+  const bool couldTake =
+      CanTakeTown(*Game->Scenario, computer, BestTownDefence(*Game->Scenario, static_cast<u8>(c.Human)));
+  ADD_FAILURE() << "no end after " << turns << " turns; the computer "
+                << (couldTake ? "could take the human's town" : "has nothing left that could take the human's town");
 }
 
 // Fighting with neither group is the same game however many turns it

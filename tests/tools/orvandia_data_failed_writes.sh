@@ -1,11 +1,13 @@
 #!/bin/sh
 # orvandia_data_failed_writes.sh DATATOOL
-# Writes that fail part way, as on a full disk: a file-size limit whose
-# signal is ignored makes the write fail with the system's reason. Whatever
-# the command, the file that was there stays as it was, no piece of the new
-# one and no temporary file is left, and the error names the file and why;
-# files written together stay as they were together. Paths Windows-1252
-# cannot hold are refused; two writers of one file each write their own.
+# Writes that fail part way, as on a full disk: a file-size limit makes the
+# write fail with the system's reason, the signal the system sends for it
+# ending no run. Whatever the command, the file that was there stays as it
+# was, no piece of the new one and no temporary file is left, and the error
+# names the file and why; files written together stay as they were
+# together, and folders made for them go again. Paths Windows-1252 cannot
+# hold are refused, naming the argument; two writers of one file each write
+# their own; a listing that cannot be written fails.
 set -e
 tool=$1
 . "$(dirname "$0")/../demo_data.sh"
@@ -21,7 +23,7 @@ limited() {
   blocks=$1
   shift
   status=0
-  err=$( (trap '' XFSZ; ulimit -f "$blocks"; exec "$tool" "$@") 2>&1 >/dev/null) || status=$?
+  err=$( (ulimit -f "$blocks"; exec "$tool" "$@") 2>&1 >/dev/null) || status=$?
 }
 
 # fails BLOCKS FILE ARGS...: the command fails on FILE, says so, and leaves it.
@@ -74,13 +76,24 @@ fails 1024 "$dir/data/graphics.dat" build "$dir/data"
 diff -r "$dir/unbuilt" "$dir/data"
 "$tool" build "$dir/data" >/dev/null
 diff -r "$dir/good" "$dir/data"
+# A failed build into a new folder leaves no folder it made.
+limited 1024 build "$dir/new/data" --loose
+if [ "$status" != 1 ] || [ -e "$dir/new" ]; then echo "a failed build left $(find "$dir/new")"; exit 1; fi
 
 # A path that Windows-1252 cannot hold is refused, naming it, rather than
 # written under another name.
 mkdir "$dir/u"
 if "$tool" decipher "$dir/good/graphics.dat" "$dir/u/łódź.bin" 2> "$dir/err"; then echo "łódź.bin written"; exit 1; fi
-grep -qF "Windows-1252 cannot hold the path \"$dir/u/łódź.bin\"" "$dir/err"
+grep -qF "Windows-1252 cannot hold OUT \"$dir/u/łódź.bin\"" "$dir/err"
+if "$tool" scenario "$dir/u/łódź" a.scn 2> "$dir/err"; then echo "a scenario in łódź"; exit 1; fi
+grep -qF "Windows-1252 cannot hold DATADIR \"$dir/u/łódź\"" "$dir/err"
+if "$tool" scenario "$dir/good" ł.scn 2> "$dir/err"; then echo "ł.scn written"; exit 1; fi
+grep -qF "Windows-1252 cannot hold NAME \"ł.scn\"" "$dir/err"
 [ -z "$(ls -A "$dir/u")" ] || { echo "written: $(ls "$dir/u")"; exit 1; }
+
+# A listing that does not reach standard output fails, saying why.
+if "$tool" list "$dir/good/globals.dat" > /dev/full 2> "$dir/err"; then echo "listed into a full disk"; exit 1; fi
+grep -qF "orvandia-data: Cannot write standard output. No space left on device" "$dir/err"
 
 # Two runs writing one file at once each write their own temporary file:
 # both succeed, and the file is one of theirs, whole.

@@ -61,6 +61,15 @@ done > "$dir/ids"
 test "$(cut -d' ' -f2 "$dir/ids" | sort -u)" = 2
 test "$(cut -d' ' -f1 "$dir/ids" | sort -u | wc -l)" = 5
 if grep -q '^0 ' "$dir/ids"; then echo "a scenario without a network ID"; exit 1; fi
+# The command says what it wrote and how to play it; the lists show the
+# name it was given, without ".scn", in the scenario's own letters.
+"$tool" scenario "$dir/loose" "Grüne Au.scn" 8 8 2 2 1 > "$dir/said"
+ground=$(cd "$dir/loose/scenario" && ls g*.bkg)
+grep -qF "Wrote the scenario $dir/loose/scenario/Grüne Au.scn (8 x 8 fields, 2 groups, 2 doodles, 1 cities)" "$dir/said"
+grep -qF "its ground picture $dir/loose/scenario/$ground." "$dir/said"
+grep -qF '"ERSTELLEN", "Grüne Au" (Größe 8x8) and "OK"' "$dir/said"
+"$tool" decipher "$dir/loose/scenario/Grüne Au.scn" "$dir/plain"
+LC_ALL=C grep -q "$(printf 'Gr\374ne Au')" "$dir/plain"
 # The same command gives the same scenario, under the same ID, elsewhere,
 # in a loose data set too.
 "$tool" scenario "$dir/loose" a.scn 8 8 2 2 1 1

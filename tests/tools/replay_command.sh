@@ -1,6 +1,8 @@
 #!/bin/sh
 # The replay command: usage errors, scripts that are folders, scripts in
-# UTF-8, and a mission start whose save folder cannot be made.
+# UTF-8, a mission start whose save folder cannot be made, a save past a
+# file-size limit, a data folder Windows-1252 cannot hold, and hashes that
+# cannot be written.
 set -e
 . "$(dirname "$0")/../demo_data.sh"
 replay="$1"
@@ -20,6 +22,23 @@ umlaut=$(printf '\303\244')
 printf 'seed 1\nmission 1\nsave Stand-%s.sav\n' "$umlaut" > "$dir/umlaut.txt"
 "$replay" "$dir/d" "$dir/umlaut.txt" > /dev/null
 test -f "$dir/d/Save/Stand-$umlaut.sav"
+# A save past a file-size limit fails, naming the file and why, and leaves
+# no piece of it.
+printf 'seed 1\nmission 1\nsave 02.sav\n' > "$dir/save.txt"
+if (ulimit -f 64; exec "$replay" "$dir/d" "$dir/save.txt") > /dev/null 2> "$dir/err"; then echo "saved past the limit"; exit 1; fi
+grep -qF "Cannot write file \"$dir/d/Save/02.sav\". File too large" "$dir/err"
+if [ -e "$dir/d/Save/02.sav" ] || ls -A "$dir/d/Save" | grep -q '\.tmp$'; then echo "left $(ls -A "$dir/d/Save")"; exit 1; fi
+# A data folder Windows-1252 cannot hold is refused, naming the argument,
+# not read or written under another name.
+cp -R "$dir/d" "$dir/d?"
+if "$replay" "$dir/dł" "$dir/save.txt" > /dev/null 2> "$dir/err"; then echo "played in dł"; exit 1; fi
+grep -qF "Windows-1252 cannot hold DATADIR \"$dir/dł\"" "$dir/err"
+diff -r "$dir/d" "$dir/d?"
+rm -r "$dir/d?"
+# Hashes that cannot be written end the run with an error.
+printf 'seed 1\nmission 1\nhash\n' > "$dir/hash.txt"
+if "$replay" "$dir/d" "$dir/hash.txt" > /dev/full 2> "$dir/err"; then echo "hashes written into a full disk"; exit 1; fi
+grep -qF "orvandia-replay: Cannot write standard output. No space left on device" "$dir/err"
 # Without a save folder the mission still starts, as in the game.
 rm -rf "$dir/d/Save"
 echo "a file where the folder belongs" > "$dir/d/Save"

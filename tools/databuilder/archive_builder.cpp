@@ -34,7 +34,7 @@ void WriteWhole(const std::string& path, const std::string& bytes, bool encipher
 
 void WriteEnciphered(Data::TSafeFileSet& files, const std::string& path, const std::string& bytes) {
   std::size_t slash = path.find_last_of("/\\");
-  if (slash != std::string::npos) Plat::CreateDirectories(path.substr(0, slash));
+  if (slash != std::string::npos) files.CreateFolders(path.substr(0, slash));
   files.Write(path, bytes, true);
 }
 
@@ -80,13 +80,13 @@ void TArchiveBuilder::WritePacked(Data::TSafeFileSet& files, const std::string& 
     offset += static_cast<u32>(f.Bytes.size());
   }
   for (const TFile& f : Content) plain.WriteBuffer(f.Bytes.data(), static_cast<i32>(f.Bytes.size()));
-  Plat::CreateDirectories(dir);
+  files.CreateFolders(dir);
   WriteEnciphered(files, dir + "/" + name + ".dat", plain.AsString());
 }
 
 void TArchiveBuilder::WriteLoose(Data::TSafeFileSet& files, const std::string& dir, const std::string& name) const {
   std::string folder = dir + "/" + name;
-  Plat::CreateDirectories(folder);
+  files.CreateFolders(folder);
   for (const TFile& f : Content) WriteEnciphered(files, folder + "/" + f.Name, f.Bytes);
 }
 

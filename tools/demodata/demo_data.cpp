@@ -97,10 +97,7 @@ void WriteDemoArchives(Data::TSafeFileSet& files, const std::string& dataDir, TA
     else
       builder->WriteLoose(files, dataDir, name);
   }
-  std::string error;
-  if (!Plat::CreateDirectories(dataDir + "/Save", error))
-    throw std::runtime_error(
-        Base::Format("Cannot create folder \"%s\". %s", Plat::DisplayPath(dataDir + "/Save").c_str(), error.c_str()));
+  files.CreateFolders(dataDir + "/Save");
 }
 
 void WriteDemoArchives(const std::string& dataDir, TArchiveForm form) {

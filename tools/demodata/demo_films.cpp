@@ -37,7 +37,7 @@ void WriteDemoData(const std::string& dataDir, TArchiveForm form, bool films) {
   if (films) {
     // Intros: a film filling the screen, a wide one with bars, and one that
     // is none; then the story films.
-    Plat::CreateDirectories(dataDir + "/Video");
+    files.CreateFolders(dataDir + "/Video");
     for (int slot = 0; slot < 9; ++slot) files.Write(dataDir + "/Video/" + DemoVideoFiles[slot], DemoFilm(slot), false);
   }
   files.Commit();

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/base/base.h"
 #include "engine/data/archive.h"
@@ -68,9 +69,8 @@ void WritePages(const std::string& folder) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Runs the command of the arguments; raises on failure.
+int RunCommand(int argc, char** argv) {
   // The first word names the command; a data folder called "list" would
   // need "./list".
   const std::string command = argc > 1 ? argv[1] : "";
@@ -84,44 +84,69 @@ int main(int argc, char** argv) {
                  "  orvandia-replay pages DATADIR DIR    write the campaign's conversation pages into DIR\n");
     return 2;
   }
-  // A path the game's text cannot hold would be written under another name.
-  for (int i = 2; i < argc; ++i)
-    if (!Plat::HoldsInCp1252(argv[i])) {
-      std::fprintf(stderr, "orvandia-replay: Windows-1252 cannot hold the path \"%s\"\n", argv[i]);
+  // The arguments after the command word, by the names the usage gives
+  // them. A path the game's text cannot hold would be written under another
+  // name; a path given here names that very file or folder.
+  const std::vector<const char*> names = list       ? std::vector<const char*>{"DATADIR", "NAME"}
+                                         : pages    ? std::vector<const char*>{"DATADIR", "DIR"}
+                                         : settings ? std::vector<const char*>{"DIR"}
+                                                    : std::vector<const char*>{"DATADIR", "SCRIPT"};
+  const int first = argc - static_cast<int>(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const char* arg = argv[first + static_cast<int>(i)];
+    if (!Plat::HoldsInCp1252(arg)) {
+      std::fprintf(stderr, "orvandia-replay: Windows-1252 cannot hold %s \"%s\"\n", names[i], arg);
       return 1;
     }
+    if (std::string(names[i]) != "NAME") Plat::TakeAsWritten(Plat::Utf8ToCp1252(arg));
+  }
+  if (settings) {
+    Base::AppDir = Plat::Utf8ToCp1252(argv[2]) + "/";
+    Main::TGame().SaveSettings();
+    return 0;
+  }
+  Data::DataPath = Plat::Utf8ToCp1252(argv[list || pages ? 2 : 1]);
+  if (!Data::DataPath.empty() && Data::DataPath.back() != '/') Data::DataPath += '/';
+  if (list) {
+    ListScenario(Plat::Utf8ToCp1252(argv[3]));
+    return 0;
+  }
+  if (pages) {
+    WritePages(Plat::Utf8ToCp1252(argv[3]));
+    return 0;
+  }
+  if (Plat::DirectoryExists(Plat::Utf8ToCp1252(argv[2])))
+    throw std::runtime_error(Plat::Utf8ToCp1252(argv[2]) + " is a folder, not a script");
+  std::ifstream in(argv[2], std::ios::binary);
+  std::stringstream script;
+  if (in) script << in.rdbuf();
+  if (!in || in.bad()) throw std::runtime_error("cannot read " + Plat::Utf8ToCp1252(argv[2]));
+  if (!Plat::HoldsInCp1252(script.str()))
+    throw std::runtime_error(Plat::Utf8ToCp1252(argv[2]) + " has characters that Windows-1252 does not hold");
+  // The script's text is UTF-8 like the arguments: names in it (saves)
+  // become the game's Windows-1252.
+  Replay::RunScript(Plat::Utf8ToCp1252(script.str()),
+                    [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status;
   try {
-    if (settings) {
-      Base::AppDir = Plat::Utf8ToCp1252(argv[2]) + "/";
-      Main::TGame().SaveSettings();
-      return 0;
-    }
-    Data::DataPath = Plat::Utf8ToCp1252(argv[list || pages ? 2 : 1]);
-    if (!Data::DataPath.empty() && Data::DataPath.back() != '/') Data::DataPath += '/';
-    if (list) {
-      ListScenario(Plat::Utf8ToCp1252(argv[3]));
-      return 0;
-    }
-    if (pages) {
-      WritePages(Plat::Utf8ToCp1252(argv[3]));
-      return 0;
-    }
-    if (Plat::DirectoryExists(Plat::Utf8ToCp1252(argv[2])))
-      throw std::runtime_error(Plat::Utf8ToCp1252(argv[2]) + " is a folder, not a script");
-    std::ifstream in(argv[2], std::ios::binary);
-    std::stringstream script;
-    if (in) script << in.rdbuf();
-    if (!in || in.bad()) throw std::runtime_error("cannot read " + Plat::Utf8ToCp1252(argv[2]));
-    if (!Plat::HoldsInCp1252(script.str()))
-      throw std::runtime_error(Plat::Utf8ToCp1252(argv[2]) + " has characters that Windows-1252 does not hold");
-    // The script's text is UTF-8 like the arguments: names in it (saves)
-    // become the game's Windows-1252.
-    Replay::RunScript(Plat::Utf8ToCp1252(script.str()),
-                      [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    status = RunCommand(argc, argv);
   } catch (const std::exception& e) {
     std::fflush(stdout);
     Plat::WriteErrorLine(std::string("orvandia-replay: ") + e.what());
-    return 1;
+    status = 1;
   }
-  return 0;
+  // The hashes are what the determinism tests compare: an empty record
+  // after a failed write is no run.
+  std::string error;
+  if (!Plat::CloseStandardOutput(error)) {
+    Plat::WriteErrorLine("orvandia-replay: Cannot write standard output" + (error.empty() ? "" : ". " + error));
+    if (status == 0) status = 1;
+  }
+  return status;
 }

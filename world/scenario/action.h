@@ -95,6 +95,7 @@ enum class TSessionEnd : u8 {
   PlayerLeft,      // a player left the session, or the host dropped a silent one
   HostLeft,
   OutOfStep,  // a peer sent what no machine in step could have sent
+  Left,       // this machine's player left through the menu
 };
 
 // The state a remote player's thread judges a message against.

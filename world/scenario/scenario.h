@@ -360,6 +360,9 @@ class TScenario : public Data::TDataObject {
   u8 BattleRunning = 0;
   std::atomic<u8> WaitingForDeaths{0};  // read by the player thread
   u8 CityScreenOpen = 0;
+  // The menu is shown over the map (a network game goes on behind it): the
+  // map makes no sound.
+  u8 MenuShown = 0;
   u8 MaxLevel = 0;
   u8 DefeatVideo = 0;
   // The upper half of the stored level word: no meaning, written back as read.

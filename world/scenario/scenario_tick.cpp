@@ -165,7 +165,8 @@ void TScenario::Tick() {
   UpdateSnow();
   UpdateSand();
 
-  if (GameTime() % 2000 == 0 && Draw(5) == 0 && !BattleRunning && !CityScreenOpen && BackSounds.Count() > 0) {
+  if (GameTime() % 2000 == 0 && Draw(5) == 0 && !BattleRunning && !CityScreenOpen && !MenuShown &&
+      BackSounds.Count() > 0) {
     const u32 sound = BackSounds[Draw(BackSounds.Count())];
     const i32 volume = Draw(Main::SFXVolume);
     if (ChanceSoundsHeard()) PlayEffectByID(sound, volume);
@@ -237,7 +238,8 @@ void TScenario::SetWeather(u32 state) {
 }
 
 void TScenario::PlayAmbience() {
-  if (!HasSoundDevice() || Main::SFXVolume <= 0 || BattleRunning || CityScreenOpen || !Data2::GlobalData) return;
+  if (!HasSoundDevice() || Main::SFXVolume <= 0 || BattleRunning || CityScreenOpen || MenuShown || !Data2::GlobalData)
+    return;
   const auto& sounds = Data2::GlobalData->WeatherSounds;
   if (Weather == wsRain && sounds[Thunder].SoundID != 0 && GameTime() % 3000 == 0 && Draw(7) == 0) {
     const i32 half = sounds[Thunder].Volume * Main::SFXVolume / 100 / 2;

@@ -432,7 +432,7 @@ void TGroup::TakePendingAction() {
       AnimationState = asDying;
       Frame = 0;
       Scenario->WaitingForDeaths = 1;
-      if (Scenario->ViewingPlayer && Scenario->ViewingPlayer->CanSee(this))
+      if (Scenario->ViewingPlayer && Scenario->ViewingPlayer->CanSee(this) && !Scenario->MenuShown)
         for (const TUnit* u : Units)
           if (u && u->IsDead() && u->Prototype)
             for (TAudioStream* sound : u->Prototype->DeathSounds) PlaySound(sound, Main::SFXVolume);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "engine/platform/system/text.h"
@@ -36,25 +37,55 @@ std::int64_t AllowedWrite(std::int64_t count) {
 
 std::string ErrorText(int code) { return Utf8ToCp1252(std::strerror(code)); }
 
-// The entry of dir whose name equals name without regard to case, or name.
+// The entry of dir named name, where there is one (a link that leads nowhere
+// included); else the first in byte order of those whose names equal name
+// without regard to case; else name.
 std::string ResolveComponent(const fs::path& dir, const std::string& name) {
+  const fs::path folder = dir.empty() ? fs::path(".") : dir;
+  struct stat st {};
+  if (::lstat((folder / name).c_str(), &st) == 0) return name;
+  std::string found;
   std::error_code ec;
-  if (fs::exists(dir / name, ec)) return name;
-  for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::string candidate = it->path().filename().string();
-    if (EqualNoCase(candidate, name)) return candidate;
+    if (EqualNoCase(candidate, name) && (found.empty() || candidate < found)) found = std::move(candidate);
   }
-  return name;
+  return found.empty() ? name : found;
+}
+
+std::mutex asWrittenMutex;
+std::vector<std::string> asWritten;  // Windows-1252, without a trailing slash
+
+// The length of the longest path taken as written that path starts with,
+// ending where path ends or a separator follows; 0 where there is none.
+std::size_t WrittenPart(const std::string& path) {
+  const std::lock_guard<std::mutex> lock(asWrittenMutex);
+  std::size_t longest = 0;
+  for (const std::string& w : asWritten)
+    if (w.size() > longest && path.compare(0, w.size(), w) == 0 &&
+        (path.size() == w.size() || path[w.size()] == '/' || path[w.size()] == '\\' || w == "/"))
+      longest = w.size();
+  return longest;
 }
 
 }  // namespace
 
+void TakeAsWritten(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  if (p.empty()) return;
+  const std::lock_guard<std::mutex> lock(asWrittenMutex);
+  asWritten.push_back(std::move(p));
+}
+
 std::string NativePath(const std::string& path) {
-  std::string p = Cp1252ToUtf8(path);
+  const std::size_t written = WrittenPart(path);
+  const std::string base = Cp1252ToUtf8(std::string_view(path).substr(0, written));
+  std::string p = Cp1252ToUtf8(std::string_view(path).substr(written));
   std::replace(p.begin(), p.end(), '\\', '/');
-  if (p.empty()) return p;
-  fs::path result = (p[0] == '/') ? fs::path("/") : fs::path();
-  std::size_t start = (p[0] == '/') ? 1 : 0;
+  if (p.empty()) return base;
+  fs::path result = !base.empty() ? fs::path(base) : (p[0] == '/') ? fs::path("/") : fs::path();
+  std::size_t start = 0;
   bool trailing = p.back() == '/';
   while (start < p.size()) {
     std::size_t end = p.find('/', start);
@@ -111,20 +142,27 @@ std::int64_t TFile::ReadAt(std::int64_t position, void* buffer, std::int64_t cou
 }
 
 std::int64_t TFile::WriteAt(std::int64_t position, const void* buffer, std::int64_t count) {
+  if (Stream && position != StreamEnd) {
+    // A pipe cannot go back nor leave a gap.
+    WriteErrorCode = ESPIPE;
+    return 0;
+  }
   const std::int64_t allowed = AllowedWrite(count);
   std::int64_t done = 0;
   const auto* in = static_cast<const char*>(buffer);
   while (done < allowed) {
-    ssize_t n = ::pwrite(Handle, in + done, static_cast<std::size_t>(allowed - done), position + done);
+    const auto size = static_cast<std::size_t>(allowed - done);
+    ssize_t n = Stream ? ::write(Handle, in + done, size) : ::pwrite(Handle, in + done, size, position + done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // A write that takes nothing without an error has no room either.
       WriteErrorCode = n < 0 ? errno : ENOSPC;
-      return done;
+      break;
     }
     done += n;
   }
-  if (done < count) WriteErrorCode = ENOSPC;
+  if (Stream) StreamEnd += done;
+  if (done < count && !WriteErrorCode) WriteErrorCode = ENOSPC;
   return done;
 }
 
@@ -140,162 +178,6 @@ bool TFile::SetLength(std::int64_t length) { return length >= 0 && ::ftruncate(H
 bool TFile::Flush() { return ::fsync(Handle) == 0; }
 
 void SetWriteFaultAfter(std::int64_t bytes) { writeBudget = bytes < 0 ? -1 : bytes; }
-
-namespace {
-
-// Temporary files of this process so far: with the process's id a name no
-// other writer of this machine makes at the same time.
-std::atomic<std::uint64_t> temporaryCount{0};
-constexpr char TemporaryEnd[] = ".tmp";
-
-// The file a path names, past any symbolic links (a relative link counts from
-// its own folder); the path itself where it is no link, also where nothing
-// is there.
-bool FollowLinks(std::string path, std::string& file, std::string& error) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      file = path;
-      return true;
-    }
-    std::error_code ec;
-    const fs::path target = fs::read_symlink(path, ec);
-    if (ec) {
-      error = Utf8ToCp1252(ec.message());
-      return false;
-    }
-    path = target.is_absolute() ? target.string() : (fs::path(path).parent_path() / target).string();
-  }
-  error = ErrorText(ELOOP);
-  return false;
-}
-
-// ".NAME~PID-COUNT.tmp" beside the file: hidden, and told apart from the
-// folder's own files by its end. A long name keeps its start, so that the
-// temporary name stays within a file name's length.
-std::string TemporaryPath(const std::string& file) {
-  const fs::path path(file);
-  std::string name = path.filename().string();
-  if (name.size() > 200) name.resize(200);
-  name = "." + name + "~" + std::to_string(::getpid()) + "-" + std::to_string(++temporaryCount) + TemporaryEnd;
-  return (path.parent_path() / name).string();
-}
-
-// Gives the new file the old one's owner and mode; false when the mode
-// cannot be set.
-bool TakeOwnerAndMode(int handle, const struct stat& old) {
-  struct stat now {};
-  if (::fstat(handle, &now) != 0) return false;
-  // The owner first: a change of owner may clear set-ID bits that the mode
-  // then puts back. Without the right to give the file away, the group
-  // alone may still be kept; failing both, the file stays the process's,
-  // since its content is what matters.
-  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-    const bool owned = ::fchown(handle, old.st_uid, old.st_gid) == 0 ||
-                       ::fchown(handle, static_cast<uid_t>(-1), old.st_gid) == 0;
-    static_cast<void>(owned);
-  }
-  return ::fchmod(handle, old.st_mode & 07777) == 0;
-}
-
-}  // namespace
-
-bool IsTemporaryFileName(const std::string& name) {
-  const std::size_t endSize = sizeof TemporaryEnd - 1;
-  if (name.size() < 2 + endSize || name[0] != '.' || name.compare(name.size() - endSize, endSize, TemporaryEnd) != 0)
-    return false;
-  const std::size_t tilde = name.rfind('~');
-  if (tilde == std::string::npos || tilde < 2) return false;
-  const std::string tail = name.substr(tilde + 1, name.size() - endSize - tilde - 1);
-  const std::size_t dash = tail.find('-');
-  const auto digits = [](const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  return dash != std::string::npos && digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1));
-}
-
-std::unique_ptr<TReplacementFile> TReplacementFile::Create(const std::string& path, std::string& error) {
-  std::string target;
-  if (!FollowLinks(NativePath(path), target, error)) return nullptr;
-  struct stat old {};
-  const bool replaces = ::stat(target.c_str(), &old) == 0;
-  if (replaces && S_ISDIR(old.st_mode)) {
-    error = ErrorText(EISDIR);
-    return nullptr;
-  }
-  // Beside the file, so that the rename stays on one file system. Made new
-  // and never through a link: what is there already is somebody else's.
-  // Until it has the old file's mode, only this user may read it.
-  std::string temporary;
-  int handle = -1;
-  for (int attempt = 0; handle < 0 && attempt < 100; ++attempt) {
-    temporary = TemporaryPath(target);
-    handle = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replaces ? 0600 : 0666);
-    if (handle < 0 && errno != EEXIST && errno != EINTR) break;
-  }
-  if (handle < 0) {
-    error = ErrorText(errno);
-    return nullptr;
-  }
-  auto file = std::shared_ptr<TFile>(new TFile(handle));
-  if (replaces && S_ISREG(old.st_mode) && !TakeOwnerAndMode(handle, old)) {
-    error = ErrorText(errno);
-    file.reset();
-    ::unlink(temporary.c_str());
-    return nullptr;
-  }
-  return std::unique_ptr<TReplacementFile>(new TReplacementFile(target, temporary, std::move(file)));
-}
-
-TReplacementFile::~TReplacementFile() {
-  Temporary.reset();
-  if (!Committed) ::unlink(NativeTemporary.c_str());
-}
-
-bool TReplacementFile::Flush(std::string& error) {
-  if (Flushed) return true;
-  if (!Temporary->Flush()) {
-    error = ErrorText(errno);
-    return false;
-  }
-  Temporary.reset();
-  Flushed = true;
-  return true;
-}
-
-bool TReplacementFile::Rename(std::string& error) {
-  if (::rename(NativeTemporary.c_str(), NativeTarget.c_str()) != 0) {
-    error = ErrorText(errno);
-    return false;
-  }
-  Committed = true;
-  return true;
-}
-
-// The new directory entry reaches the disk too.
-void TReplacementFile::SyncFolder() const {
-  const std::string dir = fs::path(NativeTarget).parent_path().string();
-  int handle = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle >= 0) {
-    ::fsync(handle);
-    ::close(handle);
-  }
-}
-
-bool TReplacementFile::Commit(std::string& error) {
-  if (!Flush(error) || !Rename(error)) return false;
-  SyncFolder();
-  return true;
-}
-
-bool TReplacementFile::CommitAll(const std::vector<TReplacementFile*>& files, std::string& error, std::size_t& failed) {
-  for (failed = 0; failed < files.size(); ++failed)
-    if (!files[failed]->Flush(error)) return false;
-  for (failed = 0; failed < files.size(); ++failed)
-    if (!files[failed]->Rename(error)) return false;
-  for (const TReplacementFile* file : files) file->SyncFolder();
-  return true;
-}
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -320,13 +202,29 @@ bool CreateDirectories(const std::string& path) {
   return CreateDirectories(path, error);
 }
 
-bool CreateDirectories(const std::string& path, std::string& error) {
+bool CreateDirectories(const std::string& path, std::string& error, std::vector<std::string>* made) {
   std::error_code ec, probe;
-  std::string native = NativePath(path);
+  const fs::path native = NativePath(path);
+  std::vector<std::string> missing;
+  if (made) {
+    struct stat st {};
+    for (fs::path p = native.lexically_normal(); !p.empty() && p != p.root_path() && ::lstat(p.c_str(), &st) != 0;
+         p = p.parent_path()) {
+      if (p.filename().empty()) continue;
+      missing.insert(missing.begin(), p.string());
+    }
+  }
   fs::create_directories(native, ec);
+  if (made)
+    for (const std::string& p : missing)
+      if (fs::is_directory(p, probe)) made->push_back(p);
   if (fs::is_directory(native, probe)) return true;
   error = ec ? Utf8ToCp1252(ec.message()) : ErrorText(ENOTDIR);
   return false;
+}
+
+void RemoveMadeDirectories(const std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
 }
 
 std::string DisplayPath(const std::string& path) { return Utf8ToCp1252(NativePath(path)); }
@@ -363,9 +261,10 @@ bool WildcardMatch(const std::string& mask, const std::string& name) {
 
 std::vector<TFindData> FindFiles(const std::string& mask) {
   std::vector<TFindData> found;
-  std::string m = mask;
-  std::replace(m.begin(), m.end(), '\\', '/');
-  std::size_t slash = m.find_last_of('/');
+  // A folder taken as written may hold a backslash: only the last
+  // separator parts it from the pattern, which never holds one.
+  const std::string& m = mask;
+  std::size_t slash = m.find_last_of("/\\");
   std::string dir = slash == std::string::npos ? std::string(".") : m.substr(0, slash + 1);
   std::string pattern = slash == std::string::npos ? m : m.substr(slash + 1);
   if (pattern.empty()) return found;

@@ -24,9 +24,18 @@ struct TFindData {
 };
 
 // The native form of a path: Windows-1252 becomes UTF-8, backslashes become
-// slashes, and an existing component that differs only in case replaces the
-// one asked for. Components that do not exist are kept.
+// slashes, and a component that is not there as asked is replaced by one
+// that differs only in case, the first of them in byte order, so that the
+// same path always names the same file whatever order the folder lists its
+// names in. A component that is there as asked is kept, be it a link that
+// leads nowhere; components that are not there at all are kept too. Paths
+// taken as written (below) keep their letters and backslashes.
 std::string NativePath(const std::string& path);
+// A path given on a command line names exactly that file: it, and every path
+// that continues it after a separator, keeps its own part as written (no
+// other case, no backslash read as a separator); what follows is a path of
+// the system as above. Taken once, before the paths are used.
+void TakeAsWritten(const std::string& path);
 // A path as a message shows it to the user: its native form, in Windows-1252.
 std::string DisplayPath(const std::string& path);
 // The native form of a path made absolute against the current directory, in
@@ -36,7 +45,9 @@ std::string AbsolutePath(const std::string& path);
 std::string SystemErrorText(int code);
 
 // An open file, read and written at explicit positions, so that several
-// streams over one file share it without seeking.
+// streams over one file share it without seeking. A stream that a
+// replacement file writes straight into (a pipe, a terminal) takes its bytes
+// in order only.
 class TFile {
  public:
   enum class TMode { Read, ReadWrite, Create };
@@ -63,62 +74,16 @@ class TFile {
 
  private:
   friend class TReplacementFile;
-  explicit TFile(int handle) : Handle(handle) {}
+  explicit TFile(int handle, bool stream = false) : Handle(handle), Stream(stream) {}
   int Handle;
+  bool Stream;
+  std::int64_t StreamEnd = 0;  // bytes written into a stream so far
   int WriteErrorCode = 0;
 };
 
 // Tests: file writes fail once that many more bytes were written, as on a
 // full disk (and with its reason); a negative count switches the fault off.
 void SetWriteFaultAfter(std::int64_t bytes);
-
-// A file written under a temporary name beside its own and put in its place
-// only once it is complete, so that a failure, a crash or a kill while it is
-// written leaves the old file as it was. The temporary file is this
-// writer's alone: made new under a name nobody else holds, never one that
-// was there (a link included), so that two writers of one file each write
-// their own. The new file keeps the old one's mode (and its owner, where
-// the process may set it); where the path is a symbolic link, the file it
-// names is replaced and the link stays.
-class TReplacementFile {
- public:
-  // Null when the temporary file cannot be made; error then says why.
-  static std::unique_ptr<TReplacementFile> Create(const std::string& path, std::string& error);
-  // Removes the temporary file unless it was committed.
-  ~TReplacementFile();
-  TReplacementFile(const TReplacementFile&) = delete;
-  TReplacementFile& operator=(const TReplacementFile&) = delete;
-
-  // Null once flushed.
-  const std::shared_ptr<TFile>& File() const { return Temporary; }
-  // Puts what was written on the disk and closes the temporary file; false
-  // (with error) when that failed. Commit does it where it was not done.
-  bool Flush(std::string& error);
-  // Flushes the temporary file and renames it over the file; false (with
-  // error) when either fails, and the old file stays.
-  bool Commit(std::string& error);
-  // Commits several files together: all are flushed first, so that a
-  // failure up to there leaves every old file, and only then renamed, one
-  // right after the other. A rename that fails then (rare: each stays in
-  // its own folder) leaves the files before it new; failed is then its
-  // index. Renames are not atomic across files.
-  static bool CommitAll(const std::vector<TReplacementFile*>& files, std::string& error, std::size_t& failed);
-
- private:
-  TReplacementFile(std::string nativePath, std::string temporaryPath, std::shared_ptr<TFile> file)
-      : NativeTarget(std::move(nativePath)), NativeTemporary(std::move(temporaryPath)), Temporary(std::move(file)) {}
-  bool Rename(std::string& error);
-  void SyncFolder() const;
-  std::string NativeTarget;  // the file itself, past any links
-  std::string NativeTemporary;
-  std::shared_ptr<TFile> Temporary;
-  bool Flushed = false;
-  bool Committed = false;
-};
-
-// Whether a file name (without folder) is that of a replacement file's
-// temporary: a leftover one is no file of the folder's (an archive's).
-bool IsTemporaryFileName(const std::string& name);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
@@ -129,8 +94,13 @@ bool DeleteFile(const std::string& path);
 bool DeleteFile(const std::string& path, std::string& error);
 // Creates the directory and its missing parents; true when it exists afterwards.
 bool CreateDirectories(const std::string& path);
-// As above; when it does not exist afterwards, error says why.
-bool CreateDirectories(const std::string& path, std::string& error);
+// As above; when it does not exist afterwards, error says why. made, where
+// given, gets the folders this call made, outermost first, for
+// RemoveMadeDirectories.
+bool CreateDirectories(const std::string& path, std::string& error, std::vector<std::string>* made = nullptr);
+// Removes folders that CreateDirectories made, innermost first, each only
+// while it is empty.
+void RemoveMadeDirectories(const std::vector<std::string>& made);
 
 // Windows-style wildcard match ('*', '?'), without regard to case; "*.*"
 // also matches names without a dot.

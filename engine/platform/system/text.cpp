@@ -1,9 +1,11 @@
 #include "engine/platform/system/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Plat {
@@ -195,6 +197,21 @@ std::string FitText(std::string_view text, std::size_t columns, std::size_t line
   fitted.append(Gap);
   for (std::size_t i = all.size() - tail; i < all.size(); ++i) fitted.append("\n").append(all[i]);
   return fitted;
+}
+
+bool CloseStandardOutput(std::string& error) {
+  int code = std::fflush(stdout) == 0 ? 0 : errno;
+  if (!code && std::ferror(stdout)) {
+    // An earlier write failed: where bytes are still held back, trying
+    // again tells why.
+    std::clearerr(stdout);
+    if (std::fflush(stdout) != 0) code = errno;
+    if (!code) code = -1;
+  }
+  if (std::fclose(stdout) != 0 && !code) code = errno;
+  if (!code) return true;
+  error = code > 0 ? Utf8ToCp1252(std::strerror(code)) : std::string();
+  return false;
 }
 
 void WriteErrorLine(std::string_view text) {

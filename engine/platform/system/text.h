@@ -27,6 +27,10 @@ std::string FitText(std::string_view text, std::size_t columns, std::size_t line
 
 // One line of Windows-1252 text on standard error, as UTF-8.
 void WriteErrorLine(std::string_view text);
+// At the end of a program that wrote to standard output: puts out what is
+// still held back and closes it; false (with the system's reason, where it
+// is known) when any of it could not be written, on a full disk say.
+bool CloseStandardOutput(std::string& error);
 
 constexpr unsigned char AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 bool EqualNoCase(std::string_view a, std::string_view b);

@@ -6,6 +6,7 @@
 
 #include "engine/base/errors.h"
 #include "engine/platform/system/files.h"
+#include "engine/platform/system/replacement_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/write_fault.h"
 #include "tools/databuilder/archive_builder.h"
@@ -101,6 +102,80 @@ TEST(SafeFileSet, PutsAllFilesInPlaceOrNone) {
   EXPECT_EQ(dir.Read("b.dat"), big);
   EXPECT_EQ(dir.Read("c.dat"), "new c");
   EXPECT_EQ(Plat::FindFiles(dir.Path() + "*.*").size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// A file of a set that cannot be put in place, whichever it is, gives the
+// files put in place before it their old ones back, and removes those that
+// were not there before; where even that fails, the error names the files
+// that are new. A set that failed fails again.
+TEST(SafeFileSet, PutsTheOldFilesBackWhenOneCannotBePutInPlace) {
+  TestSupport::TTempDir dir;
+  const std::string names[] = {"a.dat", "new.dat", "b.dat"};
+  const auto write = [&] {
+    Data::TSafeFileSet files;
+    for (const std::string& name : names) files.Write(dir.File(name), "new " + name, false);
+    files.Commit();
+  };
+  const auto message = [&](const std::string& failed) {
+    return "Cannot write file \"" + dir.File(failed) + "\". Operation not permitted";
+  };
+  for (std::size_t failing = 0; failing < 3; ++failing) {
+    dir.Write("a.dat", "old a");
+    dir.Write("b.dat", "old b");
+    Plat::SetRenameFaultAfter(static_cast<std::int64_t>(failing), 1);
+    try {
+      write();
+      ADD_FAILURE() << "written with " << names[failing] << " failing";
+    } catch (const Base::EStreamError& e) {
+      EXPECT_EQ(std::string(e.what()), message(names[failing]));
+    }
+    Plat::SetRenameFaultAfter(-1);
+    EXPECT_EQ(dir.Read("a.dat"), "old a") << names[failing];
+    EXPECT_EQ(dir.Read("b.dat"), "old b") << names[failing];
+    EXPECT_FALSE(Plat::FileExists(dir.File("new.dat"))) << names[failing];
+    EXPECT_EQ(Plat::FindFiles(dir.Path() + "*.*").size(), 2u) << "no temporary file is left";
+  }
+
+  // b fails, and a cannot be put back; new.dat goes.
+  Data::TSafeFileSet files;
+  for (const std::string& name : names) files.Write(dir.File(name), "new " + name, false);
+  Plat::SetRenameFaultAfter(2, 10);
+  const std::string told = message("b.dat") + ". These files are new, since their old ones could not be put back: \"" +
+                           dir.File("a.dat") + "\"";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      files.Commit();
+      ADD_FAILURE() << "committed";
+    } catch (const Base::EStreamError& e) {
+      EXPECT_EQ(std::string(e.what()), told);
+    }
+  }
+  Plat::SetRenameFaultAfter(-1);
+  EXPECT_EQ(dir.Read("a.dat"), "new a.dat");
+  EXPECT_EQ(dir.Read("b.dat"), "old b");
+  EXPECT_FALSE(Plat::FileExists(dir.File("new.dat")));
+}
+
+// The folders a set made for its files go again when it is not committed,
+// those that were there stay.
+TEST(SafeFileSet, RemovesTheFoldersItMadeUnlessCommitted) {
+  TestSupport::TTempDir dir;
+  dir.Write("kept/old", "old");
+  for (const bool commit : {false, true}) {
+    {
+      Data::TSafeFileSet files;
+      files.CreateFolders(dir.File("kept/made/deeper"));
+      files.Write(dir.File("kept/made/deeper/x.dat"), "x", false);
+      if (commit) files.Commit();
+    }
+    EXPECT_EQ(Plat::DirectoryExists(dir.File("kept/made")), commit);
+    EXPECT_EQ(dir.Read("kept/old"), "old");
+  }
+  EXPECT_EQ(dir.Read("kept/made/deeper/x.dat"), "x");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // orders on the battle screen. What the host sends is kept, and a second
 // machine of the same game (a fresh game of the same seed that joined) is
 // fed it: it holds every player as remote and must end in the same state,
-// whether it shows the battle or resolves it unseen. Both machines live in
+// whether it shows the battle or resolves it unseen, also while its player
+// has the menu open over the game, and a player who leaves through that
+// menu in the midst of the battle leaves in order. Both machines live in
 // this process one after the other, each with a stand-in for the other on
 // the loopback hub or on TCP/IP at 127.0.0.1.
 #include <gtest/gtest.h>
@@ -18,11 +20,16 @@
 #include <utility>
 #include <vector>
 
+#include "controls/text_buttons.h"
 #include "engine/dpframe/dpframe.h"
+#include "engine/dxapp/dxapp.h"
 #include "engine/platform/net/net_settings.h"
+#include "engine/platform/window/headless_platform.h"
 #include "frontend/game_params.h"
 #include "frontend/loading_screen.h"
+#include "frontend/main_menu.h"
 #include "game/battle/fight_dialog.h"
+#include "game/control/shell.h"
 #include "tests/engine/dpframe/session_pair.h"
 #include "tests/game/game_fixture.h"
 #include "world/data2/global_data.h"
@@ -185,13 +192,16 @@ class NetworkBattle : public TGameFixture, public ::testing::WithParamInterface<
   }
 
   // The other machine holds every player as remote and is sent what the host
-  // sent; it steps until it has executed as many records as the host.
+  // sent; it steps until it has executed as many records as the host. Its
+  // player may first open the menu over the game with Escape.
   TMachine PlayOther(const std::function<void(TScenario&)>& prepare, u8 gameType, size_t records,
-                     const std::vector<std::vector<u8>>& sent) {
+                     const std::vector<std::vector<u8>>& sent, bool behindMenu = false) {
     TMachine m;
     Start(false, gameType, prepare, m);
-    // A battle shown here plays its rounds step by step: each step counts.
-    Headless->ModalStepLimit = Main::THeadlessGame::MaxSettleSteps;
+    if (behindMenu) {
+      Main::HandleAppMessage(Plat::WM_KEYDOWN, Plat::VK_ESCAPE, 0);
+      EXPECT_TRUE(MainMenu->IsVisible());
+    }
     for (const std::vector<u8>& bytes : sent)
       Other->Send(OtherID, MineID, Plat::DPSEND_GUARANTEED, bytes.data(), static_cast<u32>(bytes.size()));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -242,16 +252,85 @@ TEST_P(NetworkBattle, BothMachinesFightTheSameBattle) {
     ASSERT_TRUE(host.BattleShown);
     ASSERT_TRUE(std::count_if(host.Executed.begin(), host.Executed.end(),
                               [](const std::vector<u32>& r) { return r[0] == atBattleOrders; }) >= 2);
-    for (u8 gameType : {Main::NetworkSpectator, Main::NetworkPlayer}) {
-      SCOPED_TRACE(gameType == Main::NetworkSpectator ? "watching the attacker" : "seeing nothing");
-      const TMachine other = PlayOther(prepare, gameType, host.Executed.size(), sent);
+    const struct {
+      const char* Name;
+      u8 GameType;
+      bool BehindMenu;
+    } others[] = {{"watching the attacker", Main::NetworkSpectator, false},
+                  {"seeing nothing", Main::NetworkPlayer, false},
+                  {"watching with the menu open", Main::NetworkSpectator, true}};
+    for (const auto& o : others) {
+      SCOPED_TRACE(o.Name);
+      const TMachine other = PlayOther(prepare, o.GameType, host.Executed.size(), sent, o.BehindMenu);
       EXPECT_FALSE(other.SessionLost) << other.Reason << " after " << other.Executed.size() << " records";
-      EXPECT_EQ(other.BattleShown, gameType == Main::NetworkSpectator);
+      EXPECT_EQ(other.BattleShown, o.GameType == Main::NetworkSpectator && !o.BehindMenu);
+      EXPECT_EQ(MainMenu->IsVisible(), o.BehindMenu) << "nothing of the game came up over the menu";
       EXPECT_TRUE(other.Executed == host.Executed) << "the executed records differ";
       EXPECT_EQ(other.Actions, host.Actions);
       EXPECT_EQ(other.Hash, host.Hash);
     }
   }
+}
+
+// "Verbindung trennen" is clicked while the battle is fought behind the menu,
+// its nested loop awaiting the host's orders: the game ends the battle, then
+// leaves for the menu without the network, and nobody is told why, since the
+// player chose it.
+TEST_P(NetworkBattle, LeavingThroughTheMenuInTheMidstOfABattleEndsItFirst) {
+  const auto prepare = [&](TScenario& s) {
+    KeepMissionGoing(s);
+    Pack = FirstGroupOf(s, 2);
+    TGroup* pack = s.FindGroup(Pack);
+    const TGroup* own = s.FindGroup(CasterGroupOf(s, 1));
+    pack->X = static_cast<i16>(own->X + 40);
+    pack->Y = own->Y;
+  };
+  std::vector<std::vector<u8>> sent;
+  const TMachine host = PlayHost(prepare, sent);
+  ASSERT_FALSE(host.SessionLost) << host.Reason;
+  // Up to the host's first orders: the other machine's battle waits for them.
+  std::vector<std::vector<u8>> beforeOrders;
+  for (const std::vector<u8>& bytes : sent) {
+    TActionMessage message;
+    std::string error;
+    ASSERT_TRUE(TActionMessage::Decode(bytes, message, error)) << error;
+    if (message.Record.Type() == atBattleOrders) break;
+    beforeOrders.push_back(bytes);
+  }
+  ASSERT_LT(beforeOrders.size(), sent.size());
+
+  TMachine m;
+  Start(false, Main::NetworkPlayer, prepare, m);
+  // The menu's transport, as the lobby leaves it to the game.
+  DPFramework = Mine.release();
+  Main::HandleAppMessage(Plat::WM_KEYDOWN, Plat::VK_ESCAPE, 0);
+  ASSERT_TRUE(MainMenu->IsVisible());
+  ASSERT_EQ(MainMenu->MainButtons[Main::mbMultiplayer]->Caption, "Verbindung trennen");
+  for (const std::vector<u8>& bytes : beforeOrders)
+    Other->Send(OtherID, MineID, Plat::DPSEND_GUARANTEED, bytes.data(), static_cast<u32>(bytes.size()));
+  // The click comes from within the battle's loop, as the frame loop would
+  // hand it on.
+  static DXApp::TCallback nested;
+  static bool clicked;
+  nested = DXApplication->OnWindowlessStep;
+  clicked = false;
+  DXApplication->OnWindowlessStep = [] {
+    if (!clicked && Game->Scenario && Game->Scenario->BattleRunning) {
+      clicked = true;
+      MainMenu->MultiplayerClick();
+    }
+    nested();
+  };
+  const auto& boxes = static_cast<Plat::THeadlessPlatform&>(Plat::Current()).MessageBoxes;
+  const std::size_t told = boxes.size();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Game->Scenario && std::chrono::steady_clock::now() < end) Headless->Step();
+  DXApplication->OnWindowlessStep = nested;
+  EXPECT_TRUE(clicked) << "the battle began behind the menu";
+  EXPECT_EQ(Game->Scenario, nullptr) << "the game was left";
+  EXPECT_TRUE(MainMenu->IsVisible());
+  EXPECT_EQ(MainMenu->MainButtons[Main::mbMultiplayer]->Caption, "Mehrspieler");
+  EXPECT_EQ(boxes.size(), told);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, NetworkBattle, ::testing::Values(TLink::Loopback, TLink::Tcp),

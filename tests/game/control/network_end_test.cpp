@@ -24,6 +24,7 @@
 #include "frontend/main_menu.h"
 #include "game/battle/fight_dialog.h"
 #include "game/city/city_window.h"
+#include "game/control/shell.h"
 #include "game/map/button_window.h"
 #include "game/map/map_window.h"
 #include "game/panels/group_panel.h"
@@ -31,6 +32,7 @@
 #include "tests/engine/dpframe/session_pair.h"
 #include "tests/engine/gfx/gfx_display.h"
 #include "tests/game/game_fixture.h"
+#include "world/locations/city.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
@@ -64,8 +66,9 @@ class NetworkEnd : public TGameFixture {
     TGameFixture::SetUp();
     SavedNet = Plat::NetSettings();
     Plat::NetSettings().Log = [](const std::string&) {};
-    // A window that waits for an end that never comes fails in seconds.
-    Headless->ModalStepLimit = 3000;
+    // A window that waits for an end that never comes fails within half a
+    // minute.
+    Headless->NetworkWaitLimit = std::chrono::seconds(30);
   }
   void TearDown() override {
     // The game first: it stops the replay threads that read the transport.
@@ -88,8 +91,9 @@ class NetworkEnd : public TGameFixture {
   }
 
   // The demo's network scenario started as the lobby starts it: the host
-  // plays party 1 and the neutral player, the guest party 2.
-  void Start(bool host) {
+  // plays party 1 and the neutral player, the guest party 2, or watches
+  // every party played on the host.
+  void Start(bool host, bool watch = false) {
     Peer.reset();
     Connect(host);
     if (HasFatalFailure()) return;
@@ -97,11 +101,11 @@ class NetworkEnd : public TGameFixture {
     // The lobby made this machine's player.
     MainMenu->LocalPlayerDPID = Me;
     Main::TGameParams params;
-    params.GameType = Main::NetworkPlayer;
+    params.GameType = watch ? Main::NetworkSpectator : Main::NetworkPlayer;
     params.NetworkID = Me;
     params.Players[0].Kind = host ? pkComputer : pkRemote;
     params.Players[1].Kind = host ? pkHuman : pkRemote;
-    params.Players[2].Kind = host ? pkRemote : pkHuman;
+    params.Players[2].Kind = host ? pkRemote : watch ? pkRemote : pkHuman;
     Game->StartGame(params);
     Game->Activate();
   }
@@ -204,6 +208,20 @@ class NetworkEnd : public TGameFixture {
       Headless->Step();
     }
     return true;
+  }
+
+  // A person's key and click, as the program's window hands them to the
+  // window system.
+  static void Press(Plat::WPARAM key) {
+    Main::HandleAppMessage(Plat::WM_KEYDOWN, key, 0);
+    Main::HandleAppMessage(Plat::WM_KEYUP, key, 0);
+  }
+  static void ClickOn(const DXWin::TDXControl& control) {
+    const Base::TRect r = control.GetScreenRect();
+    const Plat::LPARAM at = Plat::MakeLParam((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    Main::HandleAppMessage(Plat::WM_MOUSEMOVE, 0, at);
+    Main::HandleAppMessage(Plat::WM_LBUTTONDOWN, Plat::MK_LBUTTON, at);
+    Main::HandleAppMessage(Plat::WM_LBUTTONUP, 0, at);
   }
 
   std::vector<Plat::THeadlessPlatform::TMessageBoxCall>& MessageBoxes() {
@@ -447,6 +465,84 @@ TEST_P(NetworkEndOnLink, AHostThatLeavesIsToldToItsGuestAsTheHostsLeaving) {
     end();
     EXPECT_EQ(GuestIsTold(), TSessionEnd::HostLeft);
   }
+}
+
+// While others play, a player and a watcher alike open the menu by Escape or
+// the menu button, and the game goes on behind it: the host's records are
+// executed and nothing of the game comes up. Escape on the menu returns to
+// the game; "Verbindung trennen" leaves it, and the host is told.
+TEST_P(NetworkEndOnLink, WhileOthersPlayTheMenuOpensOverTheGameThatGoesOnAndLeaves) {
+  for (const bool watch : {false, true}) {
+    SCOPED_TRACE(watch ? "a watcher" : "a player");
+    Start(false, watch);
+    ASSERT_FALSE(HasFatalFailure());
+    Headless->Step();
+    ASSERT_EQ(S().CurrentPlayerIndex, 0) << "the host's neutral player's turn";
+    const Main::TButtonWindow& buttons = *Game->ButtonWindow;
+    EXPECT_TRUE(buttons.MainMenuButton->IsVisible() && buttons.MainMenuButton->IsEnabled());
+    EXPECT_FALSE(buttons.EndTurnButton->IsVisible());
+
+    Press(Plat::VK_ESCAPE);
+    ASSERT_TRUE(MainMenu->IsVisible()) << "Escape";
+    EXPECT_EQ(Game->Active, 0);
+    EXPECT_EQ(MainMenu->MainButtons[Main::mbMultiplayer]->Caption, "Verbindung trennen");
+    Headless->Step();
+    Press(Plat::VK_ESCAPE);
+    EXPECT_FALSE(MainMenu->IsVisible()) << "Escape on the menu returns";
+    EXPECT_EQ(Game->Active, 1);
+    Headless->Step();
+    ClickOn(*buttons.MainMenuButton);
+    ASSERT_TRUE(MainMenu->IsVisible()) << "the menu button";
+
+    u32 executed = 0;
+    Game->OnActionExecuted = [&executed](const TActionRecord&) { ++executed; };
+    SendHostTurns();
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (executed < 4 && Clock::now() < end) Headless->Step();
+    for (int i = 0; i < 20; ++i) Headless->Step();
+    Game->OnActionExecuted = nullptr;
+    EXPECT_EQ(executed, 4u) << "the host's turns were played behind the menu; this player's own waits";
+    EXPECT_EQ(S().CurrentPlayerIndex, 2);
+    EXPECT_TRUE(MainMenu->IsVisible());
+    for (const DXWin::TDXWindow* w : Game->MapScreenWindows()) EXPECT_FALSE(w->IsVisible());
+
+    Headless->Step();
+    const std::size_t told = MessageBoxes().size();
+    ClickOn(*MainMenu->MainButtons[Main::mbMultiplayer]);
+    ExpectNothingKept();
+    EXPECT_EQ(MainMenu->MainButtons[Main::mbMultiplayer]->Caption, "Mehrspieler");
+    EXPECT_EQ(MessageBoxes().size(), told) << "the player chose it";
+    EXPECT_EQ(GuestIsTold(), TSessionEnd::PlayerLeft);
+  }
+}
+
+// A watcher is shown another player's city visit: Escape opens the menu
+// and the visit goes on unseen behind it; nothing is posted for the visitor.
+TEST_F(NetworkEnd, AWatchersEscapeInACityVisitOpensTheMenuAndLeavesTheVisitAlone) {
+  Start(false, true);
+  ASSERT_FALSE(HasFatalFailure());
+  Headless->Step();
+  TCity* city = nullptr;
+  for (TMapObject* o : S().MapObjects)
+    if (o->Type == otCity) city = static_cast<TCity*>(o);
+  ASSERT_NE(city, nullptr);
+  Game->CityWindow->Open(city, nullptr);
+  ASSERT_TRUE(Game->CityWindow->IsVisible()) << "the watcher sees the visit";
+  Headless->Step();
+  const u32 posted = S().ActionCounter;
+  Press(Plat::VK_ESCAPE);
+  EXPECT_EQ(S().ActionCounter, posted) << "nothing posted for the visitor";
+  EXPECT_TRUE(MainMenu->IsVisible());
+  EXPECT_FALSE(Game->CityWindow->IsVisible());
+  EXPECT_EQ(S().CityScreenOpen, 1) << "the visit goes on";
+  EXPECT_EQ(Game->CityWindow->City, city);
+  Headless->Step();
+  Press(Plat::VK_ESCAPE);
+  EXPECT_EQ(Game->Active, 1);
+  EXPECT_FALSE(Game->CityWindow->IsVisible()) << "the map comes back, the visit unseen";
+  Game->CityWindow->CloseCity();
+  EXPECT_EQ(S().CityScreenOpen, 0);
+  EXPECT_TRUE(Game->MapWindow->IsVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, NetworkEndOnLink, ::testing::Values(TLink::Loopback, TLink::Tcp),

@@ -44,8 +44,9 @@ class PeerAnswers : public TGameFixture, public ::testing::WithParamInterface<TL
     SavedNet = Plat::NetSettings();
     Plat::NetSettings().Log = [](const std::string&) {};
     StartMission(1);
-    // A page that waits for an answer that never comes fails in seconds.
-    Headless->ModalStepLimit = 20000;
+    // A page that waits for an answer that never comes fails within half a
+    // minute.
+    Headless->NetworkWaitLimit = std::chrono::seconds(30);
     Connect();
     Game->GameType = Main::NetworkPlayer;
     Player(2).Kind = pkRemote;

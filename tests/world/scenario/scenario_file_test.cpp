@@ -8,7 +8,9 @@
 #include "engine/gfx/sprite.h"
 #include "engine/gfx/sprite_list.h"
 #include "tests/world/demo_world.h"
+#include "tools/databuilder/archive_builder.h"
 #include "tools/demodata/scenario/demo_scenario.h"
+#include "tools/demodata/scenario/generated_scenario_file.h"
 #include "world/data2/global_data.h"
 #include "world/locations/city.h"
 #include "world/map/background.h"
@@ -241,29 +243,55 @@ TEST_F(ScenarioFile, MapSizes) {
   }
 }
 
-// Benchmarks and other tests rely on what the generator was asked for.
+// Benchmarks and other tests rely on what the generator was asked for,
+// with the parties apart too, where fewer fields are each one's.
 TEST_F(ScenarioFile, GeneratedScenarioHoldsWhatItWasAskedFor) {
-  Builder::TScenarioParams p;
-  p.Players = 4;
-  auto s = TDemoWorld::Load(Builder::GenerateScenario(p).Bytes);
-  i32 groups = 0, doodles = 0, cities = 0, blocked = 0;
-  for (const TMapObject* o : s->MapObjects) {
-    groups += o->Type == otGroup;
-    doodles += o->Type == otDoodle;
-    cities += o->Type == otCity;
-    if (o->Type == otGroup) {
-      EXPECT_LT(s->CostAt(o->FieldX(), o->FieldY()), 255);
+  for (const bool apart : {false, true}) {
+    SCOPED_TRACE(apart ? "apart" : "anywhere");
+    Builder::TScenarioParams p;
+    p.Players = 4;
+    p.PartiesApart = apart;
+    auto s = TDemoWorld::Load(Builder::GenerateScenario(p).Bytes);
+    i32 groups = 0, doodles = 0, cities = 0, blocked = 0;
+    for (const TMapObject* o : s->MapObjects) {
+      groups += o->Type == otGroup;
+      doodles += o->Type == otDoodle;
+      cities += o->Type == otCity;
+      if (o->Type == otGroup) {
+        EXPECT_LT(s->CostAt(o->FieldX(), o->FieldY()), 255);
+      }
     }
+    for (u8 c : s->Costs) blocked += c == 255;
+    EXPECT_EQ(s->Width, 128);
+    EXPECT_EQ(s->PlayerCount(), 4);
+    EXPECT_EQ(groups, p.Groups);
+    EXPECT_EQ(doodles, p.Doodles);
+    EXPECT_EQ(cities, p.Cities);
+    EXPECT_GT(blocked, 0);
+    EXPECT_GT(*std::max_element(s->Heights.begin(), s->Heights.end()), 100);
+    EXPECT_TRUE(Builder::GenerateScenario(p).Bytes == Builder::GenerateScenario(p).Bytes) << "the seed decides";
   }
-  for (u8 c : s->Costs) blocked += c == 255;
-  EXPECT_EQ(s->Width, 128);
-  EXPECT_EQ(s->PlayerCount(), 4);
-  EXPECT_EQ(groups, p.Groups);
-  EXPECT_EQ(doodles, p.Doodles);
-  EXPECT_EQ(cities, p.Cities);
-  EXPECT_GT(blocked, 0);
-  EXPECT_GT(*std::max_element(s->Heights.begin(), s->Heights.end()), 100);
-  EXPECT_TRUE(Builder::GenerateScenario(p).Bytes == Builder::GenerateScenario(p).Bytes) << "the seed decides";
+}
+
+// A generated scenario's network ID takes in the generator's version, so
+// that machines with different generators never start different maps as
+// one game: whoever changes what the tool writes for a command raises the
+// version, and pins here what the new one writes.
+TEST_F(ScenarioFile, TheGeneratorsVersionChangesWithWhatTheToolWrites) {
+  constexpr u32 PinnedVersion = 2;
+  constexpr u64 Pinned = 0x30d1e4f2605bdb3bull;
+  Builder::TScenarioParams p;
+  p.Width = p.Height = 16;
+  p.Groups = 6;
+  p.Doodles = 10;
+  p.Cities = 2;
+  p.Seed = 5;
+  const Builder::TWrittenScenario written = Builder::WriteGeneratedScenario(World->Data.Folder().Path(), "pin.scn", p);
+  u64 hash = 14695981039346656037ull;
+  for (const std::string& path : {written.ScenarioPath, written.GroundPath})
+    for (char c : Builder::ReadEnciphered(path)) hash = (hash ^ static_cast<u8>(c)) * 1099511628211ull;
+  EXPECT_EQ(Builder::GeneratorVersion, PinnedVersion) << "pin what the new version writes";
+  EXPECT_EQ(hash, Pinned) << "the tool writes something else for the same command: raise Builder::GeneratorVersion";
 }
 
 // What the game would refuse to load is refused when asked for, and so is a

@@ -1,9 +1,9 @@
 // The computer opponent's stream as the demo scenarios carry it, written by
 // the builder's own code: one AI unit for each unit of a player's groups and
-// cities (IDs from 10000, the next ID above them), tasks and armies the
-// scenario authors, and an empty script queue. It also reads such a stream
-// back unchanged, so the world's tests can load and save the demo files
-// without the computer opponent itself.
+// cities (IDs from the player's own range, the next ID above them), tasks
+// and armies the scenario authors, and an empty script queue. It also reads
+// such a stream back unchanged, so the world's tests can load and save the
+// demo files without the computer opponent itself.
 #pragma once
 
 #include <string>
@@ -13,6 +13,20 @@
 #include "world/scenario/opponent.h"
 
 namespace Builder {
+
+// The action points the computer keeps back on a walk that ends in an
+// attack or at a city: its own rule, AIHandler::ActionPointReserve, which
+// the builder's layer cannot see; a test holds the two equal.
+constexpr i16 ComputerPointReserve = 10;
+
+// Script commands find a task or an army in the first player whose opponent
+// holds its ID, so each player's opponent takes its IDs, for its AI units,
+// tasks and armies, from a range of its own: the player at index 0 from the
+// computer's own first ID, each next player's a million above. The computer
+// draws new IDs on every pass of its turns, for the tasks it runs; a million
+// lasts a long game on the largest map.
+constexpr u32 PlanIDRange = 1000000;
+constexpr u32 FirstPlanID(i32 player) { return 10000 + static_cast<u32>(player) * PlanIDRange; }
 
 class TDemoOpponent : public GameData::TOpponent {
  public:

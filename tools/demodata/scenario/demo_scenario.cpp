@@ -82,6 +82,10 @@ class TBuildWorld {
 
 TField Field(i32 x, i32 y) { return {static_cast<i16>(x), static_cast<i16>(y)}; }
 
+// What a step onto a field of open ground costs, the ground of every map
+// but where a generated one varies it.
+constexpr u8 OpenGround = 2;
+
 // The network map among the missions' grounds, and the first fields of its
 // two towns, where their pictures stand.
 constexpr i32 NetworkMap = 0;
@@ -102,13 +106,14 @@ class TScenarioMaker {
     s.Sprites->OpenIndex(new Data::TMemoryStream(ScenarioSprites()));
     Data::TMemoryStream doodles(DoodleFile());
     ReadDoodlePrototypes(doodles, s.DoodlePrototypes);
-    std::fill(s.BaseCosts.begin(), s.BaseCosts.end(), 2);
+    std::fill(s.BaseCosts.begin(), s.BaseCosts.end(), OpenGround);
   }
 
   TScenario& S() { return *Scenario; }
 
   // Player 0 is neutral, 1 the human, the others computers; 1 and 2 are
-  // enemies, the neutral player is hostile to the human only.
+  // enemies, the neutral player is hostile to the human only. Each player's
+  // opponent takes its IDs from the player's own range.
   void AddPlayers(i32 count) {
     const char* names[MaxPlayers] = {"Neutral", "Spieler", "Gegner", "Bergvolk", "Seefahrer"};
     for (i32 i = 0; i < count; ++i) {
@@ -119,6 +124,7 @@ class TScenarioMaker {
       p->Name = names[i];
       p->Gold = i == 0 ? 0 : 300;
       p->PortraitID = FirstFaceID + static_cast<u32>(i);
+      if (auto* plan = dynamic_cast<TDemoOpponent*>(p->AIHandler.get())) plan->NextID = FirstPlanID(i);
       S().Players.Add(p);
     }
     for (i32 i = 0; i < count; ++i)
@@ -663,19 +669,22 @@ TUnit* NetworkCaster(TScenarioMaker& m, u8 party) {
 // soldier, its defence raised by the town, took no wound from a warrior,
 // and its counter-attack could wound none, so that a siege lasted for
 // dozens of battles; and with 12 action points a group that walks keeping
-// 10 back for its attack, as the computer does near a foe or a town, took
-// a step a turn or none. In a network game the warriors and casters walk 8
-// points further, the warriors who are no heroes strike 4 harder, and each
-// town's soldiers, its defender and its recruit, stand with a defence of
-// 10 and strike back twice as hard: every battle at a town wounds on both
-// sides, and a siege is decided in a few.
+// its reserve back for its attack, as the computer does near a foe or a
+// town, took a step a turn or none. In a network game every unit walks
+// further by that reserve less one step over open ground, so that keeping
+// the reserve back it walks one step less than it would without keeping
+// any (a town's soldiers too: they set out once their party's army has
+// fallen); the warriors who are no heroes strike 4 harder, and each town's
+// soldiers, its defender and its recruit, stand with a defence of 10 and
+// strike back twice as hard: every battle at a town wounds on both sides,
+// and a siege is decided in a few.
 void Retune(TUnit* u, const std::function<void(TUnitProperties&)>& change) {
   change(u->Base);
   u->Base.Recalc();
   u->RecalcEffective(true);
 }
 
-constexpr i16 FurtherWalk = 8, HarderStrike = 4, TownSoldierDefence = 10;
+constexpr i16 FurtherWalk = ComputerPointReserve - OpenGround, HarderStrike = 4, TownSoldierDefence = 10;
 
 void RetuneNetworkUnits(TCity* const towns[3], TGroup* const warriors[3], TGroup* const casters[3]) {
   for (i32 party : {1, 2}) {
@@ -686,6 +695,7 @@ void RetuneNetworkUnits(TCity* const towns[3], TGroup* const warriors[3], TGroup
             if (!u->Hero) p.Attack.Base = static_cast<i16>(p.Attack.Base + HarderStrike);
           });
     const auto soldier = [](TUnitProperties& p) {
+      p.ActionPoints.Base = static_cast<i16>(p.ActionPoints.Base + FurtherWalk);
       p.CounterAttack.Base = static_cast<i16>(2 * p.CounterAttack.Base);
       p.Defence.Base = TownSoldierDefence;
     };
@@ -750,24 +760,39 @@ void GiveNetworkGoals(TScenarioMaker& m) {
 // leader, and its own town's defender stays at home. Without the march a
 // computer would never come for a town (it attacks no unit inside one).
 // The march is a walk to the gate because a city task walks keeping back
-// 10 points for the attack, a few steps a turn; from the gate it attacks.
+// the computer's reserve for the attack, a few steps a turn; from the gate
+// it attacks.
 // A march ends when any of its units stands at the gate, so it holds only
 // the warriors: the caster, who walks as far and is no match for a town's
 // soldier, would end it for them when she got there first. She stands in
 // an army of her own, which keeps her out of every march should her leader
-// fall. Once the town is taken, the party's next turn lets go of the units
-// holding it (a city task never ends), and they go after the other party's
-// units still alive, wherever they stand: a town taken while the other
-// party's army lives on ends no game. Those hunts cannot wait unstaffed
-// for the town: the computer wakes every attack on a hostile unit on each
-// pass, so they rank below the siege instead.
+// fall. The siege holds whoever took the town (a city task never ends):
+// once the town is the party's, the party's next turn puts the siege to
+// rest and lets go of its units, the caster among them, which go after the
+// other party's units still alive, wherever they stand (a town taken while
+// the other party's army lives on ends no game); should the town fall back
+// to the other party, the siege takes up again whoever is free. Those hunts
+// cannot wait unstaffed for the town: the computer wakes every attack on a
+// hostile unit on each pass, so they rank below the siege instead. At the
+// start of each of its turns in which the party has no unit in the field,
+// its own town's defenders are let go: they go for the other town when
+// they can take it, else after the other party's units in the field when
+// they can hurt them, else home again; once let go, they leave a town they
+// took as the warriors do. Without that a party whose army had fallen would
+// keep its last units at home for ever, and the game would never end while
+// the other party stayed at home too.
 void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const warriors[3], TGroup* const casters[3]) {
   TScenario& s = m.S();
-  // Script commands find a task by its ID in the first player that holds
-  // one: the second party's IDs lie above the first's.
-  for (u8 party : {1, 2})
-    if (auto* plan = dynamic_cast<TDemoOpponent*>(s.Players[party]->AIHandler.get())) plan->NextID = party * 10000;
   m.GiveUnitsToOpponents();
+  // Where a party's units stand in the field: the whole map.
+  TArea* field = m.AddArea({});
+  for (i32 y = 0; y < s.Height; ++y)
+    for (i32 x = 0; x < s.Width; ++x) field->AddField(x, y);
+  const auto ids = [](const std::vector<u32>& list) {
+    std::string out;
+    for (u32 id : list) out += (out.empty() ? "" : ",") + std::to_string(id);
+    return out;
+  };
   using TTarget = TDemoOpponent::TTarget;
   for (u8 party : {1, 2}) {
     auto* plan = dynamic_cast<TDemoOpponent*>(s.Players[party]->AIHandler.get());
@@ -785,7 +810,7 @@ void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const wa
     const TField gate = (*foe->EntranceArea)[0];
     plan->AddTask(3, TTarget{0, 3, gate.x, gate.y, 0}, 60, army);
     plan->AddTask(8, TTarget{leader->ID, 1, warriors[party]->FieldX(), warriors[party]->FieldY(), 1}, 55, {caster->ID});
-    plan->AddArmy("", {caster->ID});
+    const u32 casterArmy = plan->AddArmy("", {caster->ID});
     // Staffed once the march has ended, by whoever can attack the town,
     // before any hunt: at 75 or more it gives up no attack.
     const u32 siege = plan->AddTask(6, TTarget{foe->ID, 4, foe->AnchorFieldX, foe->AnchorFieldY}, 110, {});
@@ -797,10 +822,19 @@ void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const wa
     for (const TGroup* g : {warriors[foeParty], casters[foeParty]})
       for (const TUnit* u : g->Units)
         if (u) plan->AddTask(1, TTarget{u->ID, 1, g->FieldX(), g->FieldY()}, 100, {});
-    TConversation* taken = m.AddConversation("Die Stadt ist genommen", coTurnStart, 0, static_cast<u16>(1 << party), {""});
-    taken->Texts[0] = "<GETCONTROLLER(" + std::to_string(foe->ID) + ")><IFEQUAL(LOCAL0," + std::to_string(party) +
-                      ")><DELETETASK(" + std::to_string(siege) + ")><SETACTIVE(" + std::to_string(taken->ID) +
-                      ",0)><ENDIF>";
+    // LOCAL1: the siege is at rest; LOCAL2: the defenders have been let go,
+    // so the siege may hold them. Units a party no longer has are passed
+    // over.
+    TConversation* plans = m.AddConversation("Der Feldzug", coTurnStart, 0, static_cast<u16>(1 << party), {""});
+    const std::string siegeID = std::to_string(siege);
+    plans->Texts[0] =
+        "<GETCONTROLLER(" + std::to_string(foe->ID) + ")><IFEQUAL(LOCAL0," + std::to_string(party) + ")>"
+        "<IFFALSE(LOCAL1)><DEACTIVATETASK(" + siegeID + ")><UNASSIGNUNITS(" + ids(army) + ")>"
+        "<UNASSIGNARMY(" + std::to_string(casterArmy) + ")>"
+        "<IFTRUE(LOCAL2)><UNASSIGNUNITS(" + ids(garrison) + ")><ENDIF><SET(LOCAL1,1)><ENDIF>"
+        "<ELSE><IFTRUE(LOCAL1)><ACTIVATETASK(" + siegeID + ")><SET(LOCAL1,0)><ENDIF><ENDIF>"
+        "<GETUNITSINAREA(" + std::to_string(field->ID) + "," + std::to_string(party) + ")>"
+        "<IFEQUAL(LOCAL0,0)><UNASSIGNUNITS(" + ids(garrison) + ")><SET(LOCAL2,1)><ENDIF>";
   }
 }
 
@@ -900,6 +934,53 @@ TGroundFunction GeneratedGround(const TScenario& s) {
     return GrassColour(std::min(h, 1.0), stony ? 0.8 : 1.0);
   };
 }
+
+// The kinds of a generated scenario's groups and cities by their owner's
+// folk, so that colours on the map, the panels and the battle screen tell
+// the sides apart: the second player is the wolves' folk in red, as in the
+// network scenario, everyone else the player's folk in blue.
+struct TFolk {
+  u32 Leaders[3];
+  u32 Followers[2];
+  u32 Soldier;
+};
+
+const TFolk& FolkOf(u8 owner) {
+  static const TFolk players{{Knight, Sorceress, Spearman}, {Spearman, Spearman}, Spearman};
+  static const TFolk wolves{{WolfWarrior, Witch, Wolf}, {Wolf, WolfWarrior}, WolfWarrior};
+  return owner == 2 ? wolves : players;
+}
+
+// Where each player's groups and cities stand on a generated map: with the
+// parties apart, in bands across the diagonal from the top left corner
+// (the first party's) to the bottom right corner (the last one's), with
+// neutral land between any two; otherwise anywhere.
+class TPartLand {
+ public:
+  TPartLand(i32 width, i32 height, i32 parties, bool apart)
+      : Width(width), Height(height), Parties(parties), Apart(apart && parties > 1) {}
+
+  // Whether the point at (x / 2, y / 2) fields lies on the owner's land.
+  bool Holds(u8 owner, i32 x, i32 y) const {
+    if (!Apart) return true;
+    // 0 at the top left corner, 1 at the bottom right.
+    const double along = (static_cast<double>(x) / (2 * Width) + static_cast<double>(y) / (2 * Height)) / 2;
+    const double middle = static_cast<double>(owner - 1) / (Parties - 1);
+    return std::abs(along - middle) <= HalfBand();
+  }
+
+  // How many draws of a field anywhere make one on the smallest land: the
+  // corner triangles hold a share of 2 x HalfBand² of the map.
+  i32 TriesPerPlace() const { return Apart ? static_cast<i32>(std::ceil(1 / (2 * HalfBand() * HalfBand()))) : 1; }
+
+ private:
+  // Of the diagonal's length: two parties hold 35 % of it each, with 30 %
+  // of neutral land between them.
+  double HalfBand() const { return 0.35 / (Parties - 1); }
+
+  i32 Width, Height, Parties;
+  bool Apart;
+};
 
 }  // namespace
 
@@ -1023,7 +1104,7 @@ TGeneratedScenario GenerateScenario(const TScenarioParams& params) {
   if (params.BackgroundFile.size() > static_cast<std::size_t>(ResourceNameLength))
     throw std::invalid_argument(Base::Format("a ground picture's name has at most %d characters, not \"%s\"",
                                              ResourceNameLength, params.BackgroundFile.c_str()));
-  TScenarioMaker m(params.Width, params.Height, "Weites Land", params.BackgroundFile, params.Seed);
+  TScenarioMaker m(params.Width, params.Height, params.Title, params.BackgroundFile, params.Seed);
   TScenario& s = m.S();
   std::mt19937 rng(params.Seed);
   auto random = [&rng](i32 n) { return static_cast<i32>(rng() % static_cast<u32>(n)); };
@@ -1046,15 +1127,23 @@ TGeneratedScenario GenerateScenario(const TScenarioParams& params) {
   std::vector<bool> taken(s.BaseCosts.size(), false);
   auto free = [&](i32 x, i32 y) { return s.IsFieldOnMap(x, y) && !taken[s.FieldIndex(x, y)] && s.Costs[s.FieldIndex(x, y)] < 255; };
   auto take = [&](i32 x, i32 y) { taken[s.FieldIndex(x, y)] = true; };
-  for (i32 c = 0, tries = 0; c < params.Cities && tries < 100 * (params.Cities + 1); ++tries) {
+  const i32 parties = params.Players - 1;
+  const auto ownerOf = [parties](i32 n) { return static_cast<u8>(1 + n % parties); };
+  const TPartLand land(s.Width, s.Height, parties, params.PartiesApart);
+  // Fewer draws land on an owner's own part: as many more tries.
+  const i32 perPlace = land.TriesPerPlace();
+  for (i32 c = 0, n = 0; c < params.Cities && n < perPlace * 100 * (params.Cities + 1); ++n) {
     i32 x = random(std::max(1, s.Width - 2)), y = random(std::max(1, s.Height - 3));
+    const u8 owner = ownerOf(c);
+    // The city's middle decides whose land it stands on.
+    if (!land.Holds(owner, 2 * x + 2, 2 * y + 3)) continue;
     bool room = true;
     for (i32 dy = 0; dy < 3; ++dy)
       for (i32 dx = 0; dx < 2; ++dx) room = room && free(x + dx, y + dy);
     if (!room) continue;
     for (i32 dy = 0; dy < 3; ++dy)
       for (i32 dx = 0; dx < 2; ++dx) take(x + dx, y + dy);
-    m.AddCity("Stadt " + std::to_string(c + 1), static_cast<u8>(1 + c % (params.Players - 1)), x, y);
+    m.AddCity("Stadt " + std::to_string(c + 1), owner, x, y, FolkOf(owner).Soldier);
     counts.Cities = ++c;
   }
   const u32 kinds[] = {TreeDoodle, RockDoodle, SpringDoodle, FlowersDoodle};
@@ -1068,15 +1157,16 @@ TGeneratedScenario GenerateScenario(const TScenarioParams& params) {
     counts.Doodles = ++d;
   }
   s.RebuildFieldMaps();
-  const u32 units[] = {Knight, Sorceress, Wolf, Skeleton, Spearman};
-  for (i32 g = 0, tries = 0; g < params.Groups && tries < 10 * (params.Groups + 1); ++tries) {
+  for (i32 g = 0, n = 0; g < params.Groups && n < perPlace * 10 * (params.Groups + 1); ++n) {
     i32 x = random(s.Width), y = random(s.Height);
-    if (!free(x, y)) continue;
+    const u8 owner = ownerOf(g);
+    if (!free(x, y) || !land.Holds(owner, 2 * x + 1, 2 * y + 1)) continue;
     take(x, y);
-    u8 owner = static_cast<u8>(1 + g % (params.Players - 1));
-    TGroup* group = m.AddGroup(owner, x, y, {units[random(5)]});
+    const TFolk& folk = FolkOf(owner);
+    TGroup* group = m.AddGroup(owner, x, y, {folk.Leaders[random(3)]});
+    // A group holds one hero at most: no hero stands beside the leader.
     for (i32 extra = random(3); extra > 0; --extra)
-      group->AddUnit(m.NewUnit(units[2 + random(3)], owner), true, false, true);
+      group->AddUnit(m.NewUnit(folk.Followers[random(2)], owner), true, false, true);
     counts.Groups = ++g;
   }
   for (i32 p = 1; p < params.Players; ++p) {

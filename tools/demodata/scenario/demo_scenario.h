@@ -60,17 +60,35 @@ std::vector<std::string> DemoObjectiveTexts();
 // terrain.
 std::string DemoBackground(i32 mission);
 
+// Raised whenever the generator makes something else of the same
+// parameters: a generated scenario's network ID takes it in, so that
+// machines with different generators never start different maps as one game.
+constexpr u32 GeneratorVersion = 2;
+
 struct TScenarioParams {
+  // What the multiplayer pages list it as, and its header's description.
+  std::string Title = "Weites Land";
   i32 Width = 128;
   i32 Height = 128;
   i32 Players = 3;
-  // Groups of one to three units, owned in turn by the players from 1 on.
+  // Groups of one to three units, owned in turn by the players from 1 on:
+  // the second player's of the wolves' folk (a wolf warrior, a wolf or a
+  // witch leading, wolves and wolf warriors beside), every other player's
+  // of the player's folk (a knight, a sorceress or a spearman leading,
+  // spearmen beside). The cities are dealt out likewise, each guarded by
+  // and recruiting soldiers of its owner's folk.
   i32 Groups = 300;
   i32 Doodles = 3000;
   i32 Cities = 8;
   // Hills and valleys with move costs from 1 to 8 and blocked fields.
   bool VariedTerrain = true;
   u32 Seed = 1;
+  // Each player's groups and cities in a part of the map of its own, as a
+  // map for several players is made: the parts are bands across the
+  // diagonal from the top left to the bottom right corner (the first
+  // player's in the top left), with neutral land between. Otherwise every
+  // group and city stands anywhere.
+  bool PartiesApart = false;
   // Every computer group holds a task to go to the middle of the map (which
   // varied terrain may cut off).
   bool Marches = false;

@@ -1,12 +1,15 @@
 #include "tools/demodata/scenario/scenario_names.h"
 
+#include <climits>
 #include <memory>
 #include <stdexcept>
 
 #include "engine/base/base.h"
 #include "engine/data/archive.h"
+#include "engine/data/crypto_stream.h"
 #include "engine/data/data_object.h"
 #include "engine/platform/system/files.h"
+#include "engine/platform/system/replacement_file.h"
 #include "tools/demodata/scenario/demo_scenario.h"
 #include "world/scenario/scenario_header.h"
 
@@ -49,20 +52,48 @@ bool IsOwnLooseFile(const Data::TArchive& archive, const Data::TArchive::TFileEn
          archive.LooseFiles[static_cast<std::size_t>(e.LooseFile)] == name;
 }
 
-// Generated before under this name: its header names this ground picture
-// and a generated network ID.
-bool WasGenerated(const Data::TArchive& archive, const std::string& name, const std::string& ground) {
+// A scenario generated with this ground picture: its header names the
+// picture and a generated network ID.
+bool NamesGround(Data::TStream& s, const std::string& ground) {
   try {
-    std::unique_ptr<Data::TStream> s(archive.OpenFile(name));
     Data::TDataObject id;
-    id.Load(*s);
+    id.Load(s);
     GameData::TScenarioHeader header{};
-    header.Read(*s);
+    header.Read(s);
     return (header.NotCampaign & GeneratedNetworkIDBit) != 0 &&
            GameData::TScenarioHeader::Name(header.BackgroundFile) == ground;
   } catch (const std::exception&) {
     return false;
   }
+}
+
+// Generated before under this name.
+bool WasGenerated(const Data::TArchive& archive, const std::string& name, const std::string& ground) {
+  try {
+    std::unique_ptr<Data::TStream> s(archive.OpenFile(name));
+    return NamesGround(*s, ground);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// A run for this name that was killed between putting the ground picture
+// in place and the scenario left the scenario under its temporary name:
+// the picture beside it is this name's.
+bool LeftByKilledRun(const std::string& dataDir, const std::string& name, const std::string& ground) {
+  for (const std::string& path : Plat::LeftTemporaryFiles(dataDir + "/scenario/" + name)) {
+    std::string error;
+    const std::shared_ptr<Plat::TFile> file = Plat::TFile::Open(path, Plat::TFile::TMode::Read, error);
+    const i64 length = file ? file->Length() : -1;
+    if (length < 0 || length > INT32_MAX) continue;
+    try {
+      Data::TCryptoStream s(file, length, std::make_shared<const Data::TCipherKey>(name), path, 0,
+                            static_cast<i32>(length));
+      if (NamesGround(s, ground)) return true;
+    } catch (const std::exception&) {
+    }
+  }
+  return false;
 }
 
 // Data::DataPath for a while: the archive finds its files through it.
@@ -93,9 +124,11 @@ void CheckGeneratedScenarioName(const std::string& name) {
 }
 
 void TGeneratedNames::ApplyTo(TScenarioParams& params) const {
+  params.Title = Title;
   params.BackgroundFile = Ground;
   params.NetworkID = NetworkID;
   params.Campaigns = true;
+  params.PartiesApart = true;
 }
 
 TGeneratedNames NameGeneratedScenario(const std::string& dataDir, const std::string& name,
@@ -103,8 +136,9 @@ TGeneratedNames NameGeneratedScenario(const std::string& dataDir, const std::str
   CheckGeneratedScenarioName(name);
   TGeneratedNames out;
   out.Ground = Base::Format("g%07x.bkg", NameHash(HashStart, name) & 0x0FFFFFFFu);
-  const std::string facts = Base::Format("/%d/%d/%d/%d/%d/%d/%u", params.Width, params.Height, params.Players,
-                                         params.Groups, params.Doodles, params.Cities, params.Seed);
+  out.Title = name.substr(0, name.size() - 4);
+  const std::string facts = Base::Format("/%d/%d/%d/%d/%d/%d/%u/%u", params.Width, params.Height, params.Players,
+                                         params.Groups, params.Doodles, params.Cities, params.Seed, GeneratorVersion);
   out.NetworkID = (NameHash(NameHash(HashStart, name), facts)) | GeneratedNetworkIDBit;
 
   const bool packed = Plat::FileExists(dataDir + "/scenario.dat");
@@ -119,7 +153,8 @@ TGeneratedNames NameGeneratedScenario(const std::string& dataDir, const std::str
                                " and is not a scenario generated under the name \"" + Shown(name) +
                                "\": choose another name");
   }
-  if (const auto* e = FindEntry(archive, out.Ground); e && !(again && IsOwnLooseFile(archive, *e, out.Ground)))
+  if (const auto* e = FindEntry(archive, out.Ground);
+      e && !((again || LeftByKilledRun(dataDir, name, out.Ground)) && IsOwnLooseFile(archive, *e, out.Ground)))
     throw std::runtime_error("the ground picture of \"" + Shown(name) + "\" would be \"" + out.Ground +
                              "\", which is already in the scenario archive of " + dataDir + ": choose another name");
   return out;

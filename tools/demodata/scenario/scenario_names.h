@@ -30,13 +30,16 @@ struct TGeneratedNames {
   // the 12 characters the scenario's header holds, the same for every
   // spelling of the name that the archive takes for the same.
   std::string Ground;
-  // Taken from the name and the parameters, so that the same command on
-  // every machine gives the same scenario under the same ID, and another
-  // scenario another one.
+  // Taken from the name, the parameters and the generator's version, so
+  // that the same command on every machine with the same generator gives
+  // the same scenario under the same ID, and another scenario another one.
   u32 NetworkID = 0;
+  // The name without its ".scn": what the multiplayer pages list.
+  std::string Title;
 
   // The data tool's scenario: under these names, offered for network games,
-  // and with a plan for every party's groups, as the computer may take any
+  // a map for two players (each party's groups and cities on its own part)
+  // with a plan for every party's groups, as the computer may take any
   // party (the plans of TScenarioParams::Campaigns).
   void ApplyTo(TScenarioParams& params) const;
 };

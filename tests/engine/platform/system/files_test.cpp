@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "engine/platform/system/text.h"
 
 #include "tests/support/temp_dir.h"
-#include "tests/support/write_fault.h"
 
 namespace {
 
@@ -36,6 +35,47 @@ TEST(NativePath, FindsComponentsWithoutRegardToCase) {
   EXPECT_EQ(Plat::NativePath(dir.Path() + "globals\\New.sav"), dir.Path() + "Globals/New.sav");
   EXPECT_TRUE(Plat::CreateDirectories(dir.Path() + "Bmp\\"));
   EXPECT_TRUE(Plat::DirectoryExists(dir.Path() + "bmp"));
+}
+
+// A path of the game names one entry whatever order its folder lists them
+// in: the entry of that very name, a link that leads nowhere too, else the
+// first in byte order of those that differ from it only in case. Fifteen
+// variants make an order that happens to agree unlikely.
+TEST(NativePath, PicksOneEntryByAFixedRule) {
+  TestSupport::TTempDir dir;
+  std::vector<std::string> variants;
+  for (int bits = 0; bits < 16; ++bits) {
+    std::string name = "x.dat";
+    for (int i = 0, letter = 0; i < 5; ++i)
+      if (name[static_cast<std::size_t>(i)] != '.' && (bits >> letter++ & 1))
+        name[static_cast<std::size_t>(i)] = static_cast<char>(name[static_cast<std::size_t>(i)] - 32);
+    if (name != "x.dat") variants.push_back(name);
+  }
+  for (const char* folder : {"with/", "without/"})
+    for (const std::string& v : variants) dir.Write(folder + v, v);
+  std::filesystem::create_symlink("nowhere", dir.File("with/x.dat"));
+  EXPECT_EQ(Plat::NativePath(dir.Path() + "with\\x.dat"), dir.Path() + "with/x.dat");
+  EXPECT_EQ(Plat::NativePath(dir.Path() + "without\\x.dat"), dir.Path() + "without/X.DAT");
+  EXPECT_EQ(Plat::NativePath(dir.Path() + "WITHOUT\\x.dAT"), dir.Path() + "without/x.dAT");
+}
+
+// A path given on a command line names that very file, and what the game
+// finds below it is found as the game finds it.
+TEST(NativePath, PathsTakenAsWrittenKeepTheirLettersAndBackslashes) {
+  TestSupport::TTempDir dir;
+  dir.Write("out/x.bin", "x");
+  dir.Write("notes.TXT", "notes");
+  dir.Write("Data\\Set/Save/01.sav", "save");
+  Plat::TakeAsWritten(dir.Path() + "out\\x.bin");
+  Plat::TakeAsWritten(dir.Path() + "notes.txt");
+  Plat::TakeAsWritten(dir.Path() + "Data\\Set/");
+  EXPECT_EQ(Plat::NativePath(dir.Path() + "out\\x.bin"), dir.Path() + "out\\x.bin");
+  EXPECT_EQ(Plat::NativePath(dir.Path() + "notes.txt"), dir.Path() + "notes.txt");
+  EXPECT_EQ(Plat::NativePath(dir.Path() + "notes.txt2"), dir.Path() + "notes.txt2") << "no path continues it";
+  EXPECT_EQ(Plat::NativePath(dir.Path() + "Data\\Set\\save\\01.SAV"), dir.Path() + "Data\\Set/Save/01.sav");
+  EXPECT_EQ(Plat::FindFiles(dir.Path() + "Data\\Set\\SAVE\\*.sav").size(), 1u);
+  // Not taken as written, the same letters are the game's.
+  EXPECT_EQ(Plat::NativePath(dir.Path() + "OUT\\X.BIN"), dir.Path() + "out/x.bin");
 }
 
 TEST(FindFiles, ListsMatchesWithAttributes) {
@@ -100,157 +140,3 @@ TEST(File, ReadsAndWritesAtPositions) {
 
 }  // namespace
 
-namespace {
-
-// A file is replaced only once its new content is complete: a write that
-// fails half-way, or a writer that never commits, leaves the old file and
-// no temporary file behind.
-TEST(ReplacementFile, ReplacesOnlyWhenComplete) {
-  TestSupport::TTempDir dir;
-  const std::string path = dir.Path() + "game.sav";
-  dir.Write("game.sav", "old content");
-  auto replace = [&](const std::string& bytes, bool commit) {
-    std::string error;
-    auto out = Plat::TReplacementFile::Create(path, error);
-    EXPECT_NE(out, nullptr) << error;
-    if (!out) return false;
-    const auto size = static_cast<std::int64_t>(bytes.size());
-    if (out->File()->WriteAt(0, bytes.data(), size) != size) return false;
-    return commit && out->Commit(error);
-  };
-  {
-    TestSupport::TWriteFault fault(4);
-    EXPECT_FALSE(replace("new content", true));
-  }
-  EXPECT_EQ(dir.Read("game.sav"), "old content");
-  EXPECT_FALSE(replace("new content", false));
-  EXPECT_EQ(dir.Read("game.sav"), "old content");
-  EXPECT_TRUE(replace("new content", true));
-  EXPECT_EQ(dir.Read("game.sav"), "new content");
-  EXPECT_EQ(Plat::FindFiles(dir.Path() + "*.*").size(), 1u) << "no temporary file is left";
-
-  std::string error;
-  EXPECT_EQ(Plat::TReplacementFile::Create(dir.Path() + "missing\\x.sav", error), nullptr);
-  EXPECT_FALSE(error.empty());
-}
-
-}  // namespace
-
-namespace {
-
-namespace fs = std::filesystem;
-
-bool ReplaceWith(const std::string& path, const std::string& bytes) {
-  std::string error;
-  auto out = Plat::TReplacementFile::Create(path, error);
-  if (!out) return false;
-  const auto size = static_cast<std::int64_t>(bytes.size());
-  return out->File()->WriteAt(0, bytes.data(), size) == size && out->Commit(error);
-}
-
-// What is at the names a writer used to take for its temporary file is
-// somebody else's: a link there is not followed, a file there is neither
-// overwritten nor removed, whether the write succeeds or fails. Leftover
-// temporary files are told apart from the folder's own.
-TEST(ReplacementFile, TakesNothingThatIsThere) {
-  TestSupport::TTempDir dir;
-  dir.Write("victim", "victim's");
-  dir.Write("data.ini", "old");
-  dir.Write("save.sav", "old save");
-  dir.Write("save.sav.tmp", "the user's own");
-  fs::create_symlink(dir.File("victim"), dir.File("data.ini.tmp"));
-  {
-    TestSupport::TWriteFault fault(2);
-    EXPECT_FALSE(ReplaceWith(dir.File("data.ini"), "new"));
-    EXPECT_FALSE(ReplaceWith(dir.File("save.sav"), "new save"));
-  }
-  EXPECT_TRUE(ReplaceWith(dir.File("data.ini"), "new"));
-  EXPECT_TRUE(ReplaceWith(dir.File("save.sav"), "new save"));
-  EXPECT_EQ(dir.Read("victim"), "victim's");
-  EXPECT_TRUE(fs::is_symlink(dir.File("data.ini.tmp")));
-  EXPECT_FALSE(fs::is_symlink(dir.File("data.ini")));
-  EXPECT_EQ(dir.Read("data.ini"), "new");
-  EXPECT_EQ(dir.Read("save.sav"), "new save");
-  EXPECT_EQ(dir.Read("save.sav.tmp"), "the user's own");
-  EXPECT_EQ(Plat::FindFiles(dir.Path() + "*.*").size(), 5u) << "no temporary file is left";
-
-  const struct {
-    const char* Name;
-    bool Temporary;
-  } names[] = {
-      {".data.ini~123-4.tmp", true}, {".~1-2.tmp", false},        {"data.ini~123-4.tmp", false},
-      {".data.ini~123.tmp", false},  {".data.ini~1-x.tmp", false}, {".data.ini~123-4.tm", false},
-      {"save.sav.tmp", false},       {".a~b~1-2.tmp", true},
-  };
-  for (const auto& n : names) EXPECT_EQ(Plat::IsTemporaryFileName(n.Name), n.Temporary) << n.Name;
-}
-
-// Two writers of one file at once each write a temporary file of their own:
-// every commit succeeds, and the file always holds one of them whole.
-TEST(ReplacementFile, TwoWritersOfOneFileEachWriteTheirOwn) {
-  TestSupport::TTempDir dir;
-  const std::string path = dir.File("05.sav");
-  const std::string contents[2] = {std::string(40000, 'a'), std::string(30000, 'b')};
-  std::atomic<int> failures{0}, torn{0};
-  auto writer = [&](int which) {
-    for (int i = 0; i < 150; ++i) {
-      if (!ReplaceWith(path, contents[which])) ++failures;
-      std::string error;
-      auto in = Plat::TFile::Open(path, Plat::TFile::TMode::Read, error);
-      if (!in) {
-        ++torn;
-        continue;
-      }
-      std::string bytes(static_cast<std::size_t>(in->Length()), '\0');
-      in->ReadAt(0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
-      if (bytes != contents[0] && bytes != contents[1]) ++torn;
-    }
-  };
-  std::thread first(writer, 0), second(writer, 1);
-  first.join();
-  second.join();
-  EXPECT_EQ(failures, 0);
-  EXPECT_EQ(torn, 0);
-  EXPECT_EQ(Plat::FindFiles(dir.Path() + "*.*").size(), 1u) << "no temporary file is left";
-}
-
-// A replaced file keeps its mode; a path that is a symbolic link stays one,
-// and the file it names (through a chain of links, relative or absolute)
-// gets the new content, beside which the temporary file was made.
-TEST(ReplacementFile, KeepsTheModeAndTheLinks) {
-  TestSupport::TTempDir dir;
-  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
-                               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
-                               fs::perms::owner_read}) {
-    dir.Write("a.sav", "old");
-    fs::permissions(dir.File("a.sav"), mode);
-    EXPECT_TRUE(ReplaceWith(dir.File("a.sav"), "new"));
-    EXPECT_EQ(dir.Read("a.sav"), "new");
-    EXPECT_EQ(fs::status(dir.File("a.sav")).permissions(), mode);
-    fs::permissions(dir.File("a.sav"), fs::perms::owner_all);
-  }
-
-  dir.Write("real/x.ini", "old");
-  fs::create_directory(dir.File("links"));
-  fs::create_symlink("../real/x.ini", dir.File("links/relative.ini"));
-  fs::create_symlink(dir.File("links/relative.ini"), dir.File("chain.ini"));
-  fs::create_symlink("real/missing.ini", dir.File("dangling.ini"));
-  EXPECT_TRUE(ReplaceWith(dir.File("links\\relative.ini"), "through one link"));
-  EXPECT_EQ(dir.Read("real/x.ini"), "through one link");
-  EXPECT_TRUE(ReplaceWith(dir.File("chain.ini"), "through two"));
-  EXPECT_EQ(dir.Read("real/x.ini"), "through two");
-  EXPECT_TRUE(ReplaceWith(dir.File("dangling.ini"), "made"));
-  EXPECT_EQ(dir.Read("real/missing.ini"), "made");
-  for (const char* link : {"links/relative.ini", "chain.ini", "dangling.ini"})
-    EXPECT_TRUE(fs::is_symlink(dir.File(link))) << link;
-  EXPECT_EQ(Plat::FindFiles(dir.Path() + "links\\*.*").size(), 1u);
-  EXPECT_EQ(Plat::FindFiles(dir.Path() + "real\\*.*").size(), 2u);
-
-  fs::create_symlink("loop2", dir.File("loop1"));
-  fs::create_symlink("loop1", dir.File("loop2"));
-  std::string error;
-  EXPECT_EQ(Plat::TReplacementFile::Create(dir.File("loop1"), error), nullptr);
-  EXPECT_FALSE(error.empty());
-}
-
-}  // namespace

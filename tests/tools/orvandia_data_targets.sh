@@ -1,0 +1,66 @@
+#!/bin/sh
+# orvandia_data_targets.sh DATATOOL
+# Where the tool's writes land: a path on its command line names exactly
+# that file (a backslash is a letter of a name, no other case of its letters
+# is taken for it, a link beside a case variant is the one followed), and
+# data.ini names no data folder the game would look for elsewhere; the
+# stream a user asks for (/dev/stdout piped, a FIFO) is written into and
+# never replaced, and a file that is none of these (a socket) is refused.
+set -e
+tool=$1
+. "$(dirname "$0")/../demo_data.sh"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+demo_data "$tool" "$dir/good"
+archive=$dir/good/globals.dat
+entry=rules.txt
+"$tool" extract "$archive" $entry "$dir/plain"
+cd "$dir"
+
+# written PATH: extracted to PATH, it holds the entry.
+written() {
+  "$tool" extract "$archive" $entry "$1"
+  cmp -s "$1" plain || { echo "$1 does not hold the entry"; exit 1; }
+}
+
+mkdir out
+echo "x" > out/x.bin
+written 'out\x.bin'
+[ "$(cat out/x.bin)" = x ] || { echo "out/x.bin was written for out\\x.bin"; exit 1; }
+echo "notes" > notes.TXT
+written notes.txt
+[ "$(cat notes.TXT)" = notes ] || { echo "notes.TXT was written for notes.txt"; exit 1; }
+# A link of that very name is followed, a case variant beside it stays.
+echo "x" > X.DAT
+ln -s made.dat x.dat
+written x.dat
+cmp -s made.dat plain && [ "$(cat X.DAT)" = x ] || { echo "x.dat was not the link"; exit 1; }
+ln -s p.loop P.LOOP
+ln -s P.LOOP p.loop
+echo "loop" > p.LOOP
+if "$tool" extract "$archive" $entry p.loop 2> err; then echo "a loop was written through"; exit 1; fi
+grep -qF "Too many levels of symbolic links" err
+[ "$(cat p.LOOP)" = loop ] || { echo "p.LOOP was written for p.loop"; exit 1; }
+
+# data.ini cannot name a data folder whose path holds a backslash: the game
+# reads one there as a separator.
+mkdir 'data\set'
+if "$tool" ini . 'data\set' 2> err; then echo "data.ini names data\\set"; exit 1; fi
+grep -qF 'DATAPATH must not hold "\"' err
+[ ! -e data.ini ] || { echo "data.ini written"; exit 1; }
+
+# Standard output into a pipe, and a FIFO with its reader.
+"$tool" extract "$archive" $entry /dev/stdout | cmp - plain
+mkfifo fifo
+cat fifo > from-fifo & reader=$!
+"$tool" extract "$archive" $entry fifo
+wait $reader
+cmp from-fifo plain
+[ -p fifo ] || { echo "the FIFO was replaced"; exit 1; }
+# A socket is no file to write.
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' sock
+if "$tool" extract "$archive" $entry sock 2> err; then echo "the socket was written"; exit 1; fi
+grep -qF "Cannot create file \"$dir/sock\". Is a socket" err || grep -qF "Cannot create file \"sock\". Is a socket" err
+[ -S sock ] || { echo "the socket was replaced"; exit 1; }
+if [ -n "$(find . -name '.*.tmp')" ]; then echo "left $(find . -name '.*.tmp')"; exit 1; fi
+echo ok

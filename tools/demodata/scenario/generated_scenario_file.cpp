@@ -1,0 +1,33 @@
+#include "tools/demodata/scenario/generated_scenario_file.h"
+
+#include <stdexcept>
+
+#include "engine/data/safe_file.h"
+#include "engine/platform/system/files.h"
+#include "tools/databuilder/archive_builder.h"
+
+namespace Builder {
+
+TWrittenScenario WriteGeneratedScenario(const std::string& dataDir, const std::string& name,
+                                        const TScenarioParams& params) {
+  // The name's fault comes first: it is the same whatever the folder.
+  CheckGeneratedScenarioName(name);
+  if (!Plat::DirectoryExists(dataDir)) throw std::runtime_error("no such data folder: " + dataDir);
+  TWrittenScenario out;
+  out.Params = params;
+  out.Names = NameGeneratedScenario(dataDir, name, params);
+  out.Names.ApplyTo(out.Params);
+  const TGeneratedScenario generated = GenerateScenario(out.Params);
+  out.Placed = generated.Placed;
+  out.ScenarioPath = dataDir + "/scenario/" + name;
+  out.GroundPath = dataDir + "/scenario/" + generated.GroundFile;
+  // Together or not at all: the scenario never names a picture that is
+  // not there, nor stands an old one beside a new picture.
+  Data::TSafeFileSet files;
+  WriteEnciphered(files, out.GroundPath, generated.Ground);
+  WriteEnciphered(files, out.ScenarioPath, generated.Bytes);
+  files.Commit();
+  return out;
+}
+
+}  // namespace Builder
