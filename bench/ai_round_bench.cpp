@@ -181,35 +181,10 @@ BENCHMARK(BM_GeneratedMapComputerRound)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
-// The first party's groups all north-west of the second's, across the
-// diagonal from the north-east to the south-west corner, each on a field one
-// of them stood on: how the parties of a map for two players start apart. Cities
-// and plans stay as generated; the benchmark's stand-in for a generator
-// that places them so.
-void PlacePartiesApart(TScenario& s) {
-  std::vector<TGroup*> groups;
-  std::vector<std::pair<i32, i32>> places;
-  for (TMapObject* o : s.MapObjects) {
-    if (o->Type != otGroup) continue;
-    auto* g = static_cast<TGroup*>(o);
-    if (g->OwnerIndex != 1 && g->OwnerIndex != 2) continue;
-    groups.push_back(g);
-    places.emplace_back(o->X, o->Y);
-  }
-  std::sort(places.begin(), places.end(),
-            [](const auto& a, const auto& b) { return a.first + a.second < b.first + b.second; });
-  std::stable_sort(groups.begin(), groups.end(),
-                   [](const TGroup* a, const TGroup* b) { return a->OwnerIndex < b->OwnerIndex; });
-  for (std::size_t i = 0; i < groups.size(); ++i)
-    s.MoveMapObject(s.IndexOfMapObject(groups[i]), places[i].first, places[i].second);
-}
-
 // The data tool's scenario hosted alone as the README tells: the human takes
-// the first party ("Spieler"), the host's computer every other. With apart,
-// the parties start apart (PlacePartiesApart).
-void StartToolScenario(Bench::THeadlessData& g, bool apart) {
+// the first party ("Spieler"), the host's computer every other.
+void StartToolScenario(Bench::THeadlessData& g) {
   LoadingScreen->RunMethod([] { Game->LoadScenario(ToolScenario, 1); });
-  if (apart) PlacePartiesApart(*Game->Scenario);
   Main::TGameParams params;
   params.SetDefaults();
   params.GameType = Main::NetworkPlayer;
@@ -231,10 +206,10 @@ constexpr double StepSeconds = 0.01;
 // their wall time (tN_paced_s), split into the battles on screen
 // (tN_battle_s), the ticker's lines (tN_ticker_s) and the map (tN_map_s);
 // the process's CPU time (tN_cpu_s), which the steps that follow at once
-// take on top; and the battles at the human's groups and cities
-// (tN_battles). Argument: the parties as generated (0), or apart (1).
+// take on top, so that the wall time of the turn is at most their sum
+// (tN_wall_bound_s); and the battles at the human's groups and cities
+// (tN_battles).
 void BM_ToolScenarioComputerTurns(benchmark::State& state) {
-  const bool apart = state.range(0) != 0;
   Bench::THeadlessData& g = Round();
   struct TTurn {
     double Steps = 0, Cpu = 0, Battles = 0;
@@ -245,7 +220,7 @@ void BM_ToolScenarioComputerTurns(benchmark::State& state) {
   u64 battles = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    StartToolScenario(g, apart);
+    StartToolScenario(g);
     const auto executed = Game->OnActionExecuted;
     Game->OnActionExecuted = [&battles, executed](const TActionRecord& r) {
       if (r.Type() == atAttackGroup || r.Type() == atAttackCity) ++battles;
@@ -280,13 +255,11 @@ void BM_ToolScenarioComputerTurns(benchmark::State& state) {
     state.counters[k + "ticker_s"] = perRun(turn.Paced.Ticker) * StepSeconds;
     state.counters[k + "map_s"] = perRun(turn.Paced.Map) * StepSeconds;
     state.counters[k + "cpu_s"] = turn.Cpu / n;
+    state.counters[k + "wall_bound_s"] = perRun(turn.Paced.All()) * StepSeconds + turn.Cpu / n;
     state.counters[k + "battles"] = turn.Battles / n;
   }
 }
 BENCHMARK(BM_ToolScenarioComputerTurns)
-    ->ArgName("apart")
-    ->Arg(0)
-    ->Arg(1)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
