@@ -1,7 +1,10 @@
 #include "tests/engine/dxapp/app_fixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace AppTest {
 namespace {
@@ -310,6 +313,39 @@ TEST_F(FrameLoop, UnwatchedStepsAreDrawnEveryFiftyMilliseconds) {
   EXPECT_EQ(Log.Updates, 200) << "a step with every read of the clock, a millisecond apart";
   EXPECT_EQ(Log.Renders, 3) << "at 50, 100 and 150 ms";
   EXPECT_EQ(Os->TimedWaits, 0) << "unwatched steps never wait";
+}
+
+// On the system's clock, with a step a second: a step that awaits another
+// thread's work follows that thread's wake-up, not the clock.
+std::atomic<bool> WorkHanded{false};
+std::chrono::steady_clock::time_point StepAfterWork;
+bool WorkStepDone = false;
+
+void AwaitWork() {
+  if (WorkHanded) {
+    StepAfterWork = std::chrono::steady_clock::now();
+    WorkStepDone = true;
+  }
+  DXApplication->StepPace = DXApp::TStepPace::AwaitingWork;
+}
+
+TEST_F(FrameLoop, AStepAwaitingWorkFollowsTheWakeUpOfTheThreadThatHandsItOver) {
+  App->SetUpdatesPerSecond(1);
+  App->StepPace = DXApp::TStepPace::AwaitingWork;
+  WorkHanded = false;
+  WorkStepDone = false;
+  Plat::SetClock(nullptr);
+  std::chrono::steady_clock::time_point handed;
+  std::thread worker([&handed] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    handed = std::chrono::steady_clock::now();
+    WorkHanded = true;
+    DXApp::WakeFrameLoop();
+  });
+  App->RunModalLoop(&WorkStepDone, AwaitWork, nullptr);
+  worker.join();
+  Plat::SetClock(&Clock);
+  EXPECT_LT(StepAfterWork - handed, std::chrono::milliseconds(500)) << "the step waited for the clock";
 }
 
 // A step whose update runs a modal window's own steps inside says nothing
