@@ -9,18 +9,15 @@
 #include <vector>
 
 #include "engine/dxapp/dxapp.h"
+#include "engine/platform/system/clock.h"
 #include "frontend/front_end.h"
 #include "game/battle/fight_dialog.h"
+#include "game/control/shell.h"
 #include "tests/game/game_fixture.h"
 #include "tools/demodata/scenario/generated_scenario_file.h"
-#include "engine/platform/system/clock.h"
-#include "game/control/shell.h"
-#include "world/locations/city.h"
 #include "world/scenario/player.h"
-#include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
-#include "world/units/unit.h"
 
 namespace GameTest {
 namespace {
@@ -129,30 +126,6 @@ TEST_F(StepPace, OnlyWhatThePlayerSeesKeepsThePace) {
   EXPECT_EQ(seen.Unwatched + seen.Awaiting, 0) << "a walk in sight keeps its pace";
   EXPECT_GT(unseen.Unwatched, 0) << "a walk in the fog goes on at once";
   EXPECT_GT(still.Unwatched + still.Awaiting, 0) << "records without a walk go on at once";
-}
-
-// What the rules decide: the players' gold, every group with its units' hit
-// points and action points, the cities' owners, the action counter and the
-// main random stream. Pictures are the machine's own and follow its steps.
-u64 RulesHash(const TScenario& s) {
-  u64 h = 1469598103934665603ull;
-  auto mix = [&h](i64 v) {
-    for (int i = 0; i < 8; ++i) h = (h ^ static_cast<u8>(v >> (8 * i))) * 1099511628211ull;
-  };
-  mix(s.ActionCounter);
-  for (i32 i = 0; i < s.PlayerCount(); ++i) mix(s.PlayerAt(i)->Gold);
-  for (const TMapObject* o : s.MapObjects) {
-    mix(o->ID), mix(o->Type), mix(o->X), mix(o->Y);
-    if (o->Type == otCity) mix(static_cast<const TCity*>(o)->Owner);
-    if (o->Type != otGroup) continue;
-    const auto* g = static_cast<const TGroup*>(o);
-    mix(g->OwnerIndex);
-    for (const TUnit* u : g->Units)
-      if (u) mix(u->ID), mix(u->Effective.HitPoints.Current), mix(u->Effective.ActionPoints.Current);
-  }
-  mix(RandomMain.Low);
-  mix(RandomMain.High);
-  return h;
 }
 
 // The computer's turn in the frame loop: from the human's end of the turn
