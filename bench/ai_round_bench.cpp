@@ -10,22 +10,35 @@
 // computer's), the set-up left out; each round starts from a freshly
 // started scenario. Counters per round: the CPU time of the computer
 // players' threads, and of their planning alone (without the polls of the
-// waits for their records); records, tasks, update steps, the searches of
-// the computer's cost maps (whole maps and windows), and the move-cost
-// searches of the scenario's start and the round, run and answered from
-// the kept costs. Baseline in the same run: one whole-map cost fill of the
-// computer's on the 128 x 128 map.
+// waits for their records); records, tasks, update steps and the steps the
+// program's frame loop paces, the searches of the computer's cost maps
+// (whole maps and windows), and the move-cost searches of the scenario's
+// start and the round, run and answered from the kept costs. Baseline in
+// the same run: one whole-map cost fill of the computer's on the 128 x 128
+// map.
+//
+// Beside it, the data tool's own scenario as a person plays it (see
+// BM_ToolScenarioComputerTurns): the wall time the computer's turns take at
+// the frame loop's pace, against the loop that paced every step.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/bench_headless_game.h"
 #include "engine/dxapp/dxapp.h"
+#include "engine/platform/system/clock.h"
+#include "frontend/front_end.h"
+#include "game/battle/fight_dialog.h"
+#include "game/control/shell.h"
+#include "tools/demodata/scenario/scenario_names.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
+#include "world/units/group.h"
 
 namespace {
 
@@ -53,6 +66,17 @@ const std::vector<TMapSize>& Sizes() {
 
 std::string ScenarioName(i32 side, i32 groups) { return "round" + std::to_string(side) + "x" + std::to_string(groups) + ".scn"; }
 
+// The README's scenario: the data tool's defaults, names and plans
+// (offered for network games, a plan for every party's groups).
+constexpr const char* ToolScenario = "weit.scn";
+
+Builder::TScenarioParams ToolParams() {
+  Builder::TScenarioParams p;
+  // A data set without generated scenarios yet, as the benchmark's is.
+  Builder::NameGeneratedScenario("", ToolScenario, p).ApplyTo(p);
+  return p;
+}
+
 Builder::TScenarioParams Params(i32 side, i32 groups) {
   Builder::TScenarioParams p;
   const i32 area = side * side;
@@ -70,10 +94,27 @@ Bench::THeadlessData& Round() {
   static Bench::THeadlessData game([] {
     std::vector<std::pair<std::string, Builder::TScenarioParams>> scenarios;
     for (const TMapSize& m : Sizes()) scenarios.emplace_back(ScenarioName(m.Side, m.Groups), Params(m.Side, m.Groups));
+    scenarios.emplace_back(ToolScenario, ToolParams());
     return scenarios;
   }());
   return game;
 }
+
+// The steps the program's frame loop paces, as the headless game runs them,
+// by what the player watches in them: a battle on the battle screen (or its
+// marker on the map), a line of the ticker, or the map (walks in sight, the
+// view scrolling, spells). The other steps follow one another at once.
+struct TPacedSteps {
+  u64 Battle = 0, Ticker = 0, Map = 0;
+  u64 All() const { return Battle + Ticker + Map; }
+  void Count(bool paced) {
+    if (!paced) return;
+    const bool battle = Game->FightDialog && Game->FightDialog->IsVisible();
+    const bool ticker = std::any_of(Game->Messages.begin(), Game->Messages.end(),
+                                    [](const std::string& line) { return !line.empty(); });
+    ++(battle ? Battle : ticker ? Ticker : Map);
+  }
+};
 
 AIHandler::TAIHandler& HandlerOf(const TPlayer* player) {
   return static_cast<AIHandler::TAIHandler&>(*player->AIHandler);
@@ -82,7 +123,8 @@ AIHandler::TAIHandler& HandlerOf(const TPlayer* player) {
 void BM_GeneratedMapComputerRound(benchmark::State& state) {
   const i32 side = static_cast<i32>(state.range(0)), groups = static_cast<i32>(state.range(1));
   Bench::THeadlessData& g = Round();
-  u64 records = 0, fills = 0, windows = 0, tasks = 0, steps = 0, threats = 0, moveSearches = 0, moveKept = 0;
+  u64 records = 0, fills = 0, windows = 0, tasks = 0, steps = 0, paced = 0, threats = 0, moveSearches = 0,
+      moveKept = 0;
   i64 computerCpu = 0, waitCpu = 0;
   TActionRecord end;
   end.Words[0] = atEndTurn;
@@ -90,11 +132,15 @@ void BM_GeneratedMapComputerRound(benchmark::State& state) {
     state.PauseTiming();
     g.Headless->StartScenario(ScenarioName(side, groups));
     const u32 firstStep = DXApplication->UpdateCount;
+    TPacedSteps round;
+    g.Headless->OnStepped = [&round](bool p) { round.Count(p); };
     state.ResumeTiming();
     g.Headless->Act(end);
     g.Headless->Settle();
     state.PauseTiming();
+    g.Headless->OnStepped = nullptr;
     steps += DXApplication->UpdateCount - firstStep;
+    paced += round.All();
     const TScenario& s = *Game->Scenario;
     moveSearches += s.PathSearches().MoveSearches();
     moveKept += s.PathSearches().MoveSearchesKept();
@@ -119,6 +165,7 @@ void BM_GeneratedMapComputerRound(benchmark::State& state) {
   state.counters["fields"] = side * side;
   state.counters["groups"] = groups;
   state.counters["update_steps"] = static_cast<double>(steps) / n;
+  state.counters["paced_steps"] = static_cast<double>(paced) / n;
   state.counters["records"] = static_cast<double>(records) / n;
   state.counters["tasks"] = static_cast<double>(tasks) / n;
   state.counters["whole_map_fills"] = static_cast<double>(fills) / n;
@@ -136,6 +183,168 @@ BENCHMARK(BM_GeneratedMapComputerRound)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// The data tool's scenario hosted alone as the README tells: the human takes
+// the first party ("Spieler"), the host's computer every other.
+void StartToolScenario(Bench::THeadlessData& g) {
+  LoadingScreen->RunMethod([] { Game->LoadScenario(ToolScenario, 1); });
+  Main::TGameParams params;
+  params.SetDefaults();
+  params.GameType = Main::NetworkPlayer;
+  for (i32 i = 0; i < MaxPlayers; ++i) params.Players[i].Kind = i == 1 ? pkHuman : pkComputer;
+  Game->StartGame(params);
+  Game->Activate();
+  g.Headless->Settle();
+}
+
+constexpr i32 ToolTurns = 3;
+constexpr double StepSeconds = 0.01;
+
+// The first three computer turns of the tool's scenario, each after the
+// human ended its turn at once, with automatic orders in the battles the
+// human defends (the headless game gives them). Counters per turn t: the
+// update steps (tN_steps) and their wall time when every step waits for its
+// 10 ms, as the frame loop paced them before (tN_every_step_s); the steps
+// the frame loop paces now, those a person watches (tN_paced_steps), and
+// their wall time (tN_paced_s), split into the battles on screen
+// (tN_battle_s), the ticker's lines (tN_ticker_s) and the map (tN_map_s);
+// the process's CPU time (tN_cpu_s), which the steps that follow at once
+// take on top, so that the wall time of the turn is at most their sum
+// (tN_wall_bound_s); and the battles at the human's groups and cities
+// (tN_battles).
+void BM_ToolScenarioComputerTurns(benchmark::State& state) {
+  Bench::THeadlessData& g = Round();
+  struct TTurn {
+    double Steps = 0, Cpu = 0, Battles = 0;
+    TPacedSteps Paced;
+  } turns[ToolTurns];
+  TActionRecord end;
+  end.Words[0] = atEndTurn;
+  u64 battles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    StartToolScenario(g);
+    const auto executed = Game->OnActionExecuted;
+    Game->OnActionExecuted = [&battles, executed](const TActionRecord& r) {
+      if (r.Type() == atAttackGroup || r.Type() == atAttackCity) ++battles;
+      if (executed) executed(r);
+    };
+    state.ResumeTiming();
+    for (TTurn& turn : turns) {
+      const u32 firstStep = DXApplication->UpdateCount;
+      const u64 firstBattles = battles;
+      g.Headless->OnStepped = [&turn](bool p) { turn.Paced.Count(p); };
+      const std::clock_t cpu = std::clock();
+      g.Headless->Act(end);
+      turn.Cpu += static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+      turn.Steps += DXApplication->UpdateCount - firstStep;
+      turn.Battles += static_cast<double>(battles - firstBattles);
+    }
+    state.PauseTiming();
+    g.Headless->OnStepped = nullptr;
+    Game->OnActionExecuted = executed;
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  for (i32 t = 0; t < ToolTurns; ++t) {
+    const std::string k = "t" + std::to_string(t + 1) + "_";
+    const TTurn& turn = turns[t];
+    state.counters[k + "steps"] = turn.Steps / n;
+    state.counters[k + "every_step_s"] = turn.Steps * StepSeconds / n;
+    const auto perRun = [n](u64 v) { return static_cast<double>(v) / n; };
+    state.counters[k + "paced_steps"] = perRun(turn.Paced.All());
+    state.counters[k + "paced_s"] = perRun(turn.Paced.All()) * StepSeconds;
+    state.counters[k + "battle_s"] = perRun(turn.Paced.Battle) * StepSeconds;
+    state.counters[k + "ticker_s"] = perRun(turn.Paced.Ticker) * StepSeconds;
+    state.counters[k + "map_s"] = perRun(turn.Paced.Map) * StepSeconds;
+    state.counters[k + "cpu_s"] = turn.Cpu / n;
+    state.counters[k + "wall_bound_s"] = perRun(turn.Paced.All()) * StepSeconds + turn.Cpu / n;
+    state.counters[k + "battles"] = turn.Battles / n;
+  }
+}
+BENCHMARK(BM_ToolScenarioComputerTurns)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The computer's turn in the program's frame loop on the system's clock:
+// from the human's end of the turn until the human's next, the loop ended
+// when a turn outlasts its bound (a battle at the human's would wait for
+// orders no one gives here).
+struct TLoopTurn {
+  bool PaceEveryStep = false, Left = false, Done = false;
+  std::chrono::steady_clock::time_point Deadline;
+} LoopTurn;
+
+void LoopTurnUpdate() {
+  Main::UpdateFrame();
+  // The loop as it was: whatever the step showed, the next one waits.
+  if (LoopTurn.PaceEveryStep) DXApplication->StepPace = DXApp::TStepPace::Watched;
+  if (Game->Scenario->CurrentPlayerIndex != 1)
+    LoopTurn.Left = true;
+  else if (LoopTurn.Left)
+    LoopTurn.Done = true;
+  if (std::chrono::steady_clock::now() > LoopTurn.Deadline) DXApplication->Quit = 1;
+}
+
+// The first three computer turns of the tool's scenario as the program's
+// frame loop runs them, the computer's thread beside it, each after the
+// human ended its turn at once: the wall time of each (tN_wall_s), its
+// update steps (tN_steps) and whether it ended within its bound of 200 s
+// (tN_ended). Argument: every step paced, as the loop was before (0), or
+// each at the pace the game gives it (1).
+void BM_ToolScenarioFrameLoopTurns(benchmark::State& state) {
+  const bool paceEveryStep = state.range(0) == 0;
+  Bench::THeadlessData& g = Round();
+  double wall[ToolTurns] = {}, steps[ToolTurns] = {}, ended[ToolTurns] = {};
+  for (auto _ : state) {
+    state.PauseTiming();
+    StartToolScenario(g);
+    state.ResumeTiming();
+    const DXApp::TCallback windowless = DXApplication->OnWindowlessStep;
+    const u8 active = DXApplication->Active;
+    const int perSecond = DXApplication->UpdatesPerSecond;
+    Plat::TClock& fakeClock = Plat::Clock();
+    DXApplication->OnWindowlessStep = nullptr;
+    DXApplication->Active = 1;
+    DXApplication->SetUpdatesPerSecond(100);
+    Plat::SetClock(nullptr);
+    TActionRecord end;
+    end.Words[0] = atEndTurn;
+    for (i32 t = 0; t < ToolTurns && !DXApplication->Quit; ++t) {
+      const auto start = std::chrono::steady_clock::now();
+      LoopTurn = {paceEveryStep, false, false, start + std::chrono::seconds(200)};
+      const u32 firstStep = DXApplication->UpdateCount;
+      DXApplication->ResetTiming = 1;
+      Game->CurrentPlayer()->PostAction(true, end);
+      DXApplication->RunModalLoop(&LoopTurn.Done, LoopTurnUpdate, nullptr);
+      wall[t] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      steps[t] += DXApplication->UpdateCount - firstStep;
+      ended[t] += LoopTurn.Done ? 1 : 0;
+    }
+    Plat::SetClock(&fakeClock);
+    DXApplication->Quit = 0;
+    DXApplication->SetUpdatesPerSecond(perSecond);
+    DXApplication->Active = active;
+    DXApplication->OnWindowlessStep = windowless;
+  }
+  const double n = static_cast<double>(state.iterations());
+  for (i32 t = 0; t < ToolTurns; ++t) {
+    const std::string k = "t" + std::to_string(t + 1) + "_";
+    state.counters[k + "wall_s"] = wall[t] / n;
+    state.counters[k + "steps"] = steps[t] / n;
+    state.counters[k + "ended"] = ended[t] / n;
+  }
+}
+BENCHMARK(BM_ToolScenarioFrameLoopTurns)
+    ->ArgName("paced")
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The baseline: one whole-map fill of the computer's cost map with the
 // common limit on the default map, as every cost query made it before.

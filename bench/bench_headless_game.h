@@ -31,7 +31,12 @@ class THeadlessData {
     char pattern[] = "/tmp/orvbench-XXXXXX";
     Dir = std::string(mkdtemp(pattern)) + "/";
     Builder::TDemoData d = Builder::BuildDemoData();
-    for (const auto& [name, params] : scenarios) d.Scenario.Add(name, Builder::GenerateScenario(params).Bytes);
+    for (const auto& [name, params] : scenarios) {
+      const Builder::TGeneratedScenario generated = Builder::GenerateScenario(params);
+      d.Scenario.Add(name, generated.Bytes);
+      // The data tool's scenarios name their ground picture.
+      if (!generated.GroundFile.empty()) d.Scenario.Add(generated.GroundFile, generated.Ground);
+    }
     d.Globals.WritePacked(Dir, "globals");
     d.Graphics.WritePacked(Dir, "graphics");
     d.Scenario.WritePacked(Dir, "scenario");

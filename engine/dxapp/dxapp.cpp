@@ -36,6 +36,10 @@ DXApp::TDXApplication* DXApplication = theApplication.get();
 
 namespace DXApp {
 
+void WakeFrameLoop() {
+  if (Plat::Installed()) Plat::Current().WakeMessageWait();
+}
+
 TDXApplication::TDXApplication() { OnScreenshot = ScreenshotTrampoline; }
 
 void TDXApplication::Create(HINSTANCE instance, const char* title, const char* className, u32 flags,
@@ -327,12 +331,28 @@ void TDXApplication::FixedStepTick() {
   }
   DeltaTime = StepMs;
   Now = Clock().TimeGetTime();
-  if (Elapsed(Now, LastUpdate) < StepMs) return;
-  LastUpdate += static_cast<u32>(StepMs);
+  // A step after one that showed nothing new does not wait for the clock,
+  // which then counts from it: the time saved is not caught up later.
+  const bool ahead = StepPace != TStepPace::Watched;
+  if (!ahead && Elapsed(Now, LastUpdate) < StepMs) return;
+  if (ahead)
+    LastUpdate = Now;
+  else
+    LastUpdate += static_cast<u32>(StepMs);
   GameTime += static_cast<u32>(StepMs);
   UpdateCount += 1;
+  const u32 step = UpdateCount;
+  StepAhead = ahead ? 1 : 0;
+  StepPace = TStepPace::Watched;
   if (OnUpdate) OnUpdate();
-  if (Elapsed(Now, LastUpdate) >= StepMs && Elapsed(Now, LastRender) < 1000 && !ScreenshotRequested) return;
+  StepAhead = 0;
+  // A step that ran others inside (a modal window's loop) keeps the pace.
+  if (UpdateCount != step) StepPace = TStepPace::Watched;
+  if (StepPace != TStepPace::Watched) {
+    if (Elapsed(Now, LastRender) < UnwatchedFrameMs && !ScreenshotRequested) return;
+  } else if (Elapsed(Now, LastUpdate) >= StepMs && Elapsed(Now, LastRender) < 1000 && !ScreenshotRequested) {
+    return;
+  }
   LastRender = Now;
   CountFrame();
   if (OnRender) OnRender();
@@ -346,6 +366,8 @@ void TDXApplication::FixedStepTick() {
 void TDXApplication::WaitForNextStep() {
   // A restart renders at once; the variable-step mode has no step to wait for.
   if (UpdatesPerSecond <= 0 || ResetTiming || Quit || !Active) return;
+  // Unwatched work goes on at once; a stalled tick still waits to try again.
+  if (StepPace == TStepPace::Unwatched && !TickStalled) return;
   i32 wait = StepMs;
   // Behind, the next pass works the backlog off at once; a stalled tick
   // tries again a step later.

@@ -24,6 +24,30 @@ constexpr u32 AppNoMinimumStep = 0x40;
 constexpr u32 AppFixedSizeWindow = 0x80;
 constexpr u32 AppAltEnterSwitch = 0x100;
 
+// What an update step showed the player, and so when the next may follow.
+// OnUpdate says it for the step it runs; a step starts as Watched.
+enum class TStepPace : u8 {
+  // Something the player watches moved or changed: the next step keeps the
+  // clock's pace.
+  Watched,
+  // Nothing new to watch, and work to get on with: the next step follows at
+  // once.
+  Unwatched,
+  // Nothing new to watch, and nothing to do until another thread hands work
+  // over: the next step follows its wake-up (WakeFrameLoop) or the clock,
+  // whichever comes first.
+  AwaitingWork,
+};
+
+// Steps that follow unwatched ones are drawn at most this often: the
+// pointer and the screen stay alive, and the steps do not wait for frames
+// that would show nothing new.
+constexpr i32 UnwatchedFrameMs = 50;
+
+// Any thread: ends the frame loop's wait for the next step early, so that a
+// step awaiting work runs as soon as the work is there.
+void WakeFrameLoop();
+
 class TDXApplication {
  public:
   TDXApplication();
@@ -103,6 +127,12 @@ class TDXApplication {
   // there is nothing new to draw. Cleared, it spins between the message
   // queue and the clock instead; kept only so the two can be compared.
   u8 WaitWhenIdle = 1;
+  // The pace OnUpdate gave the last step; the next one follows the clock
+  // only after a Watched step. Game time and the update count advance by one
+  // step either way, so that whatever counts steps counts the same.
+  TStepPace StepPace = TStepPace::Watched;
+  // The step running now follows an unwatched one, ahead of the clock.
+  u8 StepAhead = 0;
 
   // The display device; set by the start-up once it exists.
   TDisplayLink* Display = nullptr;

@@ -23,6 +23,10 @@ namespace Data {
 class TStream;
 }
 
+namespace DXApp {
+enum class TStepPace : u8;
+}
+
 namespace DXWin {
 class TDXWindow;
 }
@@ -116,6 +120,9 @@ class TGame {
 
   // One update step, and the parts of it.
   void Update();
+  // What the step just run showed the viewing player, for the frame loop's
+  // pace: watched, or nothing to watch with work at hand or awaited.
+  DXApp::TStepPace PaceOfStep() const;
   void DispatchAction();
   void BeginTurn();
   void EndScenario(i32 winner);

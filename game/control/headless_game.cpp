@@ -318,7 +318,12 @@ void THeadlessGame::Step() {
   std::srand(Seed ^ (DXApplication->UpdateCount * 2654435761u));
   if (Game->Scenario) Game->Scenario->FrameCounter = DXApplication->UpdateCount;
   // The frame loop's update: a modal loop may have put its own in place.
+  const u32 step = DXApplication->UpdateCount;
+  DXApplication->StepPace = DXApp::TStepPace::Watched;
   DXApplication->OnUpdate();
+  // As the frame loop takes it: a step that ran others inside keeps the pace.
+  if (OnStepped)
+    OnStepped(DXApplication->UpdateCount != step || DXApplication->StepPace == DXApp::TStepPace::Watched);
   // A modal window opened next from outside a step starts its own bound.
   if (outer) NestedSteps = 0;
 }

@@ -82,6 +82,11 @@ class THeadlessGame {
   // open is finished as it stands, so that no choice waits for a person.
   std::function<void(TTransferWindow& window)> OnTransfer;
 
+  // Measurements: called after every update step, those of modal windows
+  // included, with whether the program's frame loop waits for the clock
+  // after it (the game called the step watched).
+  std::function<void(bool paced)> OnStepped;
+
   // A game on this machine alone is bounded by update steps: a game that
   // never comes back to a local human fails at the same step on every build,
   // however fast its steps run. A network game waits for the other

@@ -36,6 +36,9 @@ void UpdateFrame() {
   if (Game) Game->Update();
   if (WindowSystem) WindowSystem->Update();
   if (ScreenshotSeries && DXApplication->UpdateCount % 4 == 0) DXApplication->ScreenshotRequested = 1;
+  // Judged once the windows have had their step too (the view follows the
+  // acting group there); a screenshot series keeps every step's pace.
+  DXApplication->StepPace = Game && !ScreenshotSeries ? Game->PaceOfStep() : DXApp::TStepPace::Watched;
 }
 
 void RenderFrame() {

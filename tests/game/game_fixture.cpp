@@ -1,8 +1,10 @@
 #include "tests/game/game_fixture.h"
 
 #include "engine/base/base.h"
+#include "world/locations/city.h"
 #include "world/scenario/player.h"
 #include "world/scenario/quest_objective.h"
+#include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
 #include "world/units/unit.h"
@@ -41,6 +43,30 @@ u32 TGameFixture::GroupOf(u8 owner) const { return FirstGroupOf(S(), owner); }
 
 void KeepMissionGoing(GameData::TScenario& s) {
   for (GameData::TQuestObjective* q : s.QuestObjectives->Items) q->State = GameData::qsNotGiven;
+}
+
+u64 RulesHash(const GameData::TScenario& s) {
+  using namespace GameData;
+  u64 h = 1469598103934665603ull;
+  auto mix = [&h](i64 v) {
+    for (int i = 0; i < 8; ++i) h = (h ^ static_cast<u8>(v >> (8 * i))) * 1099511628211ull;
+  };
+  mix(s.ActionCounter);
+  for (i32 i = 0; i < s.PlayerCount(); ++i) mix(s.PlayerAt(i)->Gold);
+  for (const TMapObject* o : s.MapObjects) {
+    mix(o->ID), mix(o->Type);
+    if (o->Type == otCity) mix(static_cast<const TCity*>(o)->Owner);
+    if (o->Type != otGroup) continue;
+    const auto* g = static_cast<const TGroup*>(o);
+    mix(g->OwnerIndex), mix(g->X), mix(g->Y);
+    for (const TUnit* u : g->Units)
+      if (u)
+        mix(u->ID), mix(u->Effective.HitPoints.Current), mix(u->Effective.Mana.Current),
+            mix(u->Effective.ActionPoints.Current), mix(u->Base.Experiences), mix(u->Base.Level);
+  }
+  mix(RandomMain.Low);
+  mix(RandomMain.High);
+  return h;
 }
 
 u32 FirstGroupOf(const GameData::TScenario& s, u8 owner) {

@@ -25,6 +25,13 @@ class TVideoRecorder : public Main::TVideoWindow {
   std::vector<std::string> Played;
 };
 
+// What the rules decide: the players' gold, every group with its units' hit
+// points, mana, action points and experience, the cities' owners, the
+// corpses, the action counter and the main random stream. Pictures, the
+// creatures a viewer has seen and the computer players' plans are each
+// machine's own, and follow its steps.
+u64 RulesHash(const GameData::TScenario& s);
+
 // The ID of the owner's first group in the scenario, 0 without one.
 u32 FirstGroupOf(const GameData::TScenario& s, u8 owner);
 // The ID of the owner's first group that holds a caster (a unit with mana),

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/dpframe/dpframe.h"
+#include "engine/dxapp/dxapp.h"
 #include "engine/platform/system/text.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
@@ -15,11 +16,15 @@ void PrintThreadError(const std::exception& e) { Plat::WriteErrorLine(e.what());
 
 TThreadErrorReport ThreadErrorReport = PrintThreadError;
 
+// The player whose thread runs here, if any.
+thread_local const TPlayer* ThreadPlayer = nullptr;
+
 }  // namespace
 
 void ConnectThreadErrorReport(TThreadErrorReport report) { ThreadErrorReport = report ? report : PrintThreadError; }
 
 void TPlayer::ThreadEntry() {
+  ThreadPlayer = this;
   try {
     try {
       if (Kind == pkComputer) AIHandler->TakeTurn();
@@ -85,6 +90,8 @@ void TPlayer::PostAction(bool send, TActionRecord record) {
   Mailbox = record;
   Result = arPending;
   MailboxChanged.notify_all();
+  // The main thread may wait for this record between two update steps.
+  if (ThreadPlayer == this) DXApp::WakeFrameLoop();
 }
 
 void TPlayer::TakeAction(TActionRecord& out) {

@@ -28,6 +28,11 @@ i32 Draw(i32 n) { return n > 0 ? std::rand() % n : 0; }
 
 u32 GameTime() { return DXApplication ? DXApplication->GameTime : 0; }
 
+// A step run ahead of the clock plays no chance sound: a run of them would
+// pile up at once what is meant to come now and then. The draws are made
+// all the same.
+bool ChanceSoundsHeard() { return !DXApplication || !DXApplication->StepAhead; }
+
 bool IsDying(const TGroup& group) { return group.AnimationState == asDying || group.PendingAction == gaDie; }
 
 enum TWeatherSoundSlot : i32 { RainLoop = 0, Thunder = 1, SnowLoop = 2, SandLoop = 3 };
@@ -162,8 +167,9 @@ void TScenario::Tick() {
 
   if (GameTime() % 2000 == 0 && Draw(5) == 0 && !BattleRunning && !CityScreenOpen && !MenuShown &&
       BackSounds.Count() > 0) {
-    u32 sound = BackSounds[Draw(BackSounds.Count())];
-    PlayEffectByID(sound, Draw(Main::SFXVolume));
+    const u32 sound = BackSounds[Draw(BackSounds.Count())];
+    const i32 volume = Draw(Main::SFXVolume);
+    if (ChanceSoundsHeard()) PlayEffectByID(sound, volume);
   }
   PlayAmbience();
   ScrollViewStep();
@@ -236,8 +242,9 @@ void TScenario::PlayAmbience() {
     return;
   const auto& sounds = Data2::GlobalData->WeatherSounds;
   if (Weather == wsRain && sounds[Thunder].SoundID != 0 && GameTime() % 3000 == 0 && Draw(7) == 0) {
-    i32 half = sounds[Thunder].Volume * Main::SFXVolume / 100 / 2;
-    PlayEffectByID(sounds[Thunder].SoundID, half + Draw(half));
+    const i32 half = sounds[Thunder].Volume * Main::SFXVolume / 100 / 2;
+    const i32 volume = half + Draw(half);
+    if (ChanceSoundsHeard()) PlayEffectByID(sounds[Thunder].SoundID, volume);
   }
   if (IsBackgroundSoundPlaying()) return;
   i32 loop = Weather == wsRain ? RainLoop : Weather == wsSnow ? SnowLoop : Weather == wsSandStorm ? SandLoop : -1;

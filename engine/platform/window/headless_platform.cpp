@@ -1,6 +1,7 @@
 #include "engine/platform/window/headless_platform.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -39,14 +40,27 @@ void THeadlessPlatform::PumpEvents(std::int32_t waitMs) {
   if (waitMs > 0) {
     ++TimedWaits;
     TimedWaitMs += static_cast<std::uint32_t>(waitMs);
-    if (OnTimedWait)
+    if (OnTimedWait) {
       OnTimedWait(static_cast<std::uint32_t>(waitMs));
-    else
+    } else if (dynamic_cast<TSystemClock*>(&Clock())) {
+      std::unique_lock<std::mutex> lock(WakeMutex);
+      WakeSignal.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return Woken; });
+      Woken = false;
+    } else {
       Clock().Sleep(static_cast<std::uint32_t>(waitMs));
+    }
     return;
   }
   if (!OnIdleWait) throw std::logic_error("Headless platform: waiting for a message that never comes.");
   OnIdleWait();
+}
+
+void THeadlessPlatform::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(WakeMutex);
+    Woken = true;
+  }
+  WakeSignal.notify_all();
 }
 
 HWND THeadlessPlatform::Target() const {

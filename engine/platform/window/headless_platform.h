@@ -1,8 +1,11 @@
 // A platform without a display for tests: it records what the system asked of
-// it (default processing, message boxes, presented frames) and never blocks.
+// it (default processing, message boxes, presented frames) and never blocks
+// but for the time a timed wait is given.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "engine/platform/window/platform.h"
@@ -56,19 +59,25 @@ class THeadlessPlatform final : public TPlatform {
   std::function<void()> OnIdleWait;
   // A wait with a time limit counts here and then calls OnTimedWait with
   // the limit, or without it sleeps on the installed clock (a fake clock
-  // moves only as its test set it up).
+  // moves only as its test set it up); on the system's clock a wake-up from
+  // another thread ends it early, as a display backend's does.
   int TimedWaits = 0;
   std::uint64_t TimedWaitMs = 0;
   std::function<void(std::uint32_t ms)> OnTimedWait;
 
  protected:
   void PumpEvents(std::int32_t waitMs) override;
+  void Wake() override;
   int BackendMessageBox(const std::string& text, const std::string& caption, UINT flags) override;
 
  private:
   HWND Target() const;
   WPARAM MouseKeyFlags() const;
   void PostMouse(UINT msg, int x, int y);
+
+  std::mutex WakeMutex;
+  std::condition_variable WakeSignal;
+  bool Woken = false;
 
   bool ButtonHeld[3] = {false, false, false};
   bool KeyHeld[256] = {};

@@ -61,6 +61,9 @@ class TPlatform {
   // Waits until a message is queued or the time has passed, whichever comes
   // first; true when a message is waiting.
   bool WaitMessageTimeout(std::uint32_t ms);
+  // Any thread: a wait for messages that runs, or the next one, returns
+  // early without a message.
+  void WakeMessageWait() { Wake(); }
 
   // Window state.
   void ShowWindow(HWND hWnd, int cmd);

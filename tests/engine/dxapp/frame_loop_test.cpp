@@ -1,5 +1,11 @@
 #include "tests/engine/dxapp/app_fixture.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
 namespace AppTest {
 namespace {
 
@@ -227,6 +233,151 @@ TEST_F(FrameLoop, WaitsAreCutShortByMessagesAndStalledTicksRetryAStepLater) {
   App->Run();
   EXPECT_EQ(waits, (std::vector<u32>{10, 10, 10}));
   EXPECT_EQ(Log.Updates, 2);
+}
+
+// Steps that show the player nothing new follow one another at once; only
+// after a watched step does the loop wait for the clock. A step awaiting
+// another thread's work waits for its wake-up or the clock.
+struct TPacedStep {
+  DXApp::TStepPace Pace;  // what the step reports
+  u32 At;                 // clock time at which it runs, after the start
+  u8 Ahead;               // it ran ahead of the clock
+};
+std::vector<TPacedStep> PacedSteps;
+std::size_t PacedStepAt = 0;
+u32 PacedStart = 0;
+std::vector<TPacedStep> PacedSeen;
+
+// Moves as the test moves it, like the fake clock, and stops a loop that
+// keeps reading it while no step comes due: a spin fails instead of hanging.
+class TSpinGuardClock final : public Plat::TClock {
+ public:
+  u32 TimeGetTime() override {
+    if (++ReadsSinceStep > 10000) throw std::runtime_error("The loop spins without a step.");
+    return Now;
+  }
+  void Sleep(u32) override {}
+  u32 Now = 1000;
+  int ReadsSinceStep = 0;
+};
+TSpinGuardClock* GuardClock = nullptr;
+
+void PacedUpdate() {
+  ++Log.Updates;
+  if (GuardClock) GuardClock->ReadsSinceStep = 0;
+  const TPacedStep& step = PacedSteps[std::min(PacedStepAt++, PacedSteps.size() - 1)];
+  PacedSeen.push_back({step.Pace, DXApplication->Now - PacedStart, DXApplication->StepAhead});
+  DXApplication->StepPace = step.Pace;
+  if (Log.DoneAfterUpdates && Log.Updates >= Log.DoneAt) *Log.DoneAfterUpdates = true;
+}
+
+TEST_F(FrameLoop, OnlyWatchedStepsWaitForTheClock) {
+  using P = DXApp::TStepPace;
+  PacedSteps = {{P::Watched, 10, 0},   {P::Unwatched, 20, 0},    {P::Unwatched, 20, 1}, {P::Watched, 20, 1},
+                {P::AwaitingWork, 30, 0}, {P::Unwatched, 33, 1}, {P::Watched, 33, 1},   {P::Watched, 43, 0}};
+  PacedStepAt = 0;
+  PacedSeen.clear();
+  TSpinGuardClock clock;
+  clock.Now = PacedStart = App->LastUpdate;
+  Plat::SetClock(&clock);
+  GuardClock = &clock;
+  // Each wait lasts until its end, but the one for another thread's work:
+  // that work comes 3 ms into it.
+  Os->OnTimedWait = [&](u32 ms) { clock.Now += App->StepPace == P::AwaitingWork ? 3 : ms; };
+  bool done = false;
+  Log.DoneAfterUpdates = &done;
+  Log.DoneAt = static_cast<int>(PacedSteps.size());
+  EXPECT_NO_THROW(App->RunModalLoop(&done, PacedUpdate, nullptr));
+  GuardClock = nullptr;
+  Plat::SetClock(&Clock);
+  ASSERT_EQ(PacedSeen.size(), PacedSteps.size());
+  for (std::size_t i = 0; i < PacedSteps.size(); ++i) {
+    EXPECT_EQ(PacedSeen[i].At, PacedSteps[i].At) << "step " << i + 1;
+    EXPECT_EQ(PacedSeen[i].Ahead, PacedSteps[i].Ahead) << "step " << i + 1;
+  }
+  // Every step counts alike, whatever its pace.
+  EXPECT_EQ(App->UpdateCount, 8u);
+  EXPECT_EQ(App->GameTime, 80u);
+}
+
+TEST_F(FrameLoop, UnwatchedStepsAreDrawnEveryFiftyMilliseconds) {
+  PacedSteps = {{DXApp::TStepPace::Unwatched, 0, 0}};
+  PacedStepAt = 0;
+  PacedSeen.clear();
+  App->StepPace = DXApp::TStepPace::Unwatched;
+  Clock.StepPerRead = 1;
+  bool done = false;
+  Log.DoneAfterUpdates = &done;
+  Log.DoneAt = 200;
+  App->RunModalLoop(&done, PacedUpdate, nullptr);
+  EXPECT_EQ(Log.Updates, 200) << "a step with every read of the clock, a millisecond apart";
+  EXPECT_EQ(Log.Renders, 3) << "at 50, 100 and 150 ms";
+  EXPECT_EQ(Os->TimedWaits, 0) << "unwatched steps never wait";
+}
+
+// On the system's clock, with a step a second: a step that awaits another
+// thread's work follows that thread's wake-up, not the clock.
+std::atomic<bool> WorkHanded{false};
+std::chrono::steady_clock::time_point StepAfterWork;
+bool WorkStepDone = false;
+
+void AwaitWork() {
+  if (WorkHanded) {
+    StepAfterWork = std::chrono::steady_clock::now();
+    WorkStepDone = true;
+  }
+  DXApplication->StepPace = DXApp::TStepPace::AwaitingWork;
+}
+
+TEST_F(FrameLoop, AStepAwaitingWorkFollowsTheWakeUpOfTheThreadThatHandsItOver) {
+  App->SetUpdatesPerSecond(1);
+  App->StepPace = DXApp::TStepPace::AwaitingWork;
+  WorkHanded = false;
+  WorkStepDone = false;
+  Plat::SetClock(nullptr);
+  std::chrono::steady_clock::time_point handed;
+  std::thread worker([&handed] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    handed = std::chrono::steady_clock::now();
+    WorkHanded = true;
+    DXApp::WakeFrameLoop();
+  });
+  App->RunModalLoop(&WorkStepDone, AwaitWork, nullptr);
+  worker.join();
+  Plat::SetClock(&Clock);
+  EXPECT_LT(StepAfterWork - handed, std::chrono::milliseconds(500)) << "the step waited for the clock";
+}
+
+// A step whose update runs a modal window's own steps inside says nothing
+// for itself: the pace the inner steps left must not carry over.
+TEST_F(FrameLoop, AStepThatRanOthersInsideKeepsThePace) {
+  static bool outerDone, innerDone;
+  static int innerSteps;
+  static std::size_t innerWaits;
+  static std::vector<u32> waits;
+  outerDone = innerDone = false;
+  innerSteps = 0;
+  waits.clear();
+  App->OnUpdate = [] {
+    if (++Log.Updates > 1) {
+      outerDone = true;
+      return;
+    }
+    DXApplication->RunModalLoop(&innerDone, [] {
+      DXApplication->StepPace = DXApp::TStepPace::Unwatched;
+      innerDone = ++innerSteps == 3;
+    }, nullptr);
+    innerWaits = waits.size();
+  };
+  Os->OnTimedWait = [&](u32 ms) {
+    waits.push_back(ms);
+    Clock.Advance(ms);
+  };
+  Clock.Advance(10);
+  App->RunModalLoop(&outerDone, nullptr, nullptr);
+  EXPECT_EQ(innerSteps, 3);
+  EXPECT_EQ(Log.Updates, 2);
+  EXPECT_GT(waits.size(), innerWaits) << "the outer step's successor waits for the clock";
 }
 
 TEST_F(FrameLoop, RunEndsWithTheQuitCode) {

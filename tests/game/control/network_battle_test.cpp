@@ -34,10 +34,8 @@
 #include "tests/game/game_fixture.h"
 #include "world/data2/global_data.h"
 #include "world/scenario/player.h"
-#include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
-#include "world/units/unit.h"
 
 namespace GameTest {
 namespace {
@@ -57,33 +55,6 @@ struct TMachine {
   bool SessionLost = false;
   std::string Reason;
 };
-
-// What the rules decide: the players' gold, every group with its units' hit
-// points, mana, action points and experience, the corpses, the action
-// counter and the main random stream. Pictures, the creatures a viewer has
-// seen and the computer players' plans are each machine's own.
-u64 RulesHash() {
-  const TScenario& s = *Game->Scenario;
-  u64 h = 1469598103934665603ull;
-  auto mix = [&h](i64 v) {
-    for (int i = 0; i < 8; ++i) h = (h ^ static_cast<u8>(v >> (8 * i))) * 1099511628211ull;
-  };
-  mix(s.ActionCounter);
-  for (i32 i = 0; i < s.PlayerCount(); ++i) mix(s.PlayerAt(i)->Gold);
-  for (const TMapObject* o : s.MapObjects) {
-    mix(o->ID), mix(o->Type);
-    if (o->Type != otGroup) continue;
-    const auto* g = static_cast<const TGroup*>(o);
-    mix(g->OwnerIndex), mix(g->X), mix(g->Y);
-    for (const TUnit* u : g->Units)
-      if (u)
-        mix(u->ID), mix(u->Effective.HitPoints.Current), mix(u->Effective.Mana.Current),
-            mix(u->Effective.ActionPoints.Current), mix(u->Base.Experiences), mix(u->Base.Level);
-  }
-  mix(RandomMain.Low);
-  mix(RandomMain.High);
-  return h;
-}
 
 class NetworkBattle : public TGameFixture, public ::testing::WithParamInterface<TLink> {
  protected:
@@ -143,7 +114,7 @@ class NetworkBattle : public TGameFixture, public ::testing::WithParamInterface<
     if (!Headless->Running()) return;
     if (S().SessionLost) m.Reason = S().SessionLostReason;
     m.Actions = S().ActionCounter;
-    m.Hash = RulesHash();
+    m.Hash = RulesHash(*Game->Scenario);
   }
 
   // The host's human selects its group and attacks; the battle screen takes

@@ -298,6 +298,32 @@ TEST_F(ScenarioTick, BackgroundSoundsOnlyEveryTwoSecondsAndNotBehindScreens) {
   EXPECT_TRUE(Sounds.Calls.empty());
 }
 
+// Steps that follow one another at once, since the player watches nothing
+// in them, would pile up the chance sounds meant to come now and then: they
+// play none, and draw as the others do.
+TEST_F(ScenarioTick, StepsAheadOfTheClockPlayNoChanceSoundsAndDrawAlike) {
+  Global->WeatherSounds[1] = {12, 60};  // thunder
+  Main::SFXVolume = 50;
+  i32 heard[2] = {};
+  int drawnAfter[2] = {};
+  for (u8 ahead : {0, 1}) {
+    // The same start each time: the rain falls from a fresh sky.
+    MakeScenario();
+    Scenario->BackSounds.Add(41);
+    Scenario->SetWeather(wsRain);
+    Sounds.Calls.clear();
+    DXApplication->StepAhead = ahead;
+    std::srand(7);
+    TickAt(1000, 1000, 300);
+    drawnAfter[ahead] = std::rand();
+    heard[ahead] = Count('e');
+  }
+  DXApplication->StepAhead = 0;
+  EXPECT_GT(heard[0], 0);
+  EXPECT_EQ(heard[1], 0);
+  EXPECT_EQ(drawnAfter[0], drawnAfter[1]) << "the pictures' generator goes on alike";
+}
+
 TEST_F(ScenarioTick, WeatherAmbience) {
   Global->WeatherSounds[0] = {11, 80};  // rain loop
   Global->WeatherSounds[1] = {12, 60};  // thunder

@@ -1,0 +1,108 @@
+// What the last update step showed the viewing player, which sets the frame
+// loop's pace: only what the player can watch takes its time, while walks in
+// the fog and records whose effect is not on screen follow one another at
+// once. The steps are the same either way; only the waits between them go.
+#include <algorithm>
+
+#include "engine/dxapp/dxapp.h"
+#include "engine/dxwin/window_system.h"
+#include "game/control/game.h"
+#include "game/map/map_window.h"
+#include "game/talk/talk_dialog.h"
+#include "world/map/drawing.h"
+#include "world/map/fog.h"
+#include "world/scenario/player.h"
+#include "world/scenario/random.h"
+#include "world/scenario/scenario.h"
+#include "world/scenario/spell_course.h"
+#include "world/units/group.h"
+
+namespace Main {
+
+namespace {
+
+using namespace GameData;
+using DXApp::TStepPace;
+
+// Idle pictures and looking round come and go by themselves; everything else
+// a group does is on its way somewhere.
+bool InMotion(const TGroup& g) {
+  return (g.PendingAction != gaNone && g.PendingAction != gaLookAround) ||
+         (g.AnimationState != asIdle && g.AnimationState != asLookingAround) || g.CampState == csMaking ||
+         g.CampState == csBreaking || g.EncounterMode != 0;
+}
+
+bool IsWalking(u8 state) {
+  return state == asStepping || state == asTurningToWalk || state == asTurningOnWalk;
+}
+
+// Where it stands, or on the field a walk takes it to next.
+bool SeesGroup(const TPlayer& viewer, const TGroup& g) {
+  if (viewer.CanSee(&g)) return true;
+  return IsWalking(g.AnimationState) && viewer.IsFieldVisible(g.NextField.x, g.NextField.y);
+}
+
+// A picture on the map shows under the fog of explored land.
+bool SeesField(const TPlayer& viewer, i32 fx, i32 fy) {
+  return !viewer.Fog || viewer.Fog->GetState(fx, fy, fsUnexplored) != fsUnexplored;
+}
+
+bool SeesSpell(const TPlayer& viewer, const TSpellCourse& spell) {
+  return viewer.IsFieldVisible(spell.SourceX / FieldSize, spell.SourceY / FieldSize) ||
+         viewer.IsFieldVisible(spell.TargetX, spell.TargetY);
+}
+
+bool RecordWaiting(TPlayer& player) {
+  player.Lock();
+  const bool holds = player.Mailbox.Type() != atNone;
+  player.Unlock();
+  return holds;
+}
+
+}  // namespace
+
+TStepPace TGame::PaceOfStep() const {
+  if (!Active || !Scenario) return TStepPace::Watched;
+  // A window over the map (the battle screen or its marker, a city, a book,
+  // the menu) is watched; a conversation page shown to nobody is not.
+  if (WindowSystem) {
+    const auto mapScreen = MapScreenWindows();
+    for (const DXWin::TDXWindow* w : WindowSystem->Windows) {
+      if (!w->IsVisible() || (w == TalkDialog && TalkDialog->Hidden)) continue;
+      if (std::find(mapScreen.begin(), mapScreen.end(), w) == mapScreen.end()) return TStepPace::Watched;
+    }
+  }
+  const TScenario& s = *Scenario;
+  if (s.ScrollSteps > 0 || (MapWindow && MapWindow->MarkerShown)) return TStepPace::Watched;
+  // A ticker line is there to be read while it creeps out.
+  if (MessagesVisible && std::any_of(Messages.begin(), Messages.end(), [](const std::string& l) { return !l.empty(); }))
+    return TStepPace::Watched;
+  const TPlayer* viewer = s.ViewingPlayer;
+  bool busy = s.WaitingForDeaths != 0;
+  if (s.CurrentSpell) {
+    if (viewer && SeesSpell(*viewer, *s.CurrentSpell)) return TStepPace::Watched;
+    busy = true;
+  }
+  for (const TMapObject* o : s.MapObjects) {
+    if (o->Type == otGroup) {
+      const auto& g = *static_cast<const TGroup*>(o);
+      if (!InMotion(g)) continue;
+      if (viewer && SeesGroup(*viewer, g)) return TStepPace::Watched;
+      busy = true;
+    } else if (o->Type == otAnimation && !static_cast<const TAnimation*>(o)->Finished) {
+      if (viewer && SeesField(*viewer, o->FieldX(), o->FieldY())) return TStepPace::Watched;
+      busy = true;
+    }
+  }
+  TPlayer* current = CurrentPlayer();
+  if (!current) return TStepPace::Watched;
+  // A page shown to nobody that a computer player reads closes by itself.
+  if (TalkDialog && TalkDialog->Hidden && TalkDialog->AutoDelay >= 0) busy = true;
+  if (busy || RecordWaiting(*current)) return TStepPace::Unwatched;
+  // The next record comes from a computer's planning or another machine.
+  if (current->ThreadRunning()) return TStepPace::AwaitingWork;
+  // A person's turn: nothing to hurry.
+  return TStepPace::Watched;
+}
+
+}  // namespace Main

@@ -1,0 +1,214 @@
+// The pace the game gives the frame loop: what the player watches keeps the
+// clock's pace, walks in the fog and records whose effect is not on screen
+// follow one another at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/dxapp/dxapp.h"
+#include "engine/platform/system/clock.h"
+#include "frontend/front_end.h"
+#include "game/battle/fight_dialog.h"
+#include "game/control/shell.h"
+#include "tests/game/game_fixture.h"
+#include "tools/demodata/scenario/generated_scenario_file.h"
+#include "world/scenario/player.h"
+#include "world/scenario/scenario.h"
+#include "world/units/group.h"
+
+namespace GameTest {
+namespace {
+
+using namespace GameData;
+using DXApp::TStepPace;
+
+const std::string Name = "pace.scn";
+
+// A small map of the data tool, hosted alone: the human takes the first
+// party, the computer the second, whose groups set out on their plans, in
+// the human's sight and out of it.
+class StepPace : public TGameFixture {
+ protected:
+  void SetUp() override {
+    Builder::TScenarioParams p;
+    p.Width = p.Height = 32;
+    p.Groups = 16;
+    p.Doodles = 40;
+    p.Cities = 2;
+    p.Seed = 3;
+    Builder::WriteGeneratedScenario(Data.Folder().Path(), Name, p);
+    TGameFixture::SetUp();
+    Start();
+  }
+
+  // The scenario from its start, at the human's first turn.
+  void Start() {
+    LoadingScreen->RunMethod([] { Game->LoadScenario(Name, 1); });
+    Main::TGameParams params;
+    params.GameType = Main::NetworkPlayer;
+    for (i32 i = 0; i < MaxPlayers; ++i) params.Players[i].Kind = i == 1 ? pkHuman : pkComputer;
+    Game->StartGame(params);
+    Game->Activate();
+    Headless->Settle();
+  }
+};
+
+bool Walking(const TGroup& g) {
+  return g.PendingAction == gaWalk || g.AnimationState == asStepping || g.AnimationState == asTurningToWalk ||
+         g.AnimationState == asTurningOnWalk;
+}
+
+// Puts the human's first groups each beside one of the computer's, so that
+// the computer's plans meet them at once, while the computer's other groups
+// set out far from the human's sight.
+void MeetTheFoe(TScenario& s, std::size_t count) {
+  std::vector<TGroup*> own, foes;
+  for (TMapObject* o : s.MapObjects)
+    if (o->Type == otGroup) {
+      auto* g = static_cast<TGroup*>(o);
+      if (g->OwnerIndex == 1) own.push_back(g);
+      if (g->OwnerIndex == 2) foes.push_back(g);
+    }
+  for (std::size_t i = 0; i < count && i < own.size() && i < foes.size(); ++i)
+    for (i32 d = 0; d < 8; ++d) {
+      const i32 fx = foes[i]->FieldX() + (d % 3) - 1 + (d >= 4), fy = foes[i]->FieldY() + d / 3 - 1;
+      if (!s.IsFieldOnMap(fx, fy) || !s.IsFieldFree(fx, fy)) continue;
+      s.MoveMapObject(s.IndexOfMapObject(own[i]), fx * 40 + 20, fy * 40 + 20);
+      break;
+    }
+}
+
+// The computer's turns, one step at a time, each step by what the human
+// sees of the other party's walks.
+TEST_F(StepPace, OnlyWhatThePlayerSeesKeepsThePace) {
+  struct TTally {
+    i32 Watched = 0, Unwatched = 0, Awaiting = 0;
+    void Add(TStepPace pace) {
+      (pace == TStepPace::Watched ? Watched : pace == TStepPace::Unwatched ? Unwatched : Awaiting) += 1;
+    }
+  } seen, unseen, still, battle;
+  MeetTheFoe(S(), 2);
+  const TPlayer& viewer = Player(1);
+  // A battle's steps run inside the step that starts it: the one before
+  // the human's orders showed the battle.
+  Headless->OnBattle = [&battle](Main::TFightDialog&) { battle.Add(DXApplication->StepPace); };
+  TActionRecord end;
+  end.Words[0] = atEndTurn;
+  for (i32 turn = 0; turn < 2; ++turn) {
+    // Read by now: the ticker's lines are watched while they creep out.
+    Game->Messages.clear();
+    Game->CurrentPlayer()->PostAction(true, end);
+    bool left = false;
+    for (i32 i = 0; i < Main::THeadlessGame::MaxSettleSteps; ++i) {
+      Headless->Step();
+      if (S().CurrentPlayerIndex != 1)
+        left = true;
+      else if (left)
+        break;
+      bool inSight = false, inFog = false;
+      for (const TMapObject* o : S().MapObjects) {
+        if (o->Type != otGroup) continue;
+        const auto& g = *static_cast<const TGroup*>(o);
+        if (g.OwnerIndex == 1 || !Walking(g)) continue;
+        (viewer.IsFieldVisible(g.FieldX(), g.FieldY()) ? inSight : inFog) = true;
+      }
+      (inSight ? seen : inFog ? unseen : still).Add(DXApplication->StepPace);
+    }
+    ASSERT_TRUE(left);
+    Headless->Settle();
+  }
+  EXPECT_GT(battle.Watched, 0);
+  EXPECT_EQ(battle.Unwatched + battle.Awaiting, 0) << "a battle on screen keeps its pace";
+  EXPECT_GT(seen.Watched, 0);
+  EXPECT_EQ(seen.Unwatched + seen.Awaiting, 0) << "a walk in sight keeps its pace";
+  EXPECT_GT(unseen.Unwatched, 0) << "a walk in the fog goes on at once";
+  EXPECT_GT(still.Unwatched + still.Awaiting, 0) << "records without a walk go on at once";
+}
+
+// The computer's turn in the frame loop: from the human's end of the turn
+// until the human's next; a loop still running at the deadline ends.
+struct TLoopTurn {
+  bool PaceEveryStep = false, Left = false, Done = false;
+  std::chrono::steady_clock::time_point Deadline;
+} LoopTurn;
+
+void LoopTurnUpdate() {
+  Main::UpdateFrame();
+  // As the frame loop paced every step: whatever the step showed, the next
+  // one waits for the clock.
+  if (LoopTurn.PaceEveryStep) DXApplication->StepPace = TStepPace::Watched;
+  if (Game->Scenario->CurrentPlayerIndex != 1)
+    LoopTurn.Left = true;
+  else if (LoopTurn.Left)
+    LoopTurn.Done = true;
+  if (std::chrono::steady_clock::now() > LoopTurn.Deadline) DXApplication->Quit = 1;
+}
+
+// The computer's first turn through the program's frame loop on the
+// system's clock, its thread planning beside it as in the program: with the
+// pace the game gives each step, and with every step paced. The same records
+// and the same state come out, and the paced turn takes far less than its
+// steps at 100 a second.
+TEST_F(StepPace, AComputerTurnInTheFrameLoopRunsAheadAndStaysTheSame) {
+  struct TRun {
+    std::vector<std::vector<u32>> Records;
+    u64 Hash = 0;
+    u32 Steps = 0;
+    double Seconds = 0;
+  };
+  const auto play = [this](bool paceEveryStep) {
+    TRun run;
+    // Read by now: the ticker's lines are watched while they creep out.
+    Game->Messages.clear();
+    Game->OnActionExecuted = [&run](const TActionRecord& r) {
+      run.Records.emplace_back(std::begin(r.Words), std::end(r.Words));
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    // Generous: a sanitized build on a busy machine.
+    LoopTurn = {paceEveryStep, false, false, start + std::chrono::seconds(120)};
+    // The program's loop, not the headless game's steps.
+    const DXApp::TCallback windowless = DXApplication->OnWindowlessStep;
+    const u8 active = DXApplication->Active;
+    DXApplication->OnWindowlessStep = nullptr;
+    DXApplication->Active = 1;
+    const int perSecond = DXApplication->UpdatesPerSecond;
+    DXApplication->SetUpdatesPerSecond(100);
+    DXApplication->ResetTiming = 1;
+    Plat::TClock& fakeClock = Plat::Clock();
+    Plat::SetClock(nullptr);
+    const u32 firstStep = DXApplication->UpdateCount;
+    TActionRecord end;
+    end.Words[0] = atEndTurn;
+    Game->CurrentPlayer()->PostAction(true, end);
+    DXApplication->RunModalLoop(&LoopTurn.Done, LoopTurnUpdate, nullptr);
+    run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.Steps = DXApplication->UpdateCount - firstStep;
+    Plat::SetClock(&fakeClock);
+    DXApplication->Quit = 0;
+    DXApplication->SetUpdatesPerSecond(perSecond);
+    DXApplication->Active = active;
+    DXApplication->OnWindowlessStep = windowless;
+    Game->OnActionExecuted = nullptr;
+    EXPECT_TRUE(LoopTurn.Done) << "the computer's turn did not end in time";
+    run.Hash = RulesHash(S());
+    return run;
+  };
+  const u64 startHash = RulesHash(S());
+  const TRun every = play(true);
+  Start();
+  ASSERT_EQ(RulesHash(S()), startHash);
+  const TRun paced = play(false);
+  EXPECT_GT(every.Records.size(), 10u);
+  EXPECT_EQ(paced.Records, every.Records);
+  EXPECT_EQ(paced.Hash, every.Hash);
+  EXPECT_GE(every.Seconds, every.Steps * 0.01 * 0.9) << every.Steps << " steps paced alike";
+  EXPECT_LT(paced.Seconds, every.Steps * 0.01 / 3) << paced.Steps << " steps at their pace, " << every.Steps
+                                                   << " paced alike in " << every.Seconds << " s";
+}
+
+}  // namespace
+}  // namespace GameTest
