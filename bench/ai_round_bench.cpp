@@ -31,10 +31,8 @@
 
 #include "bench/bench_headless_game.h"
 #include "engine/dxapp/dxapp.h"
-#include "engine/platform/system/clock.h"
 #include "frontend/front_end.h"
 #include "game/battle/fight_dialog.h"
-#include "game/control/shell.h"
 #include "tools/demodata/scenario/scenario_names.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
@@ -268,26 +266,6 @@ BENCHMARK(BM_ToolScenarioComputerTurns)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// The computer's turn in the program's frame loop on the system's clock:
-// from the human's end of the turn until the human's next, the loop ended
-// when a turn outlasts its bound (a battle at the human's would wait for
-// orders no one gives here).
-struct TLoopTurn {
-  bool PaceEveryStep = false, Left = false, Done = false;
-  std::chrono::steady_clock::time_point Deadline;
-} LoopTurn;
-
-void LoopTurnUpdate() {
-  Main::UpdateFrame();
-  // The loop as it was: whatever the step showed, the next one waits.
-  if (LoopTurn.PaceEveryStep) DXApplication->StepPace = DXApp::TStepPace::Watched;
-  if (Game->Scenario->CurrentPlayerIndex != 1)
-    LoopTurn.Left = true;
-  else if (LoopTurn.Left)
-    LoopTurn.Done = true;
-  if (std::chrono::steady_clock::now() > LoopTurn.Deadline) DXApplication->Quit = 1;
-}
-
 // The first three computer turns of the tool's scenario as the program's
 // frame loop runs them, the computer's thread beside it, each after the
 // human ended its turn at once: the wall time of each (tN_wall_s), its
@@ -302,32 +280,13 @@ void BM_ToolScenarioFrameLoopTurns(benchmark::State& state) {
     state.PauseTiming();
     StartToolScenario(g);
     state.ResumeTiming();
-    const DXApp::TCallback windowless = DXApplication->OnWindowlessStep;
-    const u8 active = DXApplication->Active;
-    const int perSecond = DXApplication->UpdatesPerSecond;
-    Plat::TClock& fakeClock = Plat::Clock();
-    DXApplication->OnWindowlessStep = nullptr;
-    DXApplication->Active = 1;
-    DXApplication->SetUpdatesPerSecond(100);
-    Plat::SetClock(nullptr);
-    TActionRecord end;
-    end.Words[0] = atEndTurn;
-    for (i32 t = 0; t < ToolTurns && !DXApplication->Quit; ++t) {
-      const auto start = std::chrono::steady_clock::now();
-      LoopTurn = {paceEveryStep, false, false, start + std::chrono::seconds(200)};
-      const u32 firstStep = DXApplication->UpdateCount;
-      DXApplication->ResetTiming = 1;
-      Game->CurrentPlayer()->PostAction(true, end);
-      DXApplication->RunModalLoop(&LoopTurn.Done, LoopTurnUpdate, nullptr);
-      wall[t] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      steps[t] += DXApplication->UpdateCount - firstStep;
-      ended[t] += LoopTurn.Done ? 1 : 0;
+    for (i32 t = 0; t < ToolTurns; ++t) {
+      const auto turn = g.Headless->EndTurnInFrameLoop(paceEveryStep, std::chrono::seconds(200));
+      wall[t] += turn.Seconds;
+      steps[t] += turn.Steps;
+      ended[t] += turn.Ended ? 1 : 0;
+      if (!turn.Ended) break;
     }
-    Plat::SetClock(&fakeClock);
-    DXApplication->Quit = 0;
-    DXApplication->SetUpdatesPerSecond(perSecond);
-    DXApplication->Active = active;
-    DXApplication->OnWindowlessStep = windowless;
   }
   const double n = static_cast<double>(state.iterations());
   for (i32 t = 0; t < ToolTurns; ++t) {

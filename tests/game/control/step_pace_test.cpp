@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "engine/dxapp/dxapp.h"
-#include "engine/platform/system/clock.h"
 #include "frontend/front_end.h"
 #include "game/battle/fight_dialog.h"
-#include "game/control/shell.h"
 #include "tests/game/game_fixture.h"
 #include "tools/demodata/scenario/generated_scenario_file.h"
 #include "world/scenario/player.h"
@@ -128,25 +126,6 @@ TEST_F(StepPace, OnlyWhatThePlayerSeesKeepsThePace) {
   EXPECT_GT(still.Unwatched + still.Awaiting, 0) << "records without a walk go on at once";
 }
 
-// The computer's turn in the frame loop: from the human's end of the turn
-// until the human's next; a loop still running at the deadline ends.
-struct TLoopTurn {
-  bool PaceEveryStep = false, Left = false, Done = false;
-  std::chrono::steady_clock::time_point Deadline;
-} LoopTurn;
-
-void LoopTurnUpdate() {
-  Main::UpdateFrame();
-  // As the frame loop paced every step: whatever the step showed, the next
-  // one waits for the clock.
-  if (LoopTurn.PaceEveryStep) DXApplication->StepPace = TStepPace::Watched;
-  if (Game->Scenario->CurrentPlayerIndex != 1)
-    LoopTurn.Left = true;
-  else if (LoopTurn.Left)
-    LoopTurn.Done = true;
-  if (std::chrono::steady_clock::now() > LoopTurn.Deadline) DXApplication->Quit = 1;
-}
-
 // The computer's first turn through the program's frame loop on the
 // system's clock, its thread planning beside it as in the program: with the
 // pace the game gives each step, and with every step paced. The same records
@@ -166,34 +145,12 @@ TEST_F(StepPace, AComputerTurnInTheFrameLoopRunsAheadAndStaysTheSame) {
     Game->OnActionExecuted = [&run](const TActionRecord& r) {
       run.Records.emplace_back(std::begin(r.Words), std::end(r.Words));
     };
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
     // Generous: a sanitized build on a busy machine.
-    LoopTurn = {paceEveryStep, false, false, start + std::chrono::seconds(120)};
-    // The program's loop, not the headless game's steps.
-    const DXApp::TCallback windowless = DXApplication->OnWindowlessStep;
-    const u8 active = DXApplication->Active;
-    DXApplication->OnWindowlessStep = nullptr;
-    DXApplication->Active = 1;
-    const int perSecond = DXApplication->UpdatesPerSecond;
-    DXApplication->SetUpdatesPerSecond(100);
-    DXApplication->ResetTiming = 1;
-    Plat::TClock& fakeClock = Plat::Clock();
-    Plat::SetClock(nullptr);
-    const u32 firstStep = DXApplication->UpdateCount;
-    TActionRecord end;
-    end.Words[0] = atEndTurn;
-    Game->CurrentPlayer()->PostAction(true, end);
-    DXApplication->RunModalLoop(&LoopTurn.Done, LoopTurnUpdate, nullptr);
-    run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.Steps = DXApplication->UpdateCount - firstStep;
-    Plat::SetClock(&fakeClock);
-    DXApplication->Quit = 0;
-    DXApplication->SetUpdatesPerSecond(perSecond);
-    DXApplication->Active = active;
-    DXApplication->OnWindowlessStep = windowless;
+    const auto turn = Headless->EndTurnInFrameLoop(paceEveryStep, std::chrono::seconds(120));
+    run.Seconds = turn.Seconds;
+    run.Steps = turn.Steps;
     Game->OnActionExecuted = nullptr;
-    EXPECT_TRUE(LoopTurn.Done) << "the computer's turn did not end in time";
+    EXPECT_TRUE(turn.Ended) << "the computer's turn did not end in time";
     run.Hash = RulesHash(S());
     return run;
   };
