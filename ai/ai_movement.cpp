@@ -167,21 +167,7 @@ i32 TAIHandler::WalkStartCost(const TGroup& group, i32 x, i32 y, bool join, u32 
   while (!(x == gx && y == gy)) {
     if (n == PathLength || passable.Blocks(s.OccupantAt(x, y))) return -1;
     way[n++] = {static_cast<i16>(x), static_cast<i16>(y)};
-    i64 best = BlockedStep;
-    i32 bx = x, by = y;
-    for (i32 d = 0; d < 8; ++d) {
-      const i32 nx = x + DirectionStepX[d], ny = y + DirectionStepY[d];
-      if (!s.IsFieldOnMap(nx, ny)) continue;
-      const i64 c = i64{cost(nx, ny)} + s.TerrainStepCost(nx, ny, x, y);
-      if (c < best) {
-        best = c;
-        bx = nx;
-        by = ny;
-      }
-    }
-    if (best >= BlockedStep) return -1;
-    x = bx;
-    y = by;
+    if (!s.StepBackAlongCosts(x, y)) return -1;
   }
   // A walk its points end early stops only on a field no other group
   // stands on; its end it reaches in any case.

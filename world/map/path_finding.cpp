@@ -183,14 +183,7 @@ bool TScenario::FindReachableAlongPath(i32 toX, i32 toY, const TGroup* group, i3
   i32 x = toX, y = toY;
   // Costs fall along the way back; the bound only guards a stale map.
   for (i32 step = 0; step < PathLength; ++step) {
-    TCheapest best(Blocked);
-    for (i32 d = 0; d < 8; ++d) {
-      const i32 nx = x + DirectionStepX[d], ny = y + DirectionStepY[d];
-      if (IsFieldOnMap(nx, ny)) best.Offer(nx, ny, MoveCosts[FieldIndex(nx, ny)] + TerrainStepCost(nx, ny, x, y));
-    }
-    if (best.Cost >= Blocked) return false;
-    x = best.X;
-    y = best.Y;
+    if (!StepBackAlongCosts(x, y)) return false;
     if (x == group->FieldX() && y == group->FieldY()) return false;
     if (MoveCosts[FieldIndex(x, y)] <= points) {
       fx = x;
@@ -199,6 +192,15 @@ bool TScenario::FindReachableAlongPath(i32 toX, i32 toY, const TGroup* group, i3
     }
   }
   return false;
+}
+
+bool TScenario::StepBackAlongCosts(i32& x, i32& y) const {
+  TCheapest best(Blocked);
+  for (i32 d = 0; d < 8; ++d) {
+    const i32 nx = x + DirectionStepX[d], ny = y + DirectionStepY[d];
+    if (IsFieldOnMap(nx, ny)) best.Offer(nx, ny, MoveCosts[FieldIndex(nx, ny)] + TerrainStepCost(nx, ny, x, y));
+  }
+  return TakeCheapest(best, x, y);
 }
 
 // Fields to stand on.

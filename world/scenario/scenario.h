@@ -277,6 +277,9 @@ class TScenario : public Data::TDataObject {
   bool HasFieldInLocation(const TLocation* location, const TGroup* group) const;
   // The first field back from the target that the group's action points reach.
   bool FindReachableAlongPath(i32 toX, i32 toY, const TGroup* group, i32& fx, i32& fy) const;
+  // One step back along MoveCosts towards their source: (x, y) becomes the
+  // neighbour the cheapest way comes from; false (unchanged) when none does.
+  bool StepBackAlongCosts(i32& x, i32& y) const;
   bool IsFieldInCity(i32 fx, i32 fy) const;
   bool FindNearestFreeField(i32& fx, i32& fy) const;
   bool FindNearestFreeFieldNoCity(i32& fx, i32& fy) const;
