@@ -41,6 +41,9 @@ class TGameLink {
   // opens the menu again without the network), false when nothing runs and
   // the game may be closed at once.
   virtual bool LeaveOnceSettled() { return false; }
+  // While the menu is shown over a network game whose other machines wait
+  // for this one's player: a line that says so; empty otherwise.
+  virtual std::string WaitNote() const { return {}; }
   // The seven settings into "orvandia.ini".
   virtual void SaveSettings() = 0;
   // The loaded scenario, null when none.

@@ -255,7 +255,22 @@ void TMainMenu::UpdateStep(DXWin::TDXControl*) {
     UpdateLobby();
   else if (Page == mpScenario)
     UpdateScenarioPage();
-  ++AnimationCounter;
+  const DXApp::TDXApplication* app = DXApplication;
+  if (!app || !app->StepAhead || app->StepMs <= 0) {
+    ++AnimationCounter;
+    if (app) AnimationClock = app->Now;
+    return;
+  }
+  // After a long while unseen the count goes on from now.
+  const u32 step = static_cast<u32>(app->StepMs);
+  u32 steps = (app->Now - AnimationClock) / step;
+  if (steps > 100) {
+    steps = 1;
+    AnimationClock = app->Now;
+  } else {
+    AnimationClock += steps * step;
+  }
+  AnimationCounter += static_cast<i32>(steps);
 }
 
 void TMainMenu::MenuKeyDown(Plat::WPARAM& key, DXWin::TShiftState) {
@@ -446,6 +461,11 @@ void TMainMenu::Draw(Plat::TSurface* surface, const Base::TRect& rect) {
   if (Gfx::TFont* font = StandardFont(2)) {
     const std::string version = Base::Format("V %d.%d (%s)", 1, 0, BuildDate.c_str());
     font->DrawText(surface, rect.Left + 30, rect.Top + 530, version, Gfx::PackRGB565(0xA0A0A0), nullptr);
+    // Over a network game the others may wait for this player: said on
+    // every page, so that a player who came here for the options knows.
+    const std::string note = GameLink ? GameLink->WaitNote() : std::string();
+    if (!note.empty())
+      font->DrawText(surface, rect.Left + 30, rect.Top + 570, note, Gfx::PackRGB565(0xF0C040), nullptr);
   }
 }
 

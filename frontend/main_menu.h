@@ -195,7 +195,12 @@ class TMainMenu : public DXWin::TDXWindow {
   // Menu buttons: disabled, pressed, hover, normal (IDs 9 to 12).
   Gfx::TFont* ButtonFonts[4] = {};
   Gfx::TFont* LabelFont = nullptr;
+  // Counts the clock's steps since the menu was made: the steps that a
+  // network game behind the menu runs ahead of the clock count only the
+  // time that has passed, so that the pictures keep their pace.
   i32 AnimationCounter = 0;
+  // The clock's time up to which AnimationCounter has counted.
+  u32 AnimationClock = 0;
   u8 Page = mpMain;
   u8 OpenedFrom = mpMain;
   Data::TObjectList<TSaveGame> SaveList{true};

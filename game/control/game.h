@@ -87,6 +87,13 @@ class TGame {
   // another player's turn, or any turn for a watcher. The menu can be opened
   // then, and the game goes on behind it.
   bool OthersPlay() const;
+  // The menu is shown over a network game that goes on behind it: others
+  // play, and their next record starts no battle of this machine's party.
+  // This machine's own turn and its party's battles wait for its player.
+  bool GoesOnBehindMenu() const;
+  // What the menu tells this machine's player while the others wait for it
+  // behind the menu (its turn, or a battle of its party); empty otherwise.
+  std::string WaitNote() const;
   // A network game left through the menu while a battle or a conversation
   // of it runs: it ends once they have, and the menu closes the network.
   // False when nothing runs and the game can be closed at once.
@@ -123,6 +130,9 @@ class TGame {
   // What the step just run showed the viewing player, for the frame loop's
   // pace: watched, or nothing to watch with work at hand or awaited.
   DXApp::TStepPace PaceOfStep() const;
+  // The pace by the game's work: watched where the viewer (none: nothing
+  // is shown) sees it, else unwatched or awaiting another thread.
+  DXApp::TStepPace PaceOfWork(const GameData::TPlayer* viewer) const;
   void DispatchAction();
   void BeginTurn();
   void EndScenario(i32 winner);
@@ -212,6 +222,9 @@ class TGame {
   void ShowBehindMenu(bool behind);
   void Execute(GameData::TPlayer* player, const GameData::TActionRecord& record);
   bool ShowsBattleOf(const GameData::TPlayer* attacker, const GameData::TPlayer* defender) const;
+  // The current player's next record starts a battle that this machine's
+  // player fights on the battle screen.
+  bool BattleOfPlayerNext() const;
   void EndTurn(GameData::TPlayer* player);
   void ExecuteResult(GameData::TPlayer* player, u32 code);
   void ContinueCampaign(i32 winner);

@@ -57,9 +57,7 @@ void TGame::Update() {
       return;
     }
   }
-  // Behind the menu the game goes on while others play; this machine's own
-  // turn waits for its player.
-  if (!Scenario || !(Active || (BehindMenu && OthersPlay()))) return;
+  if (!Scenario || !(Active || GoesOnBehindMenu())) return;
   ReportLevelUps();
   Scenario->Tick();
   TPlayer* player = CurrentPlayer();
@@ -160,6 +158,9 @@ void TGame::DispatchAction() {
     EndLostSession();
     return;
   }
+  // Behind the menu a battle of this machine's party waits for its player
+  // (a walk may have just ended in it).
+  if (!Active && BattleOfPlayerNext()) return;
   TPlayer* current = CurrentPlayer();
   // A side's orders wait while the battle screen plays its round: taken
   // now, they would find no order phase and be lost.
@@ -176,12 +177,46 @@ void TGame::DispatchAction() {
   if (OnActionExecuted) OnActionExecuted(record);
 }
 
-// A battle is shown where its attacker or its defender's owner is the
-// viewing player, while the game is on the screen; behind the menu it is
-// fought as one out of sight, this machine's side by automatic orders.
+namespace {
+
+// The viewing player fights the battle: its attacker or its defender's owner.
+bool ViewerFights(const TScenario& s, const TPlayer* attacker, const TPlayer* defender) {
+  const TPlayer* viewer = s.ViewingPlayer;
+  return viewer && (attacker == viewer || defender == viewer);
+}
+
+}  // namespace
+
+// A battle the viewing player fights is shown while the game is on the
+// screen. Behind the menu only a watcher's battles are fought, out of sight:
+// one of this machine's party waits for its player.
 bool TGame::ShowsBattleOf(const TPlayer* attacker, const TPlayer* defender) const {
+  return Active && ViewerFights(*Scenario, attacker, defender);
+}
+
+bool TGame::BattleOfPlayerNext() const {
+  TPlayer* current = CurrentPlayer();
   const TPlayer* viewer = Scenario->ViewingPlayer;
-  return Active && (attacker == viewer || (defender && defender == viewer));
+  if (!current || !viewer || viewer->Kind != pkHuman || !current->GetSelectedGroup()) return false;
+  current->Lock();
+  const TActionRecord next = current->Mailbox;
+  current->Unlock();
+  const TGroup* group = next.Type() == atAttackGroup ? Scenario->FindGroup(next.Words[1]) : nullptr;
+  const TCity* city = next.Type() == atAttackCity ? Scenario->FindCity(next.Words[1]) : nullptr;
+  if (!group && !city) return false;
+  return ViewerFights(*Scenario, current, group ? group->GetOwner() : city->GetOwner());
+}
+
+bool TGame::GoesOnBehindMenu() const { return BehindMenu && OthersPlay() && !BattleOfPlayerNext(); }
+
+std::string TGame::WaitNote() const {
+  if (!Scenario || !BehindMenu) return {};
+  const TPlayer* viewer = Scenario->ViewingPlayer;
+  if (!viewer || viewer->Kind != pkHuman) return {};
+  const int index = Scenario->IndexOfPlayer(viewer);
+  if (!OthersPlay()) return Base::Format("Das Spiel wartet: Spieler %d ist am Zug.", index);
+  if (BattleOfPlayerNext()) return Base::Format("Das Spiel wartet: Spieler %d wird angegriffen.", index);
+  return {};
 }
 
 // Records are executed as they come. One that names an object which is not

@@ -62,9 +62,12 @@ bool RecordWaiting(TPlayer& player) {
 }  // namespace
 
 TStepPace TGame::PaceOfStep() const {
-  if (!Active || !Scenario) return TStepPace::Watched;
-  // A window over the map (the battle screen or its marker, a city, a book,
-  // the menu) is watched; a conversation page shown to nobody is not.
+  if (!Scenario || !(Active || GoesOnBehindMenu())) return TStepPace::Watched;
+  // Behind the menu nothing of the game is shown: what runs there runs
+  // unwatched.
+  if (!Active) return PaceOfWork(nullptr);
+  // A window over the map (the battle screen or its marker, a city, a book)
+  // is watched; a conversation page shown to nobody is not.
   if (WindowSystem) {
     const auto mapScreen = MapScreenWindows();
     for (const DXWin::TDXWindow* w : WindowSystem->Windows) {
@@ -77,7 +80,11 @@ TStepPace TGame::PaceOfStep() const {
   // A ticker line is there to be read while it creeps out.
   if (MessagesVisible && std::any_of(Messages.begin(), Messages.end(), [](const std::string& l) { return !l.empty(); }))
     return TStepPace::Watched;
-  const TPlayer* viewer = s.ViewingPlayer;
+  return PaceOfWork(s.ViewingPlayer);
+}
+
+TStepPace TGame::PaceOfWork(const TPlayer* viewer) const {
+  const TScenario& s = *Scenario;
   bool busy = s.WaitingForDeaths != 0;
   if (s.CurrentSpell) {
     if (viewer && SeesSpell(*viewer, *s.CurrentSpell)) return TStepPace::Watched;

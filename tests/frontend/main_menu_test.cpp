@@ -3,11 +3,14 @@
 // controller stand-in and their failures, and the first page as a picture.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 
 #include "controls/text_buttons.h"
 #include "engine/base/errors.h"
 #include "engine/dpframe/dpframe.h"
+#include "engine/dxapp/dxapp.h"
 #include "engine/gfx/font.h"
 #include "tests/frontend/menu_fixture.h"
 #include "world/data2/global_data.h"
@@ -318,6 +321,51 @@ TEST_F(MainMenuPages, QuitEndsTheApplication) {
   Menu->Open(Main::mpMain);
   ClickButton(Menu->MainButtons[Main::mbQuit]);
   EXPECT_TRUE(App->Quit);
+}
+
+// Over a network game whose other machines wait for this one's player, the
+// menu says so on every page.
+TEST_F(MainMenuPages, TheNoteThatTheOthersWaitShowsOnEveryPage) {
+  const auto band = [this] {
+    const Plat::TSurface* back = Display->Back();
+    std::uint64_t h = 14695981039346656037ull;
+    for (int y = 560; y < H; ++y) {
+      const u8* row = back->Bits() + static_cast<std::ptrdiff_t>(back->Pitch()) * y;
+      for (int i = 0; i < W * 2; ++i) h = (h ^ row[i]) * 1099511628211ull;
+    }
+    return h;
+  };
+  Link.Running = true;
+  for (const u8 page : {Main::mpMain, Main::mpOptions}) {
+    Menu->Open(page);
+    Link.Note.clear();
+    DrawScreen();
+    const std::uint64_t without = band();
+    Link.Note = "Das Spiel wartet: Spieler 2 ist am Zug.";
+    DrawScreen();
+    EXPECT_NE(band(), without) << "page " << int{page};
+  }
+  Link.Note.clear();
+}
+
+// The steps that a network game behind the menu runs ahead of the clock do
+// not hurry the menu's pictures: they move by the clock's time.
+TEST_F(MainMenuPages, PicturesMoveByTheClockWhileStepsRunAhead) {
+  Menu->Open(Main::mpMain);
+  Step();
+  WinTest::Script = [](u32) { DXApplication->StepPace = DXApp::TStepPace::Unwatched; };
+  Step();
+  const i32 counted = Menu->AnimationCounter;
+  // 200 steps in 50 ms.
+  for (int i = 0; i < 200; ++i) {
+    if (i % 4 == 0) Clock.Advance(1);
+    App->FrameTick();
+  }
+  WinTest::Script = nullptr;
+  EXPECT_EQ(Menu->AnimationCounter - counted, 5);
+  App->StepPace = DXApp::TStepPace::Watched;
+  Step(3);
+  EXPECT_EQ(Menu->AnimationCounter - counted, 8) << "a step a count at the clock's pace";
 }
 
 TEST_F(MainMenuPages, FirstPage) {

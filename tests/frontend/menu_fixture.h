@@ -58,8 +58,10 @@ class TRecordingLink : public Main::TGameLink {
   }
   void SaveSettings() override { Calls.push_back("save settings"); }
   GameData::TScenario* CurrentScenario() const override { return Scenario; }
+  std::string WaitNote() const override { return Note; }
 
   bool Running = false;
+  std::string Note;  // what the game says keeps the others waiting
   std::string Failure;  // what the next operation raises, when not empty
   std::vector<std::string> Calls;
   std::thread::id MainThread = std::this_thread::get_id();

@@ -1,4 +1,5 @@
-// How a network game ends when the other machine goes. This program plays
+// How a network game ends when the other machine goes, and what of it waits
+// behind the menu for this machine's player. This program plays
 // one machine headless (the controller, the menu and the game's transport on
 // the loopback hub or on TCP/IP at 127.0.0.1); a stand-in session plays the
 // other and sends what its machine would. The game leaves for the main menu
@@ -7,8 +8,10 @@
 // program hosts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -34,6 +37,7 @@
 #include "tests/game/game_fixture.h"
 #include "world/locations/city.h"
 #include "world/scenario/player.h"
+#include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
 #include "world/units/unit.h"
@@ -110,20 +114,21 @@ class NetworkEnd : public TGameFixture {
     Game->Activate();
   }
 
-  // The host's first round up to the guest's turn, as its machine numbers
-  // the records: the neutral player's and party 1's turns, each begun and
-  // ended at once.
-  void SendHostTurns() {
-    u32 sequence = 0;
-    for (u32 type : {atResult, atEndTurn, atResult, atEndTurn}) {
+  // The host's records, numbered from the first given as its machine
+  // numbers them.
+  void SendHostRecords(u32 sequence, std::initializer_list<std::initializer_list<u32>> records) {
+    for (const auto& words : records) {
       TActionMessage message;
       message.Sequence = sequence++;
-      message.Record.Words[0] = type;
-      if (type == atResult) message.Record.Words[1] = arDone;
+      std::copy(words.begin(), words.end(), message.Record.Words);
       const std::vector<u8> bytes = message.Encode();
       Peer->Send(PeerID, Plat::DPID_ALLPLAYERS, Plat::DPSEND_GUARANTEED, bytes.data(), static_cast<u32>(bytes.size()));
     }
   }
+
+  // The host's first round up to the guest's turn: the neutral player's and
+  // party 1's turns, each begun and ended at once.
+  void SendHostTurns() { SendHostRecords(0, {{atResult, arDone}, {atEndTurn}, {atResult, arDone}, {atEndTurn}}); }
 
   // This machine's first turn waits for input, its group selected and shown
   // in the group panel.
@@ -503,6 +508,7 @@ TEST_P(NetworkEndOnLink, WhileOthersPlayTheMenuOpensOverTheGameThatGoesOnAndLeav
     Game->OnActionExecuted = nullptr;
     EXPECT_EQ(executed, 4u) << "the host's turns were played behind the menu; this player's own waits";
     EXPECT_EQ(S().CurrentPlayerIndex, 2);
+    EXPECT_EQ(Game->WaitNote(), watch ? "" : "Das Spiel wartet: Spieler 2 ist am Zug.");
     EXPECT_TRUE(MainMenu->IsVisible());
     for (const DXWin::TDXWindow* w : Game->MapScreenWindows()) EXPECT_FALSE(w->IsVisible());
 
@@ -513,6 +519,97 @@ TEST_P(NetworkEndOnLink, WhileOthersPlayTheMenuOpensOverTheGameThatGoesOnAndLeav
     EXPECT_EQ(MainMenu->MainButtons[Main::mbMultiplayer]->Caption, "Mehrspieler");
     EXPECT_EQ(MessageBoxes().size(), told) << "the player chose it";
     EXPECT_EQ(GuestIsTold(), TSessionEnd::PlayerLeft);
+  }
+}
+
+// Party 1's group, on the host, attacks the guest's group while the guest's
+// player has the menu open. The battle waits behind the menu for the
+// player, as the player's own turn does, and the menu says so: nothing of
+// it is fought, and the host's orders that come meanwhile are not played.
+// "Fortsetzen" brings the battle screen, which plays the host's orders and
+// then takes the player's, sent to the host in their turn; "Verbindung
+// trennen" leaves at once.
+TEST_P(NetworkEndOnLink, ABattleOfThisMachinesPartyWaitsBehindTheMenuForItsPlayer) {
+  for (const bool resume : {true, false}) {
+    SCOPED_TRACE(resume ? "Fortsetzen" : "Verbindung trennen");
+    Start(false);
+    ASSERT_FALSE(HasFatalFailure());
+    TGroup& attacker = *S().FindGroup(GroupOf(1));
+    TGroup& defender = *S().FindGroup(GroupOf(2));
+    i32 fx = attacker.FieldX() + 1, fy = attacker.FieldY();
+    for (i32 d = 0; d < 8 && !S().IsFieldFree(fx, fy); ++d)
+      fx = attacker.FieldX() + (d % 3) - 1 + (d >= 4), fy = attacker.FieldY() + d / 3 - 1;
+    ASSERT_TRUE(S().IsFieldFree(fx, fy));
+    S().MoveMapObject(S().IndexOfMapObject(&defender), fx * FieldSize + FieldSize / 2, fy * FieldSize + FieldSize / 2);
+    std::vector<u32> executed;
+    Game->OnActionExecuted = [&executed](const TActionRecord& r) { executed.push_back(r.Type()); };
+    Headless->Step();
+    Press(Plat::VK_ESCAPE);
+    ASSERT_TRUE(MainMenu->IsVisible());
+    EXPECT_EQ(Game->WaitNote(), "") << "the neutral player's turn waits for nobody here";
+
+    SendHostRecords(0, {{atResult, arDone},
+                        {atEndTurn},
+                        {atResult, arDone},
+                        {atSelect, attacker.ID},
+                        {atMove, static_cast<u32>(fx), static_cast<u32>(fy), amAttack, 0, 0, defender.ID, 1}});
+    auto end = Clock::now() + std::chrono::seconds(20);
+    while (Game->WaitNote().empty() && Clock::now() < end) Headless->Step();
+    ASSERT_EQ(Game->WaitNote(), "Das Spiel wartet: Spieler 2 wird angegriffen.");
+    EXPECT_EQ(executed.size(), 5u) << "the host's records up to the walk that ends in the attack";
+    const u32 attack = S().ActionCounter;
+    // The host's screen takes its player's orders and sends them.
+    SendHostRecords(attack, {{atBattleOrders, Main::frAccept}});
+    end = Clock::now() + std::chrono::milliseconds(500);
+    for (i32 steps = 0; steps < 50 || Clock::now() < end; ++steps) Headless->Step();
+    EXPECT_EQ(executed.size(), 5u) << "nothing more is played";
+    EXPECT_EQ(S().ActionCounter, attack) << "the host's orders wait";
+    EXPECT_EQ(S().BattleRunning, 0) << "nothing is fought";
+    EXPECT_TRUE(MainMenu->IsVisible());
+    EXPECT_EQ(Game->WaitNote(), "Das Spiel wartet: Spieler 2 wird angegriffen.");
+
+    if (!resume) {
+      ClickOn(*MainMenu->MainButtons[Main::mbMultiplayer]);
+      ExpectNothingKept();
+      EXPECT_EQ(GuestIsTold(), TSessionEnd::PlayerLeft);
+      Game->OnActionExecuted = nullptr;
+      continue;
+    }
+    // The player's orders reach the host, whose retreat ends the battle.
+    bool ordersTaken = false, sent = false;
+    Headless->OnBattle = [&](Main::TFightDialog& battle) {
+      if (battle.State != 1 || ordersTaken) return;
+      ordersTaken = true;
+      EXPECT_TRUE(battle.BattleShown());
+      EXPECT_TRUE(battle.AcceptButton->IsVisible());
+      EXPECT_EQ(std::count(executed.begin(), executed.end(), atBattleOrders), 1) << "the host's orders came first";
+    };
+    Headless->OnStepped = [&](bool) {
+      DPFrame::DPID from = 0;
+      std::vector<u8> data;
+      TActionMessage message;
+      std::string error;
+      if (sent || !Peer->Receive(&from, PeerID, Plat::DPRECEIVE_TOPLAYER, data) || from == Plat::DPID_SYSMSG) return;
+      ASSERT_TRUE(TActionMessage::Decode(data, message, error)) << error;
+      EXPECT_EQ(message.Record.Type(), atBattleOrders) << "the first record the guest sends";
+      EXPECT_EQ(message.Sequence, attack + 1);
+      sent = true;
+      SendHostRecords(S().ActionCounter, {{atBattleOrders, Main::frRetreat}});
+    };
+    ClickOn(*MainMenu->MainButtons[Main::mbContinue]);
+    EXPECT_FALSE(MainMenu->IsVisible());
+    end = Clock::now() + std::chrono::seconds(30);
+    while (!sent && !S().SessionLost && Clock::now() < end) Headless->Step();
+    while (S().BattleRunning && !S().SessionLost && Clock::now() < end) Headless->Step();
+    Headless->OnBattle = nullptr;
+    Headless->OnStepped = nullptr;
+    EXPECT_TRUE(ordersTaken) << "the battle screen took the player's orders";
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(S().SessionLost) << S().SessionLostReason;
+    EXPECT_EQ(S().BattleRunning, 0) << "the host's retreat ended the battle";
+    Game->OnActionExecuted = nullptr;
+    Game->ReturnToMainMenu(0);
+    MainMenu->MultiplayerClick();
   }
 }
 

@@ -1,9 +1,10 @@
 // The pace the game gives the frame loop: what the player watches keeps the
-// clock's pace, walks in the fog and records whose effect is not on screen
-// follow one another at once.
+// clock's pace, walks in the fog, records whose effect is not on screen and
+// all that runs behind the menu follow one another at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -53,6 +54,24 @@ class StepPace : public TGameFixture {
     Headless->Settle();
   }
 };
+
+// Ends the human's turn, then, once the others' have begun, calls
+// meanwhile and steps through them until the human's turn comes again;
+// false when it does not.
+bool PlayOthersTurns(Main::THeadlessGame& headless, const TScenario& s, const std::function<void()>& meanwhile) {
+  const i32 human = s.CurrentPlayerIndex;
+  TActionRecord end;
+  end.Words[0] = atEndTurn;
+  Game->CurrentPlayer()->PostAction(true, end);
+  headless.Step();
+  if (s.CurrentPlayerIndex == human) return false;
+  meanwhile();
+  for (i32 i = 0; i < Main::THeadlessGame::MaxSettleSteps; ++i) {
+    headless.Step();
+    if (s.CurrentPlayerIndex == human) return true;
+  }
+  return false;
+}
 
 bool Walking(const TGroup& g) {
   return g.PendingAction == gaWalk || g.AnimationState == asStepping || g.AnimationState == asTurningToWalk ||
@@ -165,6 +184,43 @@ TEST_F(StepPace, AComputerTurnInTheFrameLoopRunsAheadAndStaysTheSame) {
   EXPECT_GE(every.Seconds, every.Steps * 0.01 * 0.9) << every.Steps << " steps paced alike";
   EXPECT_LT(paced.Seconds, every.Steps * 0.01 / 3) << paced.Steps << " steps at their pace, " << every.Steps
                                                    << " paced alike in " << every.Seconds << " s";
+}
+
+// The menu opened as soon as the human has ended the turn: nothing of the
+// game is shown behind it, and no step of the computers' turns waits for
+// the clock, while in sight the same turns keep the pace of what the
+// player watches.
+TEST_F(StepPace, AComputerTurnBehindTheMenuIsNoSlowerThanInSight) {
+  struct TRun {
+    std::vector<std::vector<u32>> Records;
+    u32 Steps = 0, Paced = 0;
+  };
+  const auto play = [this](bool behindMenu) {
+    TRun run;
+    Game->Messages.clear();
+    Game->OnActionExecuted = [&run](const TActionRecord& r) {
+      run.Records.emplace_back(std::begin(r.Words), std::end(r.Words));
+    };
+    EXPECT_TRUE(PlayOthersTurns(*Headless, S(), [&] {
+      if (behindMenu) Game->ReturnToMainMenu(0);
+      Headless->OnStepped = [&run](bool) {
+        if (Game->Scenario->CurrentPlayerIndex == 1) return;
+        ++run.Steps;
+        run.Paced += DXApplication->StepPace == TStepPace::Watched ? 1 : 0;
+      };
+    }));
+    Game->OnActionExecuted = nullptr;
+    Headless->OnStepped = nullptr;
+    return run;
+  };
+  const TRun inSight = play(false);
+  Start();
+  const TRun behind = play(true);
+  EXPECT_GT(inSight.Records.size(), 10u);
+  EXPECT_EQ(behind.Records, inSight.Records);
+  EXPECT_GT(inSight.Paced, 0u) << "walks in sight";
+  EXPECT_EQ(behind.Paced, 0u) << "of " << behind.Steps << " steps, " << inSight.Paced << " of " << inSight.Steps
+                              << " paced in sight";
 }
 
 }  // namespace
