@@ -390,6 +390,9 @@ void TFightDialog::Resolve(TGroup* attacker, TGroup* defender) {
     Show();
     MarkerX = defenderPlaced ? (attacker->X + defender->X) / 2 : attacker->X;
     MarkerY = defenderPlaced ? (attacker->Y + defender->Y) / 2 : attacker->Y;
+    // A battle in sight is watched: the view goes there.
+    if (TMapWindow* map = Game->MapWindow.get(); map && !map->IsInView(MarkerX, MarkerY))
+      map->CentreOn(MarkerX, MarkerY, 0, false);
     MarkerX -= s->ViewX;
     MarkerY -= s->ViewY;
   }

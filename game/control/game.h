@@ -133,6 +133,9 @@ class TGame {
   // The pace by the game's work: watched where the viewer (none: nothing
   // is shown) sees it, else unwatched or awaiting another thread.
   DXApp::TStepPace PaceOfWork(const GameData::TPlayer* viewer) const;
+  // The viewing player watches the group at work: it is in motion where the
+  // game on the screen shows it.
+  bool WatchesGroup(const GameData::TGroup& group) const;
   void DispatchAction();
   void BeginTurn();
   void EndScenario(i32 winner);

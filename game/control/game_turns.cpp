@@ -254,13 +254,20 @@ void TGame::Execute(TPlayer* player, const TActionRecord& record) {
       player->Select(object);
       TPlayer* viewer = s.ViewingPlayer;
       if (object && object->Type == otGroup) {
-        if (player == viewer && player->Kind == pkHuman && MapWindow->IsInView(object->X, object->Y)) {
+        const bool own = player == viewer && player->Kind == pkHuman;
+        if (own && MapWindow->IsInView(object->X, object->Y)) {
           player->SetResult(arDone);
           break;
         }
-        // Hidden behind the menu, the map answers at once.
+        // Hidden behind the menu, the map answers at once. The view goes to
+        // a group the player selects; others' selections are no sight of
+        // their own, and the view goes only where their groups are watched
+        // at work. The map answers in its update all the same.
         if (Active && viewer && viewer->CanSee(object)) {
-          MapWindow->CentreOn(object->X, object->Y, 0, true);
+          if (own)
+            MapWindow->CentreOn(object->X, object->Y, 0, true);
+          else
+            MapWindow->AnswerInUpdate();
           break;
         }
       }
@@ -487,7 +494,8 @@ void TGame::BeginTurn() {
   s.TriggerConversations(s.CurrentPlayerIndex, coRound, 0);
   player->BeginTurn();
   TGroup* selected = player->GetSelectedGroup();
-  if (selected && s.ViewingPlayer && s.ViewingPlayer->CanSee(selected)) MapWindow->CentreOn(selected->X, selected->Y, 40, false);
+  if (selected && s.ViewingPlayer && s.ViewingPlayer->CanSee(selected))
+    MapWindow->ScrollBackTo(selected->X, selected->Y, 40);
   if (human && player == s.ViewingPlayer)
     AddMessage(Base::Format("Runde %d beginnt. Spieler %d ist am Zug.", static_cast<int>(s.Round),
                             static_cast<int>(s.CurrentPlayerIndex)));

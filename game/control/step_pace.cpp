@@ -112,4 +112,9 @@ TStepPace TGame::PaceOfWork(const TPlayer* viewer) const {
   return TStepPace::Watched;
 }
 
+bool TGame::WatchesGroup(const TGroup& group) const {
+  const TPlayer* viewer = Scenario && Active ? Scenario->ViewingPlayer : nullptr;
+  return viewer && InMotion(group) && SeesGroup(*viewer, group);
+}
+
 }  // namespace Main

@@ -95,7 +95,7 @@ void TMapWindow::SetScenario(TScenario* scenario) {
   Scenario = scenario;
   RedrawAll = 1;
   Dragging = 0;
-  Centring = Acknowledge = 0;
+  Centring = Acknowledge = AnswerPending = 0;
   MarkerShown = 0;
   Target = nullptr;
   HoldPathArrows();
@@ -132,6 +132,14 @@ void TMapWindow::CentreOn(i32 x, i32 y, i32 steps, bool acknowledge) {
   Scenario->ScrollViewTo(x - (Scenario->ViewWidth - PanelWidth) / 2, y - Scenario->ViewHeight / 2, steps);
   Centring = 1;
   Acknowledge = acknowledge ? 1 : 0;
+}
+
+void TMapWindow::ScrollBackTo(i32 x, i32 y, i32 steps) {
+  CentreOn(x, y, steps, false);
+  if (!Scenario || Scenario->ScrollSteps <= 0) return;
+  const i32 way = std::max(std::abs(Scenario->ScrollTargetX - Scenario->ViewX),
+                           std::abs(Scenario->ScrollTargetY - Scenario->ViewY));
+  Scenario->ScrollSteps = std::max(steps, (way + FollowableScroll - 1) / FollowableScroll);
 }
 
 bool TMapWindow::IsInView(i32 x, i32 y) const {
@@ -542,9 +550,12 @@ void TMapWindow::UpdateMap() {
   }
   if (Centring && Scenario->ScrollSteps <= 0) {
     Centring = 0;
-    if (Acknowledge)
-      if (TPlayer* current = CurrentPlayer()) current->SetResult(1);
+    if (Acknowledge) AnswerPending = 1;
     Acknowledge = 0;
+  }
+  if (AnswerPending) {
+    AnswerPending = 0;
+    if (TPlayer* current = CurrentPlayer()) current->SetResult(1);
   }
   PathLength = -1;
   if (mouse) {
@@ -558,10 +569,17 @@ void TMapWindow::UpdateMap() {
     ChooseCursor(mx, my);
     if (ArrowsHeld) PathLength = -1;
   }
+  // While others play, the view follows the group they act with as long as
+  // the player watches it at work; from afar it comes at a pace the eye
+  // follows.
   TPlayer* current = CurrentPlayer();
   const TGroup* followed = current ? current->GetSelectedGroup() : nullptr;
-  if (followed && !Centring && Scenario->ViewingPlayer->CanSee(followed) && !local)
-    Scenario->SetViewPosition(followed->X - (ViewRect.Width() - PanelWidth) / 2, followed->Y - ViewRect.Height() / 2);
+  if (followed && !Centring && !local && Game && Game->WatchesGroup(*followed)) {
+    const i32 dx = followed->X - (ViewRect.Width() - PanelWidth) / 2 - Scenario->ViewX;
+    const i32 dy = followed->Y - ViewRect.Height() / 2 - Scenario->ViewY;
+    ScrollTo(Scenario->ViewX + std::clamp(dx, -FollowableScroll, FollowableScroll),
+             Scenario->ViewY + std::clamp(dy, -FollowableScroll, FollowableScroll));
+  }
   if (MarkerShown && DXApplication && DXApplication->UpdateCount % 5 == 0) {
     ++MarkerFrame;
     const Gfx::TSprite* marker = Cursor(mcClickMarker);

@@ -76,6 +76,9 @@ TEdgeZone EdgeZone(i32 x, i32 y);
 // Pixels per update step that a middle-button drag moves the view by for the
 // pointer's distance from the anchor on one axis.
 i32 DragSpeed(i32 distance);
+// The most that the view moves by itself in an update step, on either axis,
+// so that a person follows where it goes.
+constexpr i32 FollowableScroll = 20;
 
 class TMapWindow : public DXWin::TDXWindow {
  public:
@@ -91,6 +94,12 @@ class TMapWindow : public DXWin::TDXWindow {
   // right-hand panels, in steps update steps (0: at once); with acknowledge
   // the current player's result word becomes 1 once the view is there.
   void CentreOn(i32 x, i32 y, i32 steps, bool acknowledge);
+  // As CentreOn without acknowledge, in at least that many steps and more
+  // where the way is long: no step moves further than FollowableScroll.
+  void ScrollBackTo(i32 x, i32 y, i32 steps);
+  // The current player's result word becomes 1 in the window's next
+  // update, as after a centring at once, and the view stays.
+  void AnswerInUpdate() { AnswerPending = 1; }
   bool IsInView(i32 x, i32 y) const;
   // No path arrows until the pointer moves: after a new game, a turn's
   // start or the menu, and while another window lies under the pointer, the
@@ -129,6 +138,7 @@ class TMapWindow : public DXWin::TDXWindow {
   i32 MarkerFrame = 0;
   u8 Centring = 0;
   u8 Acknowledge = 0;
+  u8 AnswerPending = 0;
   // Steps of the path the last classification found, -1 for none.
   i32 PathLength = -1;
   // The arrows are held while the pointer stays at the window point, taken

@@ -1,9 +1,12 @@
 // The pace the game gives the frame loop: what the player watches keeps the
 // clock's pace, walks in the fog, records whose effect is not on screen and
-// all that runs behind the menu follow one another at once.
+// all that runs behind the menu follow one another at once; and the view
+// goes only where the player watches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -12,9 +15,11 @@
 #include "engine/dxapp/dxapp.h"
 #include "frontend/front_end.h"
 #include "game/battle/fight_dialog.h"
+#include "game/map/map_window.h"
 #include "tests/game/game_fixture.h"
 #include "tools/demodata/scenario/generated_scenario_file.h"
 #include "world/scenario/player.h"
+#include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
 
@@ -221,6 +226,45 @@ TEST_F(StepPace, AComputerTurnBehindTheMenuIsNoSlowerThanInSight) {
   EXPECT_GT(inSight.Paced, 0u) << "walks in sight";
   EXPECT_EQ(behind.Paced, 0u) << "of " << behind.Steps << " steps, " << inSight.Paced << " of " << inSight.Steps
                               << " paced in sight";
+}
+
+// While the computer plays, the view goes only where the player watches a
+// group of its at work, and never faster than the eye follows; at the
+// human's next turn it comes back to the human's group that way.
+TEST_F(StepPace, TheViewGoesOnlyWhereThePlayerWatchesAndAsTheEyeFollows) {
+  MeetTheFoe(S(), 2);
+  const TGroup* own = Player(1).GetSelectedGroup();
+  ASSERT_NE(own, nullptr);
+  // Looking at the far corner when the turn ends.
+  S().SetViewPosition(own->X < S().Width * FieldSize / 2 ? S().Width * FieldSize : 0,
+                      own->Y < S().Height * FieldSize / 2 ? S().Height * FieldSize : 0);
+  Game->Messages.clear();
+  i32 x = S().ViewX, y = S().ViewY, moves = 0, unwatched = 0, farthest = 0;
+  const auto watched = [] {
+    const TGroup* g = Game->CurrentPlayer()->GetSelectedGroup();
+    return (g && Game->WatchesGroup(*g)) || Game->Scenario->ScrollSteps > 0;
+  };
+  bool before = false;
+  Headless->OnStepped = [&](bool) {
+    const bool now = watched();
+    if (S().ViewX != x || S().ViewY != y) {
+      ++moves;
+      farthest = std::max({farthest, std::abs(S().ViewX - x), std::abs(S().ViewY - y)});
+      if (!before && !now) ++unwatched;
+      x = S().ViewX;
+      y = S().ViewY;
+    }
+    before = now;
+  };
+  ASSERT_TRUE(PlayOthersTurns(*Headless, S(), [] {}));
+  Headless->Settle();
+  Headless->OnStepped = nullptr;
+  EXPECT_GT(moves, 0);
+  EXPECT_EQ(unwatched, 0) << "of " << moves << " moves of the view";
+  EXPECT_LE(farthest, Main::FollowableScroll);
+  const TGroup* back = Player(1).GetSelectedGroup();
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(Game->MapWindow->IsInView(back->X, back->Y)) << "back at the human's group";
 }
 
 }  // namespace

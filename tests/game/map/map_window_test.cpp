@@ -1,8 +1,13 @@
 // The map window on the first demo mission: what a click would do, the
-// records a click posts, the refusals, the keys, edge scrolling and dragging.
+// records a click posts, the refusals, the keys, edge scrolling and dragging;
+// on the second mission's larger map, where the view goes by itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "controls/text_buttons.h"
 #include "engine/dpframe/dpframe.h"
@@ -10,6 +15,7 @@
 #include "engine/dxwin/window_system.h"
 #include "frontend/front_end.h"
 #include "frontend/main_menu.h"
+#include "game/battle/fight_dialog.h"
 #include "game/map/map_window.h"
 #include "tests/game/game_fixture.h"
 #include "tools/demodata/art/demo_figure_model.h"
@@ -19,6 +25,7 @@
 #include "world/map/fog.h"
 #include "world/scenario/conversation.h"
 #include "world/scenario/player.h"
+#include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
 #include "world/units/unit.h"
@@ -398,6 +405,60 @@ TEST_F(MapWindow, TheScreenEdgeScrollsAndShowsItsCursor) {
             Data2::MainData->InterfaceSprites[Main::mcScrollFirst + static_cast<i32>(Main::ezBottomLeft)]);
   WindowSystem->SetOverrideCursor(nullptr);
   Data2::FreeMainData();
+}
+
+// Scrolling back to a place from across the second mission's map takes as
+// many steps as the eye needs to follow, and no fewer than asked.
+using MapWindowScroll = TGameFixture;
+
+TEST_F(MapWindowScroll, BackFromAfarTheViewMovesAsTheEyeFollows) {
+  StartMission(2);
+  Main::TMapWindow& map = *Game->MapWindow;
+  for (const bool far : {true, false}) {
+    SCOPED_TRACE(far ? "from the far corner" : "from nearby");
+    S().SetViewPosition(far ? S().Width * FieldSize : 0, far ? S().Height * FieldSize : 0);
+    map.ScrollBackTo(FieldSize, FieldSize, 40);
+    i32 steps = 0, farthest = 0;
+    while (S().ScrollSteps > 0 && steps < 1000) {
+      const i32 x = S().ViewX, y = S().ViewY;
+      S().ScrollViewStep();
+      farthest = std::max({farthest, std::abs(S().ViewX - x), std::abs(S().ViewY - y)});
+      ++steps;
+    }
+    EXPECT_LE(farthest, Main::FollowableScroll) << steps << " steps";
+    EXPECT_EQ(steps > 40, far) << steps << " steps; only a long way takes more than asked";
+    EXPECT_GE(steps, 40);
+    EXPECT_TRUE(map.IsInView(FieldSize, FieldSize));
+  }
+}
+
+// A battle of others in the player's sight is watched by its marker: the
+// view goes there at once.
+TEST_F(MapWindowScroll, TheViewGoesToABattleInSight) {
+  StartMission(2);
+  KeepMissionGoing(S());
+  const TGroup* own = S().FindGroup(GroupOf(1));
+  TGroup* attacker = S().FindGroup(GroupOf(2));
+  TGroup* defender = S().FindGroup(GroupOf(0));
+  ASSERT_TRUE(own && attacker && defender);
+  // The two stand side by side beside the player's group.
+  std::vector<std::pair<i32, i32>> free;
+  for (i32 dy = -1; dy <= 1; ++dy)
+    for (i32 dx = -1; dx <= 1; ++dx)
+      if (S().IsFieldFree(own->FieldX() + dx, own->FieldY() + dy)) free.push_back({own->FieldX() + dx, own->FieldY() + dy});
+  ASSERT_GE(free.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    TGroup* g = i == 0 ? attacker : defender;
+    S().MoveMapObject(S().IndexOfMapObject(g), free[i].first * FieldSize + FieldSize / 2,
+                      free[i].second * FieldSize + FieldSize / 2);
+  }
+  S().SetViewPosition(own->X < S().Width * FieldSize / 2 ? S().Width * FieldSize : 0,
+                      own->Y < S().Height * FieldSize / 2 ? S().Height * FieldSize : 0);
+  // Either may be gone afterwards.
+  const i32 x = attacker->X, y = attacker->Y;
+  ASSERT_FALSE(Game->MapWindow->IsInView(x, y));
+  Game->FightDialog->ResolveBattle(attacker, defender);
+  EXPECT_TRUE(Game->MapWindow->IsInView(x, y));
 }
 
 TEST(MapWindowDrag, SpeedGrowsPastNineteenPixels) {
