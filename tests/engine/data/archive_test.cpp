@@ -155,14 +155,18 @@ TEST_F(Archive, DamagedHeadersAndEntries) {
   writePlain(std::string("DATA\xFF\xFF\xFF\x0F", 8) + std::string(8, '\0') + entry);
   EXPECT_THROW(Data::TArchive("bad", Data::TArchive::Packed), Base::EReadError) << "count beyond the file";
   writePlain(header + entry + "hel");
-  Data::TArchive truncated("bad", Data::TArchive::Packed);
-  try {
-    Open(truncated, "f.txt");
-    ADD_FAILURE();
-  } catch (const Base::EStreamError& e) {
-    // The text first, then which archive and entry.
-    EXPECT_EQ(std::string(e.what()),
-              "Invalid size of substream. (archive \"" + Dir.File("bad.dat") + "\", entry \"f.txt\")");
+  {
+    // Closed before the file is written again: no run replaces a file it
+    // reads.
+    Data::TArchive truncated("bad", Data::TArchive::Packed);
+    try {
+      Open(truncated, "f.txt");
+      ADD_FAILURE();
+    } catch (const Base::EStreamError& e) {
+      // The text first, then which archive and entry.
+      EXPECT_EQ(std::string(e.what()),
+                "Invalid size of substream. (archive \"" + Dir.File("bad.dat") + "\", entry \"f.txt\")");
+    }
   }
   // An object loaded from a damaged entry: the same kind of error, naming both.
   Data::TDataObject object;
