@@ -57,6 +57,17 @@ TEST_F(Archive, DataPathFromDataIni) {
   }
 }
 
+// The program's own folder is the one the system names, a "\\" in its name
+// included: data.ini is read there, not in a folder of the game's reading.
+TEST_F(Archive, DataIniOfTheProgramsOwnFolder) {
+  Dir.Write("g\\x/data.ini", "[Main]\r\nDataPath=own\r\n");
+  Dir.Write("g/x/data.ini", "[Main]\r\nDataPath=other\r\n");
+  Base::AppDir = Base::ProgramFolder(Dir.File("g\\x/orvandia"));
+  EXPECT_EQ(Base::AppDir, Dir.File("g\\x/"));
+  Data::InitData();
+  EXPECT_EQ(Data::DataPath, Dir.File("g\\x/own\\"));
+}
+
 TEST_F(Archive, MissingArchiveIsNamed) {
   try {
     Data::TArchive a("globals");
