@@ -121,10 +121,6 @@ std::string Above(const std::string& folder) {
   return slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : folder.substr(0, slash);
 }
 
-// Changes of an entry between two looks at it (a folder swapped with a
-// link) make the walk look again, this often at most.
-constexpr int LooksAtAnEntry = 64;
-
 }  // namespace
 
 bool FindWriteTarget(const std::string& native, TWriteTarget& target, std::string& error) {
@@ -172,140 +168,125 @@ bool FindWriteTarget(const std::string& native, TWriteTarget& target, std::strin
       continue;
     }
     const std::string entry = Joined(folderPath, part);
-    bool walked = false;
-    for (int look = 0; !walked; ++look) {
-      if (look == LooksAtAnEntry) {
-        error = Quoted(entry) + " changes while it is looked at";
+    // The entry itself, link or not, held open: what is looked at below is
+    // that one object, whatever its name leads to meanwhile.
+    TDescriptor held(OpenAt(folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW));
+    struct stat st {};
+    if (!held.Valid() || ::fstat(held.Get(), &st) != 0) {
+      const int code = errno;
+      if (code != ENOENT || !last) {
+        error = SystemErrorText(code);
         return false;
       }
-      struct stat st {};
-      if (::fstatat(folder.Get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        const int code = errno;
-        if (code != ENOENT || !last) {
-          error = SystemErrorText(code);
-          return false;
-        }
-        if (!folderWanted && DescriptorNumber(part) >= 0 && OwnDescriptorFolder(folder.Get()))
-          return TakeDescriptor(DescriptorNumber(part), entry, target, error);
-        struct stat through {};
-        if (linkFolder.Valid() && ::fstatat(linkFolder.Get(), linkName.c_str(), &through, 0) == 0) {
-          // Opened through the link, as the system resolves it.
-          target.Path = entry;
-          const int handle = OpenAt(linkFolder.Get(), linkName.c_str(), O_WRONLY | O_NOCTTY);
-          if (handle < 0) {
-            error = SystemErrorText(errno);
-            return false;
-          }
-          target.Stream = TDescriptor(handle);
-          if (::fstat(handle, &target.Old) == 0 && (S_ISCHR(target.Old.st_mode) || S_ISFIFO(target.Old.st_mode))) {
-            target.Kind = TTargetKind::Stream;
-            return true;
-          }
-          error = S_ISREG(target.Old.st_mode) ? std::string("Is a file that no folder holds") : Refusal(target.Old);
-          if (error.empty()) error = "Is no longer a character device or a pipe";
-          return false;
-        }
-        if (folderWanted) {
-          error = SystemErrorText(EISDIR);
-          return false;
-        }
-        target.Kind = TTargetKind::New;
-        target.Folder = std::move(folder);
-        target.Name = part;
+      if (!folderWanted && DescriptorNumber(part) >= 0 && OwnDescriptorFolder(folder.Get()))
+        return TakeDescriptor(DescriptorNumber(part), entry, target, error);
+      struct stat through {};
+      if (linkFolder.Valid() && ::fstatat(linkFolder.Get(), linkName.c_str(), &through, 0) == 0) {
+        // Opened through the link, as the system resolves it.
         target.Path = entry;
-        return true;
-      }
-      if (S_ISLNK(st.st_mode)) {
-        if (!folderWanted && DescriptorNumber(part) >= 0 && OwnDescriptorFolder(folder.Get()))
-          return TakeDescriptor(DescriptorNumber(part), entry, target, error);
-        if (AnotherUsers(folder.Get(), st)) {
-          error = Quoted(entry) + " is another user's link in a folder that everybody may write to";
+        const int handle = OpenAt(linkFolder.Get(), linkName.c_str(), O_WRONLY | O_NOCTTY);
+        if (handle < 0) {
+          error = SystemErrorText(errno);
           return false;
         }
-        // The system's own links (/proc) tell no length.
-        std::vector<char> text(static_cast<std::size_t>(std::max<off_t>(st.st_size, PATH_MAX)) + 1);
-        const ssize_t n = ::readlinkat(folder.Get(), part.c_str(), text.data(), text.size());
-        if (n < 0 && (errno == EINVAL || errno == ENOENT)) continue;  // no longer a link: look again
-        if (n < 0 || static_cast<std::size_t>(n) >= text.size()) {
-          error = SystemErrorText(n < 0 ? errno : ENAMETOOLONG);
-          return false;
+        target.Stream = TDescriptor(handle);
+        if (::fstat(handle, &target.Old) == 0 && (S_ISCHR(target.Old.st_mode) || S_ISFIFO(target.Old.st_mode))) {
+          target.Kind = TTargetKind::Stream;
+          return true;
         }
-        if (n == 0) {
-          error = SystemErrorText(ENOENT);
-          return false;
-        }
-        if (++links > 40) {
-          error = SystemErrorText(ELOOP);
-          return false;
-        }
-        const std::string to(text.data(), static_cast<std::size_t>(n));
-        linkName.clear();
-        linkFolder.Close();
-        if (last && !folderWanted) {
-          linkFolder = TDescriptor(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0));
-          linkName = part;
-        }
-        if (to[0] == '/') {
-          TDescriptor root(OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY));
-          if (!root.Valid()) {
-            error = SystemErrorText(errno);
-            return false;
-          }
-          folder = std::move(root);
-          folderPath = "/";
-        }
-        push(to);
-        walked = true;
-        continue;
+        error = S_ISREG(target.Old.st_mode) ? std::string("Is a file that no folder holds") : Refusal(target.Old);
+        if (error.empty()) error = "Is no longer a character device or a pipe";
+        return false;
       }
       if (folderWanted) {
-        if (!S_ISDIR(st.st_mode)) {
-          error = SystemErrorText(ENOTDIR);
-          return false;
-        }
-        TDescriptor next(OpenFolder(folder.Get(), part.c_str()));
-        if (!next.Valid()) {
-          const int code = errno;
-          // A link or a file in its place since: look again.
-          if (code == ENOTDIR || code == ELOOP || code == ENOENT) continue;
-          error = SystemErrorText(code);
-          return false;
-        }
-        folder = std::move(next);
-        folderPath = entry;
-        walked = true;
-        continue;
-      }
-      if (AnotherUsers(folder.Get(), st)) {
-        error = Quoted(entry) + " is another user's file in a folder that everybody may write to";
+        error = SystemErrorText(EISDIR);
         return false;
       }
-      error = Refusal(st);
-      if (!error.empty()) return false;
+      target.Kind = TTargetKind::New;
+      target.Folder = std::move(folder);
+      target.Name = part;
       target.Path = entry;
-      target.Old = st;
-      if (S_ISREG(st.st_mode)) {
-        target.Kind = TTargetKind::Regular;
-        target.Folder = std::move(folder);
-        target.Name = part;
-        return true;
-      }
-      // The device or pipe that was found, never what took its place since.
-      const int handle = OpenAt(folder.Get(), part.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW);
-      if (handle < 0) {
-        error = SystemErrorText(errno);
-        return false;
-      }
-      target.Stream = TDescriptor(handle);
-      struct stat opened {};
-      if (::fstat(handle, &opened) != 0 || !(S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode))) {
-        error = "Is no longer a character device or a pipe";
-        return false;
-      }
-      target.Old = opened;
-      target.Kind = TTargetKind::Stream;
       return true;
     }
+    if (S_ISLNK(st.st_mode)) {
+      if (!folderWanted && DescriptorNumber(part) >= 0 && OwnDescriptorFolder(folder.Get()))
+        return TakeDescriptor(DescriptorNumber(part), entry, target, error);
+      if (AnotherUsers(folder.Get(), st)) {
+        error = Quoted(entry) + " is another user's link in a folder that everybody may write to";
+        return false;
+      }
+      // The system's own links (/proc) tell no length.
+      std::vector<char> text(static_cast<std::size_t>(std::max<off_t>(st.st_size, PATH_MAX)) + 1);
+      const ssize_t n = ::readlinkat(held.Get(), "", text.data(), text.size());
+      if (n < 0 || static_cast<std::size_t>(n) >= text.size()) {
+        error = SystemErrorText(n < 0 ? errno : ENAMETOOLONG);
+        return false;
+      }
+      if (n == 0) {
+        error = SystemErrorText(ENOENT);
+        return false;
+      }
+      if (++links > 40) {
+        error = SystemErrorText(ELOOP);
+        return false;
+      }
+      const std::string to(text.data(), static_cast<std::size_t>(n));
+      linkName.clear();
+      linkFolder.Close();
+      if (last && !folderWanted) {
+        linkFolder = TDescriptor(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0));
+        linkName = part;
+      }
+      if (to[0] == '/') {
+        TDescriptor root(OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY));
+        if (!root.Valid()) {
+          error = SystemErrorText(errno);
+          return false;
+        }
+        folder = std::move(root);
+        folderPath = "/";
+      }
+      push(to);
+      continue;
+    }
+    if (folderWanted) {
+      if (!S_ISDIR(st.st_mode)) {
+        error = SystemErrorText(ENOTDIR);
+        return false;
+      }
+      folder = std::move(held);
+      folderPath = entry;
+      continue;
+    }
+    if (AnotherUsers(folder.Get(), st)) {
+      error = Quoted(entry) + " is another user's file in a folder that everybody may write to";
+      return false;
+    }
+    error = Refusal(st);
+    if (!error.empty()) return false;
+    target.Path = entry;
+    target.Old = st;
+    if (S_ISREG(st.st_mode)) {
+      target.Kind = TTargetKind::Regular;
+      target.Folder = std::move(folder);
+      target.Name = part;
+      return true;
+    }
+    // The device or pipe that was found, never what took its place since.
+    const int handle = OpenAt(folder.Get(), part.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW);
+    if (handle < 0) {
+      error = SystemErrorText(errno);
+      return false;
+    }
+    target.Stream = TDescriptor(handle);
+    struct stat opened {};
+    if (::fstat(handle, &opened) != 0 || !SameFile(opened, st)) {
+      error = "Is no longer the device or pipe that was found";
+      return false;
+    }
+    target.Old = opened;
+    target.Kind = TTargetKind::Stream;
+    return true;
   }
   // The path ends in a folder: "/", ".", "a/..", "a/".
   error = SystemErrorText(EISDIR);
