@@ -18,15 +18,25 @@
 
 namespace Main {
 
+namespace {
+
+// The file name of a new save in a free slot.
+std::string NewSaveName(i32 slot) { return Base::Format("%.2d%s", slot, ".sav"); }
+
+}  // namespace
+
 void TMainMenu::RefreshSaveList() {
   SaveList.Clear();
   for (const Plat::TFindData& file : Plat::FindFiles(Data2::SaveDirectory + "*.sav"))
     if (!(file.Attributes & Plat::FILE_ATTRIBUTE_DIRECTORY))
       AddSaveFile(Data2::SaveDirectory, file.Name, file.WriteTime);
+  // A new save never replaces a file without a question: the free slot's
+  // file is not there at all, be it no save the list shows (damaged, a
+  // folder, another case of its name).
   FreeSlot = -1;
   for (i32 slot = 0; slot < 100 && FreeSlot < 0; ++slot) {
     const bool taken = std::any_of(SaveList.begin(), SaveList.end(), [slot](const TSaveGame* s) { return s->Slot == slot; });
-    if (!taken) FreeSlot = slot;
+    if (!taken && !Plat::EntryExists(Data2::SaveDirectory + NewSaveName(slot))) FreeSlot = slot;
   }
   std::stable_sort(SaveList.begin(), SaveList.end(),
                    [](const TSaveGame* a, const TSaveGame* b) { return CompareSaveGames(*a, *b) < 0; });
@@ -70,7 +80,7 @@ i32 TMainMenu::EntryOfRow(i32 row) const {
 
 std::string TMainMenu::SlotFileName(i32 entry) const {
   if (entry >= 0 && entry < SaveList.Count()) return SaveList[entry]->FileName;
-  return Base::Format("%.2d%s", FreeSlot, ".sav");
+  return NewSaveName(FreeSlot);
 }
 
 bool TMainMenu::IsMissionStartRow(i32 row) const {

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <algorithm>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/data/safe_file.h"
 #include "engine/platform/system/files.h"
 #include "engine/platform/system/folder_lock.h"
+#include "engine/platform/system/replacement_file.h"
 #include "engine/platform/system/text.h"
 #include "tools/databuilder/archive_builder.h"
 #include "tools/databuilder/sound_builder.h"
@@ -147,29 +149,32 @@ const TCommandArguments Commands[] = {
 
 // The data set's folder for the length of this run, made where it is
 // missing: no other run writes into it meanwhile. Where this run made it,
-// it goes again when the run fails before anything was written into it.
+// it goes again when the run fails, before another run may take it.
 class TDataFolder {
  public:
   TDataFolder(const std::string& dir, bool make) {
-    std::string error;
-    if (make && !Plat::CreateDirectories(dir, error, &Made))
-      throw std::runtime_error(
-          Base::Format("Cannot create folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
-    if (!Plat::DirectoryExists(dir)) throw std::runtime_error("no such data folder: " + dir);
-    Lock = Plat::TFolderLock::Take(
-        dir,
-        [&dir] {
-          Plat::WriteErrorLine("orvandia-data: waiting for another run of orvandia-data that writes into " +
-                               Plat::DisplayPath(dir));
-        },
-        error);
-    if (!Lock)
+    const auto waiting = [&dir](const std::string& what) {
+      Plat::WriteErrorLine("orvandia-data: waiting for " + what + ", before writing into " + Plat::DisplayPath(dir));
+    };
+    for (;;) {
+      std::string error;
+      if (make && !Plat::CreateDirectories(dir, error, &Made))
+        throw std::runtime_error(
+            Base::Format("Cannot create folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
+      if (!Plat::DirectoryExists(dir)) throw std::runtime_error("no such data folder: " + dir);
+      Lock = Plat::TFolderLock::Take(dir, waiting, error);
+      if (Lock) return;
+      // The run it waited for failed and removed the folder it had made.
+      if (make && !Plat::DirectoryExists(dir)) continue;
       throw std::runtime_error(
           Base::Format("Cannot lock folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
+    }
   }
   ~TDataFolder() {
-    Lock.reset();
-    if (!Done) Plat::RemoveMadeDirectories(Made);
+    if (!Done) {
+      Lock->RemoveFile();
+      Plat::RemoveMadeDirectories(Made);
+    }
   }
   TDataFolder(const TDataFolder&) = delete;
   TDataFolder& operator=(const TDataFolder&) = delete;
@@ -200,6 +205,33 @@ void ReportScenario(const Builder::TWrittenScenario& written) {
   std::fputs(Plat::Cp1252ToUtf8(text).c_str(), stdout);
 }
 
+// The data folder as data.ini names it: the command line's paths count
+// from the current folder, the game's from its own, so the file names the
+// folder whole, as the system resolves the path (its links and "..").
+// What the game would read back as another folder is refused.
+std::string IniDataPath(const std::string& path) {
+  if (!Plat::DirectoryExists(path)) throw std::runtime_error("no such data folder: " + path);
+  std::error_code ec;
+  const std::string resolved = std::filesystem::canonical(Plat::NativePath(path), ec).string();
+  if (ec)
+    throw std::runtime_error(Base::Format("Cannot resolve DATAPATH \"%s\". %s", Plat::DisplayPath(path).c_str(),
+                                          Plat::Utf8ToCp1252(ec.message()).c_str()));
+  if (!Plat::HoldsInCp1252(resolved))
+    throw std::runtime_error("Windows-1252 cannot hold DATAPATH as the system resolves it: \"" +
+                             Plat::Utf8ToCp1252(resolved) + "\"");
+  const std::string data = Plat::Utf8ToCp1252(resolved);
+  if (data.find('\\') != std::string::npos)
+    throw std::runtime_error("DATAPATH must not hold \"\\\", which the game reads as a folder separator: " + data);
+  // The game's ini reader trims blanks and control characters at a value's
+  // ends, and a line ends at a line break.
+  const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+  if (static_cast<unsigned char>(data.front()) <= ' ' || static_cast<unsigned char>(data.back()) <= ' ' ||
+      std::any_of(data.begin(), data.end(), control))
+    throw std::runtime_error("data.ini cannot hold DATAPATH as written, with a blank at either end or a control "
+                             "character: \"" + Plat::ShownWithControls(data) + "\"");
+  return data;
+}
+
 // build DATADIR, then each option at most once.
 bool BuildOptions(const std::vector<std::string>& args) {
   if (args.size() < 2) return false;
@@ -216,6 +248,9 @@ bool BuildOptions(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A listing past a file-size limit fails as a written file does.
+  Plat::KeepFileSizeLimitAnError();
+  Plat::HoldStandardDescriptors();
   // Text inside the system is Windows-1252; the command line is UTF-8.
   // A path the game's text cannot hold would be written under another name.
   std::vector<std::string> args;
@@ -249,13 +284,7 @@ int main(int argc, char** argv) {
                              !has("--no-films"));
       folder.Finish();
     } else if (cmd == "ini" && args.size() == 3) {
-      if (!Plat::DirectoryExists(args[2])) throw std::runtime_error("no such data folder: " + args[2]);
-      // The command line's paths count from the current folder, the game's
-      // from its own: the file names the data folder whole.
-      const std::string data = Plat::AbsolutePath(args[2]);
-      if (data.find('\\') != std::string::npos)
-        throw std::runtime_error("DATAPATH must not hold \"\\\", which the game reads as a folder separator: " + data);
-      Builder::WriteDataIni(args[1], data);
+      Builder::WriteDataIni(args[1], IniDataPath(args[2]));
     } else if (cmd == "list" && args.size() == 2) {
       if (!ListArchive(*OpenArchive(args[1]))) status = 1;
     } else if (cmd == "extract" && args.size() == 4) {

@@ -23,7 +23,7 @@ std::string DirectoryOf(const std::string& path) {
 struct TModuleStart {
   TModuleStart() {
     AppPath = Plat::ProgramPath();
-    AppDir = DirectoryOf(AppPath);
+    AppDir = ProgramFolder(AppPath);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
   }
 };
@@ -32,6 +32,16 @@ struct TModuleStart {
 
 std::string AppPath;
 std::string AppDir;
+
+std::string ProgramFolder(const std::string& programPath) {
+  // The system's own path: only its separator parts it, and the folder's
+  // name is the folder's, whatever letters it holds ("\" too); the game's
+  // own names inside it are looked up as the game's paths are.
+  const std::size_t slash = programPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string("./") : programPath.substr(0, slash + 1);
+  Plat::TakeAsWritten(folder);
+  return folder;
+}
 static TModuleStart moduleStart;
 
 void SafeStrCopy(char* dest, const char* src, u32 size) {

@@ -15,6 +15,10 @@ namespace Base {
 // Full path of the program file, and its directory with a trailing separator.
 extern std::string AppPath;
 extern std::string AppDir;
+// The folder of the program file at programPath (a path of the system), with
+// its trailing separator: AppDir. Its name is taken as the system gives it
+// (Plat::TakeAsWritten).
+std::string ProgramFolder(const std::string& programPath);
 
 void SafeStrCopy(char* dest, const char* src, u32 size);
 void SafeFormat(char* buffer, u32 size, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -142,8 +142,23 @@ TEST_F(SaveList, DamagedAndForeignFilesAreLeftOut) {
   WriteSave("05.sav", 1, 2, 10, false, 4);
   Menu->Open(Main::mpLoad);
   EXPECT_EQ(Names(), (std::vector<std::string>{"05.sav", "01.sav"}));
-  // The free slot counts only the listed saves.
   EXPECT_EQ(Menu->FreeSlot, 0);
+}
+
+// A new save never replaces a file without a question: the free slot is the
+// first whose file is not there at all, listed or not (no save, another
+// case of its name, a folder, a link leading nowhere).
+TEST_F(SaveList, TheFreeSlotsFileIsNotThere) {
+  WriteSave("autosave.sav", 1, 2, 10, false, 5);
+  WriteSave("auto01.sav", 1, 2, 10, false, 4);
+  WriteRaw("02.sav", std::string(52, 'x'), false);
+  WriteRaw("03.SAV", "", true);
+  Plat::CreateDirectories(SaveDir() + "04.sav");
+  std::filesystem::create_symlink("nowhere.sav", Plat::NativePath(SaveDir() + "05.sav"));
+  Menu->Open(Main::mpSave);
+  EXPECT_EQ(Names().size(), 2u);
+  EXPECT_EQ(Menu->FreeSlot, 6);
+  EXPECT_EQ(Menu->SlotFileName(-1), "06.sav");
 }
 
 TEST_F(SaveList, DeletingRemovesFileAndRow) {

@@ -91,9 +91,16 @@ if "$tool" scenario "$dir/good" ł.scn 2> "$dir/err"; then echo "ł.scn written"
 grep -qF "Windows-1252 cannot hold NAME \"ł.scn\"" "$dir/err"
 [ -z "$(ls -A "$dir/u")" ] || { echo "written: $(ls "$dir/u")"; exit 1; }
 
-# A listing that does not reach standard output fails, saying why.
+# A listing that does not reach standard output fails, saying why: on a
+# full disk, and past a file-size limit.
 if "$tool" list "$dir/good/globals.dat" > /dev/full 2> "$dir/err"; then echo "listed into a full disk"; exit 1; fi
 grep -qF "orvandia-data: Cannot write standard output. No space left on device" "$dir/err"
+status=0
+err=$( (ulimit -f 0; exec "$tool" list "$dir/good/graphics.dat") 2>&1 > "$dir/listed") || status=$?
+case $status/$err in
+  "1/orvandia-data: Cannot write standard output. File too large") ;;
+  *) echo "a listing past the limit ended with status $status: $err"; exit 1 ;;
+esac
 
 # Two runs writing one file at once each write their own temporary file:
 # both succeed, and the file is one of theirs, whole.

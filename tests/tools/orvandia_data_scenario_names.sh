@@ -20,10 +20,10 @@ del=$(printf 'a\177.scn')
 
 # refused DATADIR NAME MESSAGE: refused with the message, nothing written.
 refused() {
-  ls -laR "$1" > "$dir/before"
+  ls -lAR "$1" > "$dir/before"
   if "$tool" scenario "$1" "$2" 8 8 1 1 1 2> "$dir/err"; then printf 'scenario "%s" taken\n' "$2"; exit 1; fi
   if ! grep -qF "$3" "$dir/err"; then printf 'scenario "%s": %s\n' "$2" "$(cat "$dir/err")"; exit 1; fi
-  ls -laR "$1" | diff "$dir/before" -
+  ls -lAR "$1" | diff "$dir/before" -
 }
 # header DATADIR NAME: the network ID and the parties of a loose scenario.
 header() {
@@ -90,12 +90,14 @@ cp "$dir/packed/scenario/a.scn" "$dir/packed/scenario/copy.scn"
 refused "$dir/packed" copy.scn "is already in the scenario archive"
 cp "$dir/loose/scenario/demo1.scn" "$dir/loose/scenario/mine.scn"
 refused "$dir/loose" mine.scn "is already in the scenario archive"
-# A ground picture left without its scenario keeps its name taken.
+# A ground picture left without its scenario keeps its name taken, but for
+# the very picture: the command that made it makes it again.
 ls "$dir/packed/scenario" > "$dir/files.before"
-"$tool" scenario "$dir/packed" left.scn 8 8 1 1 1
+"$tool" scenario "$dir/packed" left.scn 12 12 2 2 1 9
 ground=$(ls "$dir/packed/scenario" | diff "$dir/files.before" - | sed -n 's/^> \(g.*\.bkg\)$/\1/p')
 rm "$dir/packed/scenario/left.scn"
 refused "$dir/packed" left.scn "the ground picture of \"left.scn\" would be \"$ground\", which is already"
+"$tool" scenario "$dir/packed" left.scn 12 12 2 2 1 9 > /dev/null
 
 # A 24-character name is played.
 printf 'seed 1\nscenario abcdefghijklmnopqrst.scn\nhash\n' > "$dir/play.txt"

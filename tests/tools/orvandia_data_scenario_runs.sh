@@ -2,13 +2,19 @@
 # orvandia_data_scenario_runs.sh DATATOOL
 # Runs of `scenario` into one data set take turns: of two names that differ
 # only in case, started at once, one is taken and the other refused; a run
-# whose data folder another run holds says so and waits. A run killed
+# whose data folder another process holds says what it waits for and waits;
+# a user who may only read the data set holds back no run. A run killed
 # between putting the ground picture and the scenario in place is no
-# obstacle to the same command afterwards.
+# obstacle to the same command afterwards, whatever ran between.
 set -e
 tool=$1
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+others=
+letgo=
+# Whatever still waits is told to let go, at once or not at all.
+trap 'for p in $others; do kill "$p" 2>/dev/null || :; done
+      [ -z "$letgo" ] || timeout 5 sh -c "echo > \"\$1\"" sh "$letgo" || :
+      rm -rf "$dir"' EXIT
 
 for round in 1 2 3; do
   mkdir "$dir/race$round"
@@ -22,22 +28,63 @@ for round in 1 2 3; do
   test "$(ls "$dir/race$round/scenario" | wc -l)" = 2
 done
 
-# Another process holds the data folder until told to let go.
+# waited SECONDS FILE TEXT: FILE came to hold TEXT within SECONDS.
+waited() {
+  end=$(($(date +%s) + $1))
+  until grep -qF "$3" "$2" 2>/dev/null; do
+    if [ "$(date +%s)" -gt $end ]; then echo "no \"$3\" in $2: $(cat "$2" 2>/dev/null)"; return 1; fi
+    sleep 0.1
+  done
+}
+
+# Another process holds the data set's lock file until told to let go.
 mkdir "$dir/held"
 mkfifo "$dir/go"
-flock -o "$dir/held" sh -c 'read line < "$1"' sh "$dir/go" & holder=$!
+python3 -c '
+import fcntl, os, sys
+held = open(sys.argv[1], "a")
+fcntl.lockf(held, fcntl.LOCK_EX)
+held.write("%d\n" % os.getpid())
+held.flush()
+open(sys.argv[2], "w").write("held\n")
+open(sys.argv[3]).read()
+' "$dir/held/.orvandia.lock" "$dir/holds" "$dir/go" & holder=$!
+others="$others $holder"
+waited 60 "$dir/holds" held
 "$tool" scenario "$dir/held" w.scn 8 8 1 1 1 2> "$dir/held.err" & run=$!
-waited=0
-until grep -q "waiting for another run of orvandia-data that writes into $dir/held" "$dir/held.err"; do
-  waited=$((waited + 1))
-  if [ $waited -gt 600 ]; then echo "no word of waiting: $(cat "$dir/held.err")"; exit 1; fi
-  sleep 0.1
-done
-if [ -e "$dir/held/scenario" ]; then echo "written while another run held the folder"; exit 1; fi
+waited 60 "$dir/held.err" "orvandia-data: waiting for the write lock on \"$dir/held/.orvandia.lock\", which process $holder holds, before writing into $dir/held"
+if [ -e "$dir/held/scenario" ]; then echo "written while another process held the folder"; exit 1; fi
 echo > "$dir/go"
 wait $holder
 wait $run
 test -f "$dir/held/scenario/w.scn"
+if [ -e "$dir/held/.orvandia.lock" ]; then echo "the lock file stayed"; exit 1; fi
+
+# A user who may only read the data set cannot hold it back: neither by a
+# lock on the folder nor on a file in it.
+if [ "$(id -u)" = 0 ] && command -v runuser > /dev/null; then
+  chmod 755 "$dir"
+  mkdir "$dir/read"
+  mkfifo -m 666 "$dir/letgo"
+  runuser -u nobody -- flock "$dir/read" sh -c 'read line < "$1"' sh "$dir/letgo" > /dev/null 2>&1 & reader=$!
+  letgo="$dir/letgo"
+  end=$(($(date +%s) + 60))
+  while flock -n "$dir/read" true; do
+    if [ "$(date +%s)" -gt $end ]; then echo "the reader took no lock"; exit 1; fi
+    sleep 0.1
+  done
+  if runuser -u nobody -- sh -c ': >> "$1/.orvandia.lock"' sh "$dir/read" 2> /dev/null; then
+    echo "a reader made the lock file"; exit 1
+  fi
+  timeout 60 "$tool" scenario "$dir/read" r.scn 8 8 1 1 1 > /dev/null 2> "$dir/read.err" ||
+    { echo "a reader held back the run: $(cat "$dir/read.err")"; exit 1; }
+  if grep -q waiting "$dir/read.err"; then echo "waited for a reader"; exit 1; fi
+  echo > "$letgo"
+  letgo=
+  wait $reader
+else
+  echo "skipped: a second user needs root and runuser"
+fi
 
 # The state a kill between the two renames leaves: the ground picture in
 # place, the scenario under the temporary name of a process that ended.
@@ -50,4 +97,14 @@ cp "$dir"/done/scenario/g*.bkg "$dir/cut/scenario/"
 cp "$dir/done/scenario/k.scn" "$dir/cut/scenario/.k.scn~$ended-0123456789abcdef.tmp"
 "$tool" scenario "$dir/cut" k.scn 8 8 1 1 1 3
 diff -r "$dir/done" "$dir/cut"
+# Whatever ran between: the leftover scenario gone, another scenario
+# written. The picture is still known as the one this command makes, and
+# only that command replaces it.
+mkdir -p "$dir/cut2/scenario"
+cp "$dir"/done/scenario/g*.bkg "$dir/cut2/scenario/"
+"$tool" scenario "$dir/cut2" other.scn 8 8 1 1 1 4 > /dev/null
+if "$tool" scenario "$dir/cut2" k.scn 12 12 1 1 1 3 2> "$dir/err"; then echo "another picture took the place"; exit 1; fi
+grep -qF "choose another name" "$dir/err"
+"$tool" scenario "$dir/cut2" k.scn 8 8 1 1 1 3 > /dev/null
+for f in "$dir"/done/scenario/*; do cmp "$f" "$dir/cut2/scenario/$(basename "$f")"; done
 echo ok

@@ -4,8 +4,9 @@
 # that file (a backslash is a letter of a name, no other case of its letters
 # is taken for it, a link beside a case variant is the one followed), and
 # data.ini names no data folder the game would look for elsewhere; the
-# stream a user asks for (/dev/stdout piped, a FIFO) is written into and
-# never replaced, and a file that is none of these (a socket) is refused.
+# stream a user asks for (/dev/stdout piped or on a file, a FIFO) is written
+# into and never replaced, an output that is the run's own input is refused,
+# and a file that is none of these (a socket) is refused.
 set -e
 tool=$1
 . "$(dirname "$0")/../demo_data.sh"
@@ -43,14 +44,47 @@ grep -qF "Too many levels of symbolic links" err
 [ "$(cat p.LOOP)" = loop ] || { echo "p.LOOP was written for p.loop"; exit 1; }
 
 # data.ini cannot name a data folder whose path holds a backslash: the game
-# reads one there as a separator.
-mkdir 'data\set'
+# reads one there as a separator; nor one with blanks at its ends or a
+# control character, which the game's reading drops or breaks at.
+mkdir 'data\set' 'data ' "$(printf 'line\nbreak')"
 if "$tool" ini . 'data\set' 2> err; then echo "data.ini names data\\set"; exit 1; fi
 grep -qF 'DATAPATH must not hold "\"' err
+real=$(pwd -P)
+for data in 'data ' "$(printf 'line\nbreak')"; do
+  if "$tool" ini . "$data" 2> err; then echo "data.ini names \"$data\""; exit 1; fi
+  grep -qF "data.ini cannot hold DATAPATH as written" err
+done
+grep -qF "\"$real/line\x0Abreak\"" err
 [ ! -e data.ini ] || { echo "data.ini written"; exit 1; }
+# It names the folder the system finds, whatever way the path takes there.
+mkdir -p real/sub real/data
+ln -s real/sub lnk
+"$tool" ini . lnk/../data
+grep -qF "DataPath=$real/real/data" data.ini || { echo "data.ini names $(cat data.ini)"; exit 1; }
 
 # Standard output into a pipe, and a FIFO with its reader.
 "$tool" extract "$archive" $entry /dev/stdout | cmp - plain
+# Standard output that the shell opened on a file is written into where the
+# shell left it, appending where it appends; the file stays the file.
+printf 'LOG\n' > log
+before=$(ls -i log)
+"$tool" extract "$archive" $entry /dev/stdout >> log
+{ printf 'LOG\n'; cat plain; } | cmp - log
+[ "$(ls -i log)" = "$before" ] || { echo "the log was replaced"; exit 1; }
+{ echo HEADER; "$tool" extract "$archive" $entry /dev/stdout; echo FOOTER; } > framed
+{ echo HEADER; cat plain; echo FOOTER; } | cmp - framed
+# An output that is the run's own input is refused, and the input stays:
+# by its name, or through a descriptor the archive was opened on.
+cp "$archive" archive.before
+for out in "$archive" /dev/fd/3; do
+  if "$tool" extract "$archive" $entry "$out" 3>&- 2> err; then echo "the archive was written as $out"; exit 1; fi
+done
+if "$tool" extract "$archive" $entry /dev/stdout >&- 2> err; then echo "the archive was written as stdout"; exit 1; fi
+grep -qF "Cannot create file \"/dev/stdout\". Is descriptor 1, which is not open for writing" err
+cmp "$archive" archive.before
+# Without standard output, a run that writes a file of its own ends well.
+"$tool" extract "$archive" $entry closed.out >&-
+cmp closed.out plain
 mkfifo fifo
 cat fifo > from-fifo & reader=$!
 "$tool" extract "$archive" $entry fifo

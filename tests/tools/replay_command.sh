@@ -1,7 +1,7 @@
 #!/bin/sh
 # The replay command: usage errors, scripts that are folders, scripts in
 # UTF-8, a mission start whose save folder cannot be made, a save past a
-# file-size limit, a data folder Windows-1252 cannot hold, and hashes that
+# file-size limit, a data folder Windows-1252 cannot hold, and output that
 # cannot be written.
 set -e
 . "$(dirname "$0")/../demo_data.sh"
@@ -39,6 +39,13 @@ rm -r "$dir/d?"
 printf 'seed 1\nmission 1\nhash\n' > "$dir/hash.txt"
 if "$replay" "$dir/d" "$dir/hash.txt" > /dev/full 2> "$dir/err"; then echo "hashes written into a full disk"; exit 1; fi
 grep -qF "orvandia-replay: Cannot write standard output. No space left on device" "$dir/err"
+# Nor can output past a file-size limit: the run says so and fails.
+status=0
+err=$( (ulimit -f 0; exec "$replay" list "$dir/d" demo1.scn) 2>&1 > "$dir/listed") || status=$?
+case $status/$err in
+  "1/orvandia-replay: Cannot write standard output. File too large") ;;
+  *) echo "a listing past the limit ended with status $status: $err"; exit 1 ;;
+esac
 # Without a save folder the mission still starts, as in the game.
 rm -rf "$dir/d/Save"
 echo "a file where the folder belongs" > "$dir/d/Save"

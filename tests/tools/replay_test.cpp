@@ -309,6 +309,11 @@ TEST_F(Replay_, BadLinesAreNamed) {
       {"fight 2\n", "line 1: no game is running"},
       {"mission 1\nfight 0\n", "line 2: \"fight\" needs a number from 1"},
       {"answer 3\nmission 1\n", "line 2: The conversation page offers 2 answers, not answer 3."},
+      {"mission 1\nsave ../globals.dat\n", "line 2: \"save\" takes a file name in the save folder, not \"../globals.dat\""},
+      {"mission 1\nsave ..\\..\\x.sav\n", "line 2: \"save\" takes a file name in the save folder, not \"..\\..\\x.sav\""},
+      {"mission 1\nsave ..\n", "line 2: \"save\" takes a file name in the save folder, not \"..\""},
+      {"load .\n", "line 1: \"load\" takes a file name in the save folder, not \".\""},
+      {"load ../Save/01.sav\n", "line 1: \"load\" takes a file name in the save folder, not \"../Save/01.sav\""},
   };
   for (const auto& c : cases) {
     try {

@@ -11,6 +11,7 @@
 #include "engine/data/archive.h"
 #include "engine/data/safe_file.h"
 #include "engine/platform/system/files.h"
+#include "engine/platform/system/replacement_file.h"
 #include "engine/platform/system/text.h"
 #include "game/control/game.h"
 #include "game/control/headless_game.h"
@@ -133,6 +134,9 @@ int RunCommand(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Hashes past a file-size limit fail as a written file does.
+  Plat::KeepFileSizeLimitAnError();
+  Plat::HoldStandardDescriptors();
   int status;
   try {
     status = RunCommand(argc, argv);

@@ -70,6 +70,16 @@ class TRunner {
       throw std::invalid_argument(Base::Format("\"%s\" takes %zu argument(s)", words[0].c_str(), count));
   }
 
+  // A save's name is a file name in the save folder, as the menu's are:
+  // nothing that leads out of it.
+  static const std::string& SaveName(const std::vector<std::string>& words) {
+    const std::string& name = words[1];
+    if (name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+      throw std::invalid_argument(Base::Format("\"%s\" takes a file name in the save folder, not \"%s\"",
+                                               words[0].c_str(), name.c_str()));
+    return name;
+  }
+
   Main::THeadlessGame& TheGame() {
     if (!Headless) {
       Headless = std::make_unique<Main::THeadlessGame>(Seed);
@@ -128,10 +138,10 @@ class TRunner {
       Game->Scenario->Globals[index] = static_cast<i32>(value);
     } else if (c == "save") {
       Arguments(w, 1);
-      RunningGame().Save(w[1]);
+      RunningGame().Save(SaveName(w));
     } else if (c == "load") {
       Arguments(w, 1);
-      TheGame().Load(w[1]);
+      TheGame().Load(SaveName(w));
     } else if (c == "hash") {
       Arguments(w, 0);
       Output("state " + Hex(Main::GameStateHash()));

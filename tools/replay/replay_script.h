@@ -26,7 +26,10 @@
 //   save FILE            saves into the save directory, as the menu does (an
 //                        open city screen is left first, and the city takes
 //                        its departure group back)
-//   load FILE            loads a save and goes on, as the menu does
+//   load FILE            loads a save and goes on, as the menu does; FILE
+//                        of save and load is a file name in the save
+//                        directory: one with "/" or "\", or "." or "..",
+//                        is refused
 //   hash                 reports the state's hash now
 //
 // Every executed action record, the game's own included, is reported as

@@ -53,15 +53,29 @@ std::string ResolveComponent(const fs::path& dir, const std::string& name) {
   return found.empty() ? name : found;
 }
 
+// Files open for reading: a write must not take them from under the reader.
+struct TReadFile {
+  const TFile* File;
+  std::uint64_t Device, Inode;
+  std::string Path;  // Windows-1252
+};
+std::mutex readMutex;
+std::vector<TReadFile> readFiles;
+
 std::mutex asWrittenMutex;
-std::vector<std::string> asWritten;  // Windows-1252, without a trailing slash
+// Windows-1252, without a trailing slash. Taken before main too (the
+// program's own folder): made on first use.
+std::vector<std::string>& AsWritten() {
+  static std::vector<std::string> paths;
+  return paths;
+}
 
 // The length of the longest path taken as written that path starts with,
 // ending where path ends or a separator follows; 0 where there is none.
 std::size_t WrittenPart(const std::string& path) {
   const std::lock_guard<std::mutex> lock(asWrittenMutex);
   std::size_t longest = 0;
-  for (const std::string& w : asWritten)
+  for (const std::string& w : AsWritten())
     if (w.size() > longest && path.compare(0, w.size(), w) == 0 &&
         (path.size() == w.size() || path[w.size()] == '/' || path[w.size()] == '\\' || w == "/"))
       longest = w.size();
@@ -75,7 +89,7 @@ void TakeAsWritten(const std::string& path) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   if (p.empty()) return;
   const std::lock_guard<std::mutex> lock(asWrittenMutex);
-  asWritten.push_back(std::move(p));
+  AsWritten().push_back(std::move(p));
 }
 
 std::string NativePath(const std::string& path) {
@@ -119,15 +133,36 @@ std::shared_ptr<TFile> TFile::OpenNative(const std::string& nativePath, TMode mo
     return nullptr;
   }
   struct stat st {};
-  if (::fstat(handle, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = ::fstat(handle, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     ::close(handle);
     error = ErrorText(EISDIR);
     return nullptr;
   }
-  return std::shared_ptr<TFile>(new TFile(handle));
+  std::shared_ptr<TFile> file(new TFile(handle));
+  if (mode == TMode::Read && known) {
+    const std::lock_guard<std::mutex> lock(readMutex);
+    readFiles.push_back({file.get(), st.st_dev, st.st_ino, Utf8ToCp1252(nativePath)});
+    file->Registered = true;
+  }
+  return file;
 }
 
-TFile::~TFile() { ::close(Handle); }
+TFile::~TFile() {
+  if (Registered) {
+    const std::lock_guard<std::mutex> lock(readMutex);
+    readFiles.erase(std::remove_if(readFiles.begin(), readFiles.end(), [this](const TReadFile& r) { return r.File == this; }),
+                    readFiles.end());
+  }
+  ::close(Handle);
+}
+
+std::string FileReadBySameRun(std::uint64_t device, std::uint64_t inode) {
+  const std::lock_guard<std::mutex> lock(readMutex);
+  for (const TReadFile& r : readFiles)
+    if (r.Device == device && r.Inode == inode) return r.Path;
+  return {};
+}
 
 std::int64_t TFile::ReadAt(std::int64_t position, void* buffer, std::int64_t count) {
   std::int64_t done = 0;
@@ -184,6 +219,11 @@ bool FileExists(const std::string& path) {
   return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool EntryExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(NativePath(path).c_str(), &st) == 0;
+}
+
 bool DeleteFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
 bool DeleteFile(const std::string& path, std::string& error) {
@@ -203,24 +243,33 @@ bool CreateDirectories(const std::string& path) {
 }
 
 bool CreateDirectories(const std::string& path, std::string& error, std::vector<std::string>* made) {
-  std::error_code ec, probe;
-  const fs::path native = NativePath(path);
-  std::vector<std::string> missing;
-  if (made) {
-    struct stat st {};
-    for (fs::path p = native.lexically_normal(); !p.empty() && p != p.root_path() && ::lstat(p.c_str(), &st) != 0;
-         p = p.parent_path()) {
-      if (p.filename().empty()) continue;
-      missing.insert(missing.begin(), p.string());
-    }
+  const std::string native = NativePath(path);
+  if (native.empty()) {
+    error = ErrorText(ENOENT);
+    return false;
   }
-  fs::create_directories(native, ec);
-  if (made)
-    for (const std::string& p : missing)
-      if (fs::is_directory(p, probe)) made->push_back(p);
-  if (fs::is_directory(native, probe)) return true;
-  error = ec ? Utf8ToCp1252(ec.message()) : ErrorText(ENOTDIR);
-  return false;
+  // Each folder of the path from the outermost on: one that another process
+  // makes meanwhile is that process's, not this call's.
+  std::string prefix = !native.empty() && native[0] == '/' ? "/" : "";
+  for (std::size_t start = 0; start <= native.size();) {
+    std::size_t end = native.find('/', start);
+    if (end == std::string::npos) end = native.size();
+    const std::string part = native.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    prefix += (prefix.empty() || prefix.back() == '/' ? "" : "/") + part;
+    if (part == "." || part == "..") continue;
+    if (::mkdir(prefix.c_str(), 0777) == 0) {
+      if (made) made->push_back(prefix);
+      continue;
+    }
+    const int code = errno;
+    struct stat st {};
+    if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    error = ErrorText(code == EEXIST ? ENOTDIR : code);
+    return false;
+  }
+  return true;
 }
 
 void RemoveMadeDirectories(const std::vector<std::string>& made) {

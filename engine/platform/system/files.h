@@ -79,7 +79,13 @@ class TFile {
   bool Stream;
   std::int64_t StreamEnd = 0;  // bytes written into a stream so far
   int WriteErrorCode = 0;
+  bool Registered = false;  // among the files open for reading
 };
+
+// The path (Windows-1252) of a file this process has open for reading
+// (TFile, TMode::Read) with that device and inode; empty where there is
+// none.
+std::string FileReadBySameRun(std::uint64_t device, std::uint64_t inode);
 
 // Tests: file writes fail once that many more bytes were written, as on a
 // full disk (and with its reason); a negative count switches the fault off.
@@ -87,6 +93,9 @@ void SetWriteFaultAfter(std::int64_t bytes);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// Whether anything is there: a file of any kind, a folder, a link (one
+// that leads nowhere included).
+bool EntryExists(const std::string& path);
 // Removes a file; false when it could not be removed.
 bool DeleteFile(const std::string& path);
 // Removes a file; true when it is gone afterwards, also when it was gone
@@ -96,7 +105,7 @@ bool DeleteFile(const std::string& path, std::string& error);
 bool CreateDirectories(const std::string& path);
 // As above; when it does not exist afterwards, error says why. made, where
 // given, gets the folders this call made, outermost first, for
-// RemoveMadeDirectories.
+// RemoveMadeDirectories: not one that another process made meanwhile.
 bool CreateDirectories(const std::string& path, std::string& error, std::vector<std::string>* made = nullptr);
 // Removes folders that CreateDirectories made, innermost first, each only
 // while it is empty.

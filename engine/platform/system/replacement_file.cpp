@@ -2,25 +2,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
-#include <random>
-#include <set>
-#include <system_error>
 
+#include "engine/platform/system/temporary_files.h"
 #include "engine/platform/system/text.h"
-
-namespace fs = std::filesystem;
 
 namespace Plat {
 
@@ -47,8 +38,8 @@ bool RenameFault() {
   return false;
 }
 
-// A file-size limit ends a process with a signal unless the process ignores
-// it; ignored, the write fails with its reason, which the writer reports.
+}  // namespace
+
 void KeepFileSizeLimitAnError() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -61,241 +52,7 @@ void KeepFileSizeLimitAnError() {
   });
 }
 
-// Temporary names: ".NAME~PID-RANDOM.tmp" beside the file: hidden, told
-// apart from the folder's own files by their end, the writing process's id
-// in decimal (so that a leftover one is known as such) and a random part in
-// hexadecimal that nobody can foresee. A long name keeps its start, so that
-// the temporary name stays within a file name's length.
-constexpr char TemporaryEnd[] = ".tmp";
-constexpr std::size_t NameKept = 200;
-
-// Not a draw of the game's: a name that another user cannot take first.
-std::uint64_t RandomPart() {
-  std::uint64_t value = 0;
-  ssize_t n;
-  do {
-    n = ::getrandom(&value, sizeof value, 0);
-  } while (n < 0 && errno == EINTR);
-  if (n == static_cast<ssize_t>(sizeof value)) return value;
-  std::random_device device;
-  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-}
-
-std::mutex foreseenMutex;
-std::vector<std::uint64_t> foreseen;  // random parts already told to a test
-
-std::uint64_t NextRandomPart() {
-  {
-    const std::lock_guard<std::mutex> lock(foreseenMutex);
-    if (!foreseen.empty()) {
-      const std::uint64_t value = foreseen.front();
-      foreseen.erase(foreseen.begin());
-      return value;
-    }
-  }
-  return RandomPart();
-}
-
-std::string Truncated(std::string name) {
-  if (name.size() > NameKept) name.resize(NameKept);
-  return name;
-}
-
-std::string TemporaryName(const std::string& name, std::uint64_t random) {
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random));
-  return "." + Truncated(name) + "~" + std::to_string(::getpid()) + "-" + hex + TemporaryEnd;
-}
-
-std::string TemporaryPath(const std::string& file) {
-  const fs::path path(file);
-  return (path.parent_path() / TemporaryName(path.filename().string(), NextRandomPart())).string();
-}
-
-// The parts of a temporary name: the file it stands for (as kept) and the
-// writing process; false for any other name.
-bool ReadTemporaryName(const std::string& name, std::string& file, long& process) {
-  const std::size_t endSize = sizeof TemporaryEnd - 1;
-  if (name.size() < 2 + endSize || name[0] != '.' || name.compare(name.size() - endSize, endSize, TemporaryEnd) != 0)
-    return false;
-  const std::size_t tilde = name.rfind('~');
-  if (tilde == std::string::npos || tilde < 2) return false;
-  const std::string tail = name.substr(tilde + 1, name.size() - endSize - tilde - 1);
-  const std::size_t dash = tail.find('-');
-  if (dash == std::string::npos) return false;
-  const std::string id = tail.substr(0, dash), random = tail.substr(dash + 1);
-  const auto all = [](const std::string& s, const char* of) {
-    return !s.empty() && s.find_first_not_of(of) == std::string::npos;
-  };
-  if (!all(id, "0123456789") || !all(random, "0123456789abcdef") || id.size() > 9) return false;
-  file = name.substr(1, tilde - 1);
-  process = std::stol(id);
-  return true;
-}
-
-// A temporary name whose writing process no longer runs: nobody writes it.
-bool LeftBehind(const std::string& name, std::string& file) {
-  long process = 0;
-  if (!ReadTemporaryName(name, file, process) || process <= 0 || process == ::getpid()) return false;
-  return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
-}
-
-std::mutex sweptMutex;
-std::set<std::string> swept;  // folders whose leftovers this process removed
-
-// Once a process and folder: what killed writers left there.
-void RemoveLeftTemporaries(const std::string& folder) {
-  {
-    const std::lock_guard<std::mutex> lock(sweptMutex);
-    if (!swept.insert(folder).second) return;
-  }
-  std::error_code ec;
-  std::string file;
-  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end; !ec && it != end;
-       it.increment(ec))
-    if (LeftBehind(it->path().filename().string(), file)) ::unlink(it->path().c_str());
-}
-
-// Where a write lands, found as the system would find it, but with the
-// protection of shared folders whatever the machine's setting.
-enum class TTargetKind { New, Regular, Stream };
-
-struct TWriteTarget {
-  std::string Path;  // native, past every link
-  TTargetKind Kind = TTargetKind::New;
-  bool ThroughLink = false;  // a link that the system resolves by itself leads to it
-  struct stat Old {};
-};
-
-// In a folder that everybody may write to and that keeps each user's names
-// their own, an entry of a user who is neither this process's nor the
-// folder's owner was put there by somebody else.
-bool AnotherUsers(const std::string& folder, const struct stat& entry) {
-  struct stat dir {};
-  if (::stat(folder.c_str(), &dir) != 0) return false;
-  if (!(dir.st_mode & S_ISVTX) || !(dir.st_mode & S_IWOTH)) return false;
-  return entry.st_uid != ::geteuid() && entry.st_uid != dir.st_uid;
-}
-
-// Why an entry that is no regular file, character device nor pipe is not
-// written; empty where it may be.
-std::string Refusal(const struct stat& st) {
-  if (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return {};
-  if (S_ISDIR(st.st_mode)) return ReasonText(EISDIR);
-  if (S_ISSOCK(st.st_mode)) return "Is a socket";
-  if (S_ISBLK(st.st_mode)) return "Is a block device";
-  return "Is no regular file";
-}
-
-std::string Quoted(const std::string& native) { return "\"" + Utf8ToCp1252(native) + "\""; }
-
-bool ResolveTarget(const std::string& native, TWriteTarget& target, std::string& error) {
-  std::vector<std::string> pending;  // components still to walk, the next one last
-  const auto push = [&pending](const std::string& path) {
-    std::vector<std::string> parts;
-    for (std::size_t start = 0; start <= path.size();) {
-      std::size_t end = path.find('/', start);
-      if (end == std::string::npos) end = path.size();
-      parts.push_back(path.substr(start, end - start));
-      start = end + 1;
-    }
-    pending.insert(pending.end(), parts.rbegin(), parts.rend());
-  };
-  bool absolute = !native.empty() && native[0] == '/';
-  std::vector<std::string> folders;  // walked, none a link
-  const auto folderPath = [&] {
-    std::string out = absolute ? "/" : "";
-    for (std::size_t i = 0; i < folders.size(); ++i) out += (i ? "/" : "") + folders[i];
-    return out.empty() ? std::string(".") : out;
-  };
-  push(native);
-  int links = 0;
-  std::string lastLink;  // the link at the path's end whose target is being walked
-  while (!pending.empty()) {
-    const std::string part = pending.back();
-    pending.pop_back();
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!folders.empty() && folders.back() != "..")
-        folders.pop_back();
-      else if (!absolute)
-        folders.push_back(part);
-      continue;
-    }
-    const std::string folder = folderPath();
-    const std::string entry =
-        (folder == "." && !absolute ? std::string() : folder == "/" ? folder : folder + "/") + part;
-    const bool last = std::all_of(pending.begin(), pending.end(),
-                                  [](const std::string& p) { return p.empty() || p == "."; });
-    struct stat st {};
-    if (::lstat(entry.c_str(), &st) != 0) {
-      const int code = errno;
-      if (code != ENOENT || !last) {
-        error = ReasonText(code);
-        return false;
-      }
-      // A link that the system resolves by itself (/dev/stdout to
-      // "pipe:[…]") leads to no name in a folder, but to a stream.
-      if (!lastLink.empty() && ::stat(lastLink.c_str(), &target.Old) == 0) {
-        target.Path = lastLink;
-        target.ThroughLink = true;
-        if (S_ISCHR(target.Old.st_mode) || S_ISFIFO(target.Old.st_mode)) {
-          target.Kind = TTargetKind::Stream;
-          return true;
-        }
-        error = S_ISREG(target.Old.st_mode) ? std::string("Is a file that no folder holds") : Refusal(target.Old);
-        return false;
-      }
-      target.Path = entry;
-      target.Kind = TTargetKind::New;
-      return true;
-    }
-    if (S_ISLNK(st.st_mode)) {
-      if (AnotherUsers(folder, st)) {
-        error = Quoted(entry) + " is another user's link in a folder that everybody may write to";
-        return false;
-      }
-      if (++links > 40) {
-        error = ReasonText(ELOOP);
-        return false;
-      }
-      std::error_code ec;
-      const std::string to = fs::read_symlink(entry, ec).string();
-      if (ec || to.empty()) {
-        error = ec ? Utf8ToCp1252(ec.message()) : ReasonText(ENOENT);
-        return false;
-      }
-      lastLink = last ? entry : std::string();
-      if (to[0] == '/') {
-        folders.clear();
-        absolute = true;
-      }
-      push(to);
-      continue;
-    }
-    if (!last) {
-      if (!S_ISDIR(st.st_mode)) {
-        error = ReasonText(ENOTDIR);
-        return false;
-      }
-      folders.push_back(part);
-      continue;
-    }
-    if (AnotherUsers(folder, st)) {
-      error = Quoted(entry) + " is another user's file in a folder that everybody may write to";
-      return false;
-    }
-    error = Refusal(st);
-    if (!error.empty()) return false;
-    target.Path = entry;
-    target.Kind = S_ISREG(st.st_mode) ? TTargetKind::Regular : TTargetKind::Stream;
-    target.Old = st;
-    return true;
-  }
-  // The path ends in a folder: "/", ".", "a/..".
-  error = ReasonText(EISDIR);
-  return false;
-}
+namespace {
 
 // Gives the new file the old one's owner and mode; false when the mode
 // cannot be set.
@@ -320,81 +77,46 @@ void SetRenameFaultAfter(std::int64_t renames, std::int64_t failures) {
   renameBudget = renames < 0 ? -1 : renames;
 }
 
-bool IsTemporaryFileName(const std::string& name) {
-  std::string file;
-  long process = 0;
-  return ReadTemporaryName(name, file, process);
-}
-
-std::vector<std::string> LeftTemporaryFiles(const std::string& path) {
-  const fs::path native(NativePath(path));
-  const std::string kept = Truncated(native.filename().string());
-  const fs::path folder = native.parent_path();
-  std::vector<std::string> left;
-  std::error_code ec;
-  std::string file;
-  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (LeftBehind(name, file) && file == kept) left.push_back(Utf8ToCp1252((folder / name).string()));
-  }
-  std::sort(left.begin(), left.end());
-  return left;
-}
-
 std::string TReplacementFile::NextTemporaryName(const std::string& path) {
-  const std::uint64_t random = RandomPart();
-  {
-    const std::lock_guard<std::mutex> lock(foreseenMutex);
-    foreseen.push_back(random);
-  }
-  return Utf8ToCp1252(TemporaryName(fs::path(NativePath(path)).filename().string(), random));
+  return Utf8ToCp1252(ForeseeTemporaryName(NativePath(path)));
 }
 
 std::unique_ptr<TReplacementFile> TReplacementFile::Create(const std::string& path, std::string& error) {
   KeepFileSizeLimitAnError();
   TWriteTarget target;
-  if (!ResolveTarget(NativePath(path), target, error)) return nullptr;
+  if (!FindWriteTarget(NativePath(path), target, error)) return nullptr;
+  // Replacing a file this run reads, or writing into it, would take what
+  // is read from under the reader.
+  if (target.Kind != TTargetKind::New && S_ISREG(target.Old.st_mode)) {
+    const std::string read = FileReadBySameRun(target.Old.st_dev, target.Old.st_ino);
+    if (!read.empty()) {
+      error = "Is the file \"" + read + "\", which this run reads";
+      return nullptr;
+    }
+  }
   if (target.Kind == TTargetKind::Stream) {
-    // Through a link the system resolves itself, or straight to the device
-    // or pipe that was found, never to what took its place since.
-    int handle;
-    do {
-      handle = ::open(target.Path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (target.ThroughLink ? 0 : O_NOFOLLOW));
-    } while (handle < 0 && errno == EINTR);
-    if (handle < 0) {
-      error = ReasonText(errno);
-      return nullptr;
-    }
-    struct stat st {};
-    if (::fstat(handle, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-      ::close(handle);
-      error = "Is no longer a character device or a pipe";
-      return nullptr;
-    }
-    std::unique_ptr<TReplacementFile> out(
-        new TReplacementFile(target.Path, std::string(), std::shared_ptr<TFile>(new TFile(handle, true))));
+    std::unique_ptr<TReplacementFile> out(new TReplacementFile(
+        TDescriptor(), std::string(), std::shared_ptr<TFile>(new TFile(target.Stream.Release(), true))));
     out->Stream = true;
     return out;
   }
   const bool replaces = target.Kind == TTargetKind::Regular;
-  RemoveLeftTemporaries(fs::path(target.Path).parent_path().string());
+  RemoveLeftTemporaryFiles(target.Folder.Get(), target.Name);
   // Beside the file, so that the rename stays on one file system. Made new
   // and never through a link: what is there already is somebody else's.
   // Until it has the old file's mode, only this user may read it.
   std::string temporary;
-  int handle = -1;
-  for (int attempt = 0; handle < 0 && attempt < 16; ++attempt) {
-    temporary = TemporaryPath(target.Path);
-    handle = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replaces ? 0600 : 0666);
-    if (handle < 0 && errno != EEXIST && errno != EINTR) break;
-  }
+  const int handle = MakeTemporaryFile(target.Folder.Get(), target.Name, replaces ? 0600 : 0666, temporary);
   if (handle < 0) {
     error = ReasonText(errno);
     return nullptr;
   }
+  // The lock stays with this copy after the file is flushed and closed.
+  TDescriptor held(::fcntl(handle, F_DUPFD_CLOEXEC, 0));
   std::unique_ptr<TReplacementFile> out(
-      new TReplacementFile(target.Path, temporary, std::shared_ptr<TFile>(new TFile(handle))));
+      new TReplacementFile(std::move(target.Folder), target.Name, std::shared_ptr<TFile>(new TFile(handle))));
+  out->TemporaryName = temporary;
+  out->Held = std::move(held);
   out->Replaces = replaces;
   out->OldUser = target.Old.st_uid;
   out->OldGroup = target.Old.st_gid;
@@ -402,9 +124,12 @@ std::unique_ptr<TReplacementFile> TReplacementFile::Create(const std::string& pa
   return out;
 }
 
+TReplacementFile::TReplacementFile(TDescriptor folder, std::string name, std::shared_ptr<TFile> file)
+    : Folder(std::move(folder)), Name(std::move(name)), Temporary(std::move(file)) {}
+
 TReplacementFile::~TReplacementFile() {
   Temporary.reset();
-  if (!Stream && !Moved) ::unlink(NativeTemporary.c_str());
+  if (!Stream && !Moved) ::unlinkat(Folder.Get(), TemporaryName.c_str(), 0);
 }
 
 bool TReplacementFile::Fail(std::string& error, std::string reason) {
@@ -434,7 +159,7 @@ bool TReplacementFile::Flush(std::string& error) {
 }
 
 bool TReplacementFile::Rename(std::string& error) {
-  if (RenameFault() || ::rename(NativeTemporary.c_str(), NativeTarget.c_str()) != 0)
+  if (RenameFault() || ::renameat(Folder.Get(), TemporaryName.c_str(), Folder.Get(), Name.c_str()) != 0)
     return Fail(error, ReasonText(errno));
   Moved = true;
   return true;
@@ -442,12 +167,8 @@ bool TReplacementFile::Rename(std::string& error) {
 
 // The new directory entry reaches the disk too.
 void TReplacementFile::SyncFolder() const {
-  const std::string dir = fs::path(NativeTarget).parent_path().string();
-  int handle = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle >= 0) {
-    ::fsync(handle);
-    ::close(handle);
-  }
+  const TDescriptor folder(::openat(Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Valid()) ::fsync(folder.Get());
 }
 
 bool TReplacementFile::Commit(std::string& error) {
@@ -463,12 +184,16 @@ namespace {
 // What was at a file's place before its new one came.
 enum class TOld { None, Aside, Lost };
 
-// Keeps the old file reachable under a name of its own, the file itself
-// staying in place until the rename replaces it.
-TOld KeepAside(const std::string& file, std::string& aside) {
+// Keeps the old file reachable under a name of its own in the same folder,
+// the file itself staying in place until the rename replaces it; the name
+// is held as a temporary file's is, where the file can be opened.
+TOld KeepAside(int folder, const std::string& name, std::string& aside, TDescriptor& held) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    aside = TemporaryPath(file);
-    if (::link(file.c_str(), aside.c_str()) == 0) return TOld::Aside;
+    aside = AsideName(name);
+    if (::linkat(folder, name.c_str(), folder, aside.c_str(), 0) == 0) {
+      held = TDescriptor(HoldAside(folder, aside));
+      return TOld::Aside;
+    }
     if (errno != EEXIST) break;
   }
   aside.clear();
@@ -490,27 +215,28 @@ bool TReplacementFile::CommitAll(const std::vector<TReplacementFile*>& files, TC
     std::size_t Index;
     TOld Old;
     std::string Aside;
+    TDescriptor Held;
   };
   std::vector<TPlaced> placed;
   for (std::size_t i = 0; i < files.size(); ++i) {
     TReplacementFile& file = *files[i];
     if (file.Stream || file.Moved) continue;
-    TPlaced p{i, TOld::None, {}};
-    p.Old = KeepAside(file.NativeTarget, p.Aside);
+    TPlaced p{i, TOld::None, {}, {}};
+    p.Old = KeepAside(file.Folder.Get(), file.Name, p.Aside, p.Held);
     if (file.Rename(failure.Error)) {
       placed.push_back(std::move(p));
       continue;
     }
-    if (!p.Aside.empty()) ::unlink(p.Aside.c_str());
+    if (!p.Aside.empty()) ::unlinkat(file.Folder.Get(), p.Aside.c_str(), 0);
     failure.Failed = i;
     // Back as they were, the last first.
     for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-      const std::string& target = files[it->Index]->NativeTarget;
+      const TReplacementFile& f = *files[it->Index];
       bool back = false;
       if (it->Old == TOld::Aside)
-        back = !RenameFault() && ::rename(it->Aside.c_str(), target.c_str()) == 0;
+        back = !RenameFault() && ::renameat(f.Folder.Get(), it->Aside.c_str(), f.Folder.Get(), f.Name.c_str()) == 0;
       else if (it->Old == TOld::None)
-        back = ::unlink(target.c_str()) == 0;
+        back = ::unlinkat(f.Folder.Get(), f.Name.c_str(), 0) == 0;
       if (!back) failure.LeftNew.insert(failure.LeftNew.begin(), it->Index);
     }
     return false;
@@ -518,7 +244,7 @@ bool TReplacementFile::CommitAll(const std::vector<TReplacementFile*>& files, TC
   for (const TReplacementFile* file : files)
     if (!file->Stream) file->SyncFolder();
   for (const TPlaced& p : placed)
-    if (!p.Aside.empty()) ::unlink(p.Aside.c_str());
+    if (!p.Aside.empty()) ::unlinkat(files[p.Index]->Folder.Get(), p.Aside.c_str(), 0);
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include "engine/platform/system/text.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -99,6 +102,22 @@ std::string Utf8ToCp1252(std::string_view text) {
 // A character without its own form comes back from Windows-1252 as '?', and
 // so does a byte that is no UTF-8: either differs from the text.
 bool HoldsInCp1252(std::string_view text) { return Cp1252ToUtf8(Utf8ToCp1252(text)) == text; }
+
+std::string ShownWithControls(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      static const char digits[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += digits[u >> 4];
+      out += digits[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -212,6 +231,15 @@ bool CloseStandardOutput(std::string& error) {
   if (!code) return true;
   error = code > 0 ? Utf8ToCp1252(std::strerror(code)) : std::string();
   return false;
+}
+
+void HoldStandardDescriptors() {
+  for (int standard = 0; standard <= 2; ++standard) {
+    if (::fcntl(standard, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY);
+    // Opened on the lowest free number: this one.
+    if (held >= 0 && held != standard) ::close(held);
+  }
 }
 
 void WriteErrorLine(std::string_view text) {

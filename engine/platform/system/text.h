@@ -25,6 +25,15 @@ std::string WrapText(std::string_view text, std::size_t width);
 // line "..." stands for those in its middle.
 std::string FitText(std::string_view text, std::size_t columns, std::size_t lines);
 
+// The text as a message can show it: control characters as \xNN.
+std::string ShownWithControls(std::string_view text);
+
+// At a program's start: a standard descriptor the program was started
+// without (">&-") is held open on the null device, for reading only, so
+// that no file the program opens takes its number (output meant for it
+// would land in that file) and writing it fails as it would have.
+void HoldStandardDescriptors();
+
 // One line of Windows-1252 text on standard error, as UTF-8.
 void WriteErrorLine(std::string_view text);
 // At the end of a program that wrote to standard output: puts out what is

@@ -57,6 +57,17 @@ TEST_F(Archive, DataPathFromDataIni) {
   }
 }
 
+// The program's own folder is the one the system names, a "\\" in its name
+// included: data.ini is read there, not in a folder of the game's reading.
+TEST_F(Archive, DataIniOfTheProgramsOwnFolder) {
+  Dir.Write("g\\x/data.ini", "[Main]\r\nDataPath=own\r\n");
+  Dir.Write("g/x/data.ini", "[Main]\r\nDataPath=other\r\n");
+  Base::AppDir = Base::ProgramFolder(Dir.File("g\\x/orvandia"));
+  EXPECT_EQ(Base::AppDir, Dir.File("g\\x/"));
+  Data::InitData();
+  EXPECT_EQ(Data::DataPath, Dir.File("g\\x/own\\"));
+}
+
 TEST_F(Archive, MissingArchiveIsNamed) {
   try {
     Data::TArchive a("globals");
@@ -155,14 +166,18 @@ TEST_F(Archive, DamagedHeadersAndEntries) {
   writePlain(std::string("DATA\xFF\xFF\xFF\x0F", 8) + std::string(8, '\0') + entry);
   EXPECT_THROW(Data::TArchive("bad", Data::TArchive::Packed), Base::EReadError) << "count beyond the file";
   writePlain(header + entry + "hel");
-  Data::TArchive truncated("bad", Data::TArchive::Packed);
-  try {
-    Open(truncated, "f.txt");
-    ADD_FAILURE();
-  } catch (const Base::EStreamError& e) {
-    // The text first, then which archive and entry.
-    EXPECT_EQ(std::string(e.what()),
-              "Invalid size of substream. (archive \"" + Dir.File("bad.dat") + "\", entry \"f.txt\")");
+  {
+    // Closed before the file is written again: no run replaces a file it
+    // reads.
+    Data::TArchive truncated("bad", Data::TArchive::Packed);
+    try {
+      Open(truncated, "f.txt");
+      ADD_FAILURE();
+    } catch (const Base::EStreamError& e) {
+      // The text first, then which archive and entry.
+      EXPECT_EQ(std::string(e.what()),
+                "Invalid size of substream. (archive \"" + Dir.File("bad.dat") + "\", entry \"f.txt\")");
+    }
   }
   // An object loaded from a damaged entry: the same kind of error, naming both.
   Data::TDataObject object;

@@ -34,6 +34,9 @@ class AITurns : public TGameFixture {
  protected:
   // The demo missions and a generated map beside them in the data folder.
   void AddGeneratedMap(const char* name, const Builder::TScenarioParams& p) {
+    // The running game lets go of the data set first: no run replaces a
+    // file it reads. The games below start afresh.
+    Headless.reset();
     Builder::TDemoData d = Builder::BuildDemoData();
     d.Scenario.Add(name, Builder::GenerateScenario(p).Bytes);
     d.Scenario.WritePacked(Data.Folder().Path(), "scenario");

@@ -21,6 +21,7 @@ TWrittenScenario WriteGeneratedScenario(const std::string& dataDir, const std::s
   out.Placed = generated.Placed;
   out.ScenarioPath = dataDir + "/scenario/" + name;
   out.GroundPath = dataDir + "/scenario/" + generated.GroundFile;
+  CheckUnclaimedGround(dataDir, name, out.Names, generated.Ground);
   // Together or not at all: the scenario never names a picture that is
   // not there, nor stands an old one beside a new picture.
   Data::TSafeFileSet files;

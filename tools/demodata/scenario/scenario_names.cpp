@@ -10,22 +10,13 @@
 #include "engine/data/data_object.h"
 #include "engine/platform/system/files.h"
 #include "engine/platform/system/replacement_file.h"
+#include "engine/platform/system/text.h"
 #include "tools/demodata/scenario/demo_scenario.h"
 #include "world/scenario/scenario_header.h"
 
 namespace Builder {
 
 namespace {
-
-// The name as a message can show it: control characters as \xNN.
-std::string Shown(const std::string& name) {
-  std::string out;
-  for (char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    out += u < 0x20 || u == 0x7F ? Base::Format("\\x%02X", u) : std::string(1, c);
-  }
-  return out;
-}
 
 // The archive's names compare with a..z taken as A..Z: so does the hash.
 u32 NameHash(u32 hash, const std::string& text) {
@@ -96,6 +87,11 @@ bool LeftByKilledRun(const std::string& dataDir, const std::string& name, const 
   return false;
 }
 
+std::runtime_error GroundTaken(const std::string& dataDir, const std::string& name, const std::string& ground) {
+  return std::runtime_error("the ground picture of \"" + Plat::ShownWithControls(name) + "\" would be \"" + ground +
+                            "\", which is already in the scenario archive of " + dataDir + ": choose another name");
+}
+
 // Data::DataPath for a while: the archive finds its files through it.
 class TDataPathFor {
  public:
@@ -120,7 +116,7 @@ void CheckGeneratedScenarioName(const std::string& name) {
   if (!ok)
     throw std::runtime_error(
         "NAME must be 1 to 31 characters ending in \".scn\", with no control character, \"/\", \"\\\", \":\", \"*\" "
-        "or \"?\", not starting with \".\"; not \"" + Shown(name) + "\"");
+        "or \"?\", not starting with \".\"; not \"" + Plat::ShownWithControls(name) + "\"");
 }
 
 void TGeneratedNames::ApplyTo(TScenarioParams& params) const {
@@ -149,15 +145,32 @@ TGeneratedNames NameGeneratedScenario(const std::string& dataDir, const std::str
   if (const auto* e = FindEntry(archive, name)) {
     again = IsOwnLooseFile(archive, *e, name) && WasGenerated(archive, name, out.Ground);
     if (!again)
-      throw std::runtime_error("\"" + Shown(e->Name) + "\" is already in the scenario archive of " + dataDir +
-                               " and is not a scenario generated under the name \"" + Shown(name) +
-                               "\": choose another name");
+      throw std::runtime_error("\"" + Plat::ShownWithControls(e->Name) + "\" is already in the scenario archive of " +
+                               dataDir + " and is not a scenario generated under the name \"" +
+                               Plat::ShownWithControls(name) + "\": choose another name");
   }
-  if (const auto* e = FindEntry(archive, out.Ground);
-      e && !((again || LeftByKilledRun(dataDir, name, out.Ground)) && IsOwnLooseFile(archive, *e, out.Ground)))
-    throw std::runtime_error("the ground picture of \"" + Shown(name) + "\" would be \"" + out.Ground +
-                             "\", which is already in the scenario archive of " + dataDir + ": choose another name");
+  if (const auto* e = FindEntry(archive, out.Ground)) {
+    if (!IsOwnLooseFile(archive, *e, out.Ground)) throw GroundTaken(dataDir, name, out.Ground);
+    out.GroundUnclaimed = !again && !LeftByKilledRun(dataDir, name, out.Ground);
+  }
   return out;
+}
+
+void CheckUnclaimedGround(const std::string& dataDir, const std::string& name, const TGeneratedNames& names,
+                          const std::string& ground) {
+  if (!names.GroundUnclaimed) return;
+  std::string held;
+  try {
+    TDataPathFor path(dataDir);
+    const bool packed = Plat::FileExists(dataDir + "/scenario.dat");
+    const Data::TArchive archive("scenario", packed ? Data::TArchive::Packed : Data::TArchive::Directory);
+    std::unique_ptr<Data::TStream> s(archive.OpenFile(names.Ground));
+    held.resize(static_cast<std::size_t>(s->GetSize()));
+    s->ReadBuffer(held.data(), static_cast<i32>(held.size()));
+  } catch (const std::exception&) {
+    held.clear();
+  }
+  if (held.empty() || held != ground) throw GroundTaken(dataDir, name, names.Ground);
 }
 
 }  // namespace Builder

@@ -36,6 +36,11 @@ struct TGeneratedNames {
   u32 NetworkID = 0;
   // The name without its ".scn": what the multiplayer pages list.
   std::string Title;
+  // The ground picture's name is a loose file of the archive that no
+  // scenario of this name claims: a run of the same command killed
+  // between putting the picture and the scenario in place leaves it so.
+  // Only the very same picture may replace it (CheckUnclaimedGround).
+  bool GroundUnclaimed = false;
 
   // The data tool's scenario: under these names, offered for network games,
   // a map for two players (each party's groups and cities on its own part)
@@ -46,9 +51,15 @@ struct TGeneratedNames {
 
 // The names of the scenario NAME with these parameters in the data folder
 // (its "scenario" archive, packed or loose, or none yet). Raises, naming
-// the file, when NAME or its ground picture is in the archive and not a
-// scenario generated before under NAME.
+// the file, when NAME is in the archive and not a scenario generated before
+// under NAME, or its ground picture is and is no loose file.
 TGeneratedNames NameGeneratedScenario(const std::string& dataDir, const std::string& name,
                                       const TScenarioParams& params);
+
+// Raises, naming the file, where the ground picture's name is a loose file
+// that no scenario of NAME claims and that holds another picture than
+// ground (its plain bytes): a file of the data set's, or another command's.
+void CheckUnclaimedGround(const std::string& dataDir, const std::string& name, const TGeneratedNames& names,
+                          const std::string& ground);
 
 }  // namespace Builder

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/platform/system/text.h"
@@ -35,6 +37,32 @@ TEST(NativePath, FindsComponentsWithoutRegardToCase) {
   EXPECT_EQ(Plat::NativePath(dir.Path() + "globals\\New.sav"), dir.Path() + "Globals/New.sav");
   EXPECT_TRUE(Plat::CreateDirectories(dir.Path() + "Bmp\\"));
   EXPECT_TRUE(Plat::DirectoryExists(dir.Path() + "bmp"));
+}
+
+// Two processes making one folder at once: each counts only what it made
+// itself, so that a failed run removes only its own.
+TEST(CreateDirectories, CountsOnlyTheFoldersThisCallMade) {
+  TestSupport::TTempDir dir;
+  for (int round = 0; round < 100; ++round) {
+    const std::string path = dir.Path() + "r" + std::to_string(round) + "/a/b";
+    std::vector<std::string> made[2];
+    std::atomic<int> ready{0};
+    const auto make = [&](int which) {
+      ++ready;
+      while (ready < 2) {
+      }
+      std::string error;
+      EXPECT_TRUE(Plat::CreateDirectories(path, error, &made[which])) << error;
+    };
+    std::thread first(make, 0), second(make, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(made[0].size() + made[1].size(), 3u) << "round " << round;
+  }
+  std::vector<std::string> made;
+  std::string error;
+  EXPECT_TRUE(Plat::CreateDirectories(dir.Path() + "r0/a/b/c", error, &made));
+  EXPECT_EQ(made, std::vector<std::string>{dir.Path() + "r0/a/b/c"});
 }
 
 // A path of the game names one entry whatever order its folder lists them

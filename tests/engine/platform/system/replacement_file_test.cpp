@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,14 +13,15 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/platform/system/folder_lock.h"
+#include "tests/engine/platform/system/replacement_writes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/write_fault.h"
 
@@ -83,13 +85,16 @@ TEST(ReplacementFile, TakesNothingThatIsThere) {
   dir.Write("save.sav.tmp", "the user's own");
   fs::create_symlink(dir.File("victim"), dir.File("data.ini.tmp"));
   // Somebody takes the very names the writers try next: a link to the
-  // victim, and a file of their own.
+  // victim, and a file of their own, which they hold as a writer does.
   std::vector<std::string> planted;
+  std::vector<int> held;
   const auto plant = [&] {
     planted.push_back(Plat::TReplacementFile::NextTemporaryName(dir.File("data.ini")));
     fs::create_symlink(dir.File("victim"), dir.File(planted.back()));
     planted.push_back(Plat::TReplacementFile::NextTemporaryName(dir.File("save.sav")));
     dir.Write(planted.back(), "planted");
+    held.push_back(::open(dir.File(planted.back()).c_str(), O_RDONLY));
+    ::flock(held.back(), LOCK_EX);
   };
   plant();
   {
@@ -111,6 +116,7 @@ TEST(ReplacementFile, TakesNothingThatIsThere) {
     EXPECT_EQ(dir.Read(planted[i + 1]), "planted") << planted[i + 1];
   }
   EXPECT_EQ(Plat::FindFiles(dir.Path() + "*.*").size(), 5u + planted.size()) << "no temporary file is left";
+  for (const int handle : held) ::close(handle);
 
   const struct {
     const char* Name;
@@ -134,14 +140,11 @@ TEST(ReplacementFile, TwoWritersOfOneFileEachWriteTheirOwn) {
   auto writer = [&](int which) {
     for (int i = 0; i < 150; ++i) {
       if (!ReplaceWith(path, contents[which])) ++failures;
-      std::string error;
-      auto in = Plat::TFile::Open(path, Plat::TFile::TMode::Read, error);
-      if (!in) {
-        ++torn;
-        continue;
-      }
-      std::string bytes(static_cast<std::size_t>(in->Length()), '\0');
-      in->ReadAt(0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+      // Read past the writers' files: a file open for reading here would
+      // be one this run reads, which no writer replaces.
+      std::ifstream in(path, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (!in.good() && !in.eof()) ++torn;
       if (bytes != contents[0] && bytes != contents[1]) ++torn;
     }
   };
@@ -198,15 +201,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Writes bytes to path; the error where it fails.
-std::string WriteError(const std::string& path, const std::string& bytes) {
-  std::string error;
-  auto out = Plat::TReplacementFile::Create(path, error);
-  if (!out) return error.empty() ? "failed" : error;
-  const auto size = static_cast<std::int64_t>(bytes.size());
-  if (out->File()->WriteAt(0, bytes.data(), size) != size) return out->File()->WriteError();
-  return out->Commit(error) ? std::string() : error;
-}
+using PlatformTest::WriteError;
 
 // Whatever a pipe's reading end holds until the writers are gone.
 std::string Drain(int handle) {
@@ -418,53 +413,85 @@ TEST(ReplacementFile, RefusesEveryCallAfterAFailedOne) {
   EXPECT_EQ(Plat::FindFiles(dir.Path() + "*.*").size(), 1u) << "no temporary file is left";
 }
 
-// What writers left that no longer run (killed, crashed) goes with the first
-// write into their folder; a running writer's temporary file stays.
-TEST(ReplacementFile, RemovesWhatWritersThatNoLongerRunLeft) {
+// A writer removes only what writers of its own file left: temporary files
+// of exactly its name's shape, its user's, of no process running here, and
+// only where their lock can be taken at once. A live writer's file stays,
+// be it held by a process whose id means nothing here (another PID
+// namespace, another machine), and so does every file of another name or
+// another user.
+TEST(ReplacementFile, RemovesOnlyWhatItsOwnFilesWritersLeft) {
   TestSupport::TTempDir dir;
   const pid_t ended = ::fork();
   ASSERT_GE(ended, 0);
   if (ended == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const bool root = ::geteuid() == 0;
+  if (!root) std::printf("another user's file is left out: only root gives files away\n");
   const std::string gone = std::to_string(ended), running = std::to_string(::getppid());
+  const std::string random = "-0123456789abcdef.tmp";
   const struct {
     std::string Name;
     bool Stays;
+    bool Held;     // locked by a live writer whose id is no process here
+    bool Others;   // another user's
   } files[] = {
-      {".a.sav~" + gone + "-0123456789abcdef.tmp", false},
-      {".b.dat~" + gone + "-7.tmp", false},  // as writers named them before
-      {".a.sav~" + running + "-0123456789abcdef.tmp", true},
-      {".a.sav~" + gone + ".tmp", true},  // no temporary name
-      {"a.sav~" + gone + "-1.tmp", true},
+      {".a.sav~" + gone + random, false, false, false},
+      {".a.sav~" + gone + "-fedcba9876543210.tmp", true, true, false},
+      {".a.sav~" + gone + "-0123456789abcde0.tmp", true, false, true},
+      {".a.sav~" + running + random, true, false, false},
+      {".b.sav~" + gone + random, true, false, false},  // another file's
+      {".a.sav~" + gone + "-7.tmp", true, false, false},  // not this writer's shape
+      {".a.sav~0" + gone + random, true, false, false},
+      {".backup~2024-12.tmp", true, false, false},
+      {".notes.txt~31337-beef.tmp", true, false, false},
+      {".a.sav~" + gone + ".tmp", true, false, false},
   };
-  for (const auto& f : files) dir.Write(f.Name, "left");
+  std::vector<int> locks;
+  for (const auto& f : files) {
+    if (f.Others && !root) continue;
+    dir.Write(f.Name, "left");
+    if (f.Others) {
+      ASSERT_EQ(::chown(dir.File(f.Name).c_str(), 65534, 65534), 0);
+    }
+    if (!f.Held) continue;
+    locks.push_back(::open(dir.File(f.Name).c_str(), O_RDONLY));
+    ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+  }
   EXPECT_EQ(Plat::LeftTemporaryFiles(dir.File("a.sav")), std::vector<std::string>{dir.File(files[0].Name)});
+  // This process's own writer of the file, still writing.
+  std::string error;
+  auto live = Plat::TReplacementFile::Create(dir.File("a.sav"), error);
+  ASSERT_NE(live, nullptr) << error;
   EXPECT_EQ(WriteError(dir.File("a.sav"), "new"), "");
-  for (const auto& f : files) EXPECT_EQ(fs::exists(dir.File(f.Name)), f.Stays) << f.Name;
+  for (const auto& f : files) {
+    if (!f.Others || root) {
+      EXPECT_EQ(fs::exists(dir.File(f.Name)), f.Stays) << f.Name;
+    }
+  }
+  ASSERT_EQ(live->File()->WriteAt(0, "live", 4), 4);
+  EXPECT_TRUE(live->Commit(error)) << error;
+  EXPECT_EQ(dir.Read("a.sav"), "live");
+  for (const int lock : locks) ::close(lock);
 }
 
-// One process at a time holds a folder; another one waits, told so, until
-// the first lets go.
-TEST(FolderLock, OneHolderAtATime) {
+// What a test foresees is the name the next temporary file of that path
+// tries first: another file's temporary file never takes it.
+TEST(ReplacementFile, TheForeseenNameIsThatOfThePathAskedAbout) {
   TestSupport::TTempDir dir;
+  dir.Write("b.sav", "old");
+  const std::string foreseen = Plat::TReplacementFile::NextTemporaryName(dir.File("a.sav"));
   std::string error;
-  auto first = Plat::TFolderLock::Take(dir.Path(), nullptr, error);
-  ASSERT_NE(first, nullptr) << error;
-  std::atomic<bool> waiting{false}, taken{false};
-  std::thread second([&] {
-    std::string secondError;
-    taken = Plat::TFolderLock::Take(dir.Path(), [&] { waiting = true; }, secondError) != nullptr;
-  });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!waiting && !taken && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(waiting);
-  EXPECT_FALSE(taken);
-  first.reset();
-  second.join();
-  EXPECT_TRUE(taken);
-  EXPECT_EQ(Plat::TFolderLock::Take(dir.File("missing"), nullptr, error), nullptr);
-  EXPECT_EQ(error, "No such file or directory");
+  auto other = Plat::TReplacementFile::Create(dir.File("b.sav"), error);
+  ASSERT_NE(other, nullptr) << error;
+  auto asked = Plat::TReplacementFile::Create(dir.File("a.sav"), error);
+  ASSERT_NE(asked, nullptr) << error;
+  EXPECT_TRUE(fs::exists(dir.File(foreseen))) << foreseen;
+  ASSERT_EQ(other->File()->WriteAt(0, "b", 1), 1);
+  std::vector<Plat::TReplacementFile*> both{other.get(), asked.get()};
+  Plat::TReplacementFile::TCommitFailure failure;
+  EXPECT_TRUE(Plat::TReplacementFile::CommitAll(both, failure)) << failure.Error;
+  EXPECT_EQ(dir.Read("b.sav"), "b");
+  EXPECT_FALSE(fs::exists(dir.File(foreseen)));
 }
 
 }  // namespace
