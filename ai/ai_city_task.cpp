@@ -72,7 +72,7 @@ void TAIHandler::MoveIntoCity(TAITask* task, TCity* city) {
   const i32 priority = task->Priority;
   for (i32 round = 0; round < MaxOrderRepeats; ++round) {
     if (!(city = Scenario->FindCity(cityID))) return;
-    const u32 r = ApproachLocation(city, ActionPointReserve, true);
+    const u32 r = ApproachLocation(city, ComputerPointReserve, true);
     if (Scenario->CityScreenOpen) {
       // The group is inside: its units join the city's, and an own city's
       // defenders are chosen again with them.

@@ -189,7 +189,7 @@ i32 TAIHandler::ExecuteGoToField(TAITask* task, TAITask* outer) {
       if (!first) {
         result = MoveToField(dx, dy, true, 0, false);
       } else {
-        i32 reserve = ActionPointReserve;
+        i32 reserve = ComputerPointReserve;
         tx = dx;
         ty = dy;
         if (!Scenario->IsFieldReachable(tx, ty)) FindFieldTowards(tx, ty);

@@ -42,11 +42,6 @@ namespace AIHandler {
 
 // The limit of every path cost the computer asks for.
 constexpr i32 PathCostLimit = 10000;
-// The action points a walk keeps back where it ends in an attack, at a
-// city or at the group it gathers with, and for the first player in the
-// open wherever a threat lies on its way.
-constexpr i32 ActionPointReserve = 10;
-constexpr u32 FirstID = 10000;
 
 using TAIUnitList = Data::TDataList<TAIUnit>;
 
@@ -61,7 +56,9 @@ class TAIHandler : public GameData::TOpponent {
   void Clear() override;
   void Load(Data::TStream& s) override;
   void Save(Data::TStream& s) const override;
-  u32 NextID() { return NextIDValue++; }
+  // Raises once the range of IDs the next ID lies in is used up
+  // (GameData::OpponentIDRange).
+  u32 NextID();
 
   // Hooks of groups and cities. AddUnit is always true; RemoveUnit false
   // when no AI unit stands for the unit.
@@ -303,7 +300,7 @@ class TAIHandler : public GameData::TOpponent {
   // Sorted by ID.
   TAIArmyList Armies{false};
   TAIScriptStack ScriptStack;
-  u32 NextIDValue = FirstID;
+  u32 NextIDValue = GameData::FirstOpponentID;
   TAICostMap CostMap;
   // Passes run by the last turn, and records posted and time spent waiting
   // for them over all turns, for the measurements.
@@ -334,6 +331,9 @@ class TAIHandler : public GameData::TOpponent {
   // Deletes now, or at EndPass while a pass runs.
   void Discard(TAIUnit* unit);
   void Discard(TAITask* task);
+
+  // The end of the range of IDs the next ID started in.
+  u64 IDLimit = u64{GameData::FirstOpponentID} + GameData::OpponentIDRange;
 
   std::atomic<u64> Mark{0};
   u64 LastMark = 0;

@@ -20,12 +20,6 @@ namespace {
 
 using namespace GameData;
 
-// The network scenario's units walk further by the reserve the computer
-// keeps back; the builder, below the computer's layer, names it again.
-static_assert(Builder::ComputerPointReserve == AIHandler::ActionPointReserve);
-// The first player's IDs start where the computer's own do.
-static_assert(Builder::FirstPlanID(0) == AIHandler::FirstID);
-
 // Each unit of a player's groups and cities (a city's units kept for no
 // owner belong to the city's owner), by player.
 std::map<const TPlayer*, std::vector<const TUnit*>> UnitsByPlayer(const TScenario& s) {
@@ -88,7 +82,7 @@ TEST(AIDemoData, EveryUnitOfAPlayerHasExactlyOneAIUnitAndEveryPlayerIDsOfItsOwn)
         for (const AIHandler::TAIUnit* a : h.Units.Items) n += a->Fitness.UnitID == u->ID;
         EXPECT_EQ(n, 1) << "unit " << u->ID << " of player " << i;
       }
-      const u32 first = Builder::FirstPlanID(i);
+      const u32 first = GameData::FirstOpponentIDOf(i);
       for (i32 k = 0; k < h.Units.Count(); ++k) {
         EXPECT_EQ(h.Units[k]->ID, first + static_cast<u32>(k)) << "player " << i << ": IDs of its own range";
         EXPECT_EQ(h.Units[k]->Alive, 1);
@@ -99,7 +93,7 @@ TEST(AIDemoData, EveryUnitOfAPlayerHasExactlyOneAIUnitAndEveryPlayerIDsOfItsOwn)
       for (const AIHandler::TAIArmy* a : h.Armies.Items)
         EXPECT_TRUE(ownRange(a->ID)) << "player " << i << ": army " << a->ID;
       EXPECT_GT(h.NextIDValue, h.Units.Count() ? h.Units[h.Units.Count() - 1]->ID : first - 1);
-      EXPECT_LE(h.NextIDValue, Builder::FirstPlanID(i + 1)) << "player " << i;
+      EXPECT_LE(h.NextIDValue, GameData::FirstOpponentIDOf(i + 1)) << "player " << i;
       total += h.Units.Count();
     }
     EXPECT_GT(total, 0);

@@ -124,7 +124,7 @@ class TScenarioMaker {
       p->Name = names[i];
       p->Gold = i == 0 ? 0 : 300;
       p->PortraitID = FirstFaceID + static_cast<u32>(i);
-      if (auto* plan = dynamic_cast<TDemoOpponent*>(p->AIHandler.get())) plan->NextID = FirstPlanID(i);
+      if (auto* plan = dynamic_cast<TDemoOpponent*>(p->AIHandler.get())) plan->NextID = FirstOpponentIDOf(i);
       S().Players.Add(p);
     }
     for (i32 i = 0; i < count; ++i)
@@ -1092,7 +1092,7 @@ std::vector<std::string> DemoObjectiveTexts() {
 // walk. Every group of a generated map, whoever plays it, has the reserve
 // on top of its kind's points, and walks as far as its kind beside it.
 namespace {
-constexpr i16 ReserveWalk = ComputerPointReserve;
+constexpr i16 ReserveWalk = GameData::ComputerPointReserve;
 }  // namespace
 
 TGeneratedScenario GenerateScenario(const TScenarioParams& params) {
