@@ -55,6 +55,7 @@ class TProbe : public TAIHandler {
   }
   bool GroupCombat(TAIVirtualUnitList&, TGroup* target, TAITask* task) override {
     Fights.emplace_back(target->ID, task->Header.TaskType);
+    FightPriorities.push_back(task->Priority);
     return false;
   }
   bool CastHealingSpells(TGroup*, TGroup* t) override { return Cast("heal", t); }
@@ -64,6 +65,7 @@ class TProbe : public TAIHandler {
   std::vector<i32> Radii;
   // Target group and the type of the task the fight is for.
   std::vector<std::pair<u32, u32>> Fights;
+  std::vector<i32> FightPriorities;
   std::vector<std::pair<std::string, u32>> Casts;
 
  private:
@@ -472,6 +474,28 @@ TEST_F(AITasks, ACityTaskBringsItsGroupIntoTheCityAndSetsTheDefenders) {
   ASSERT_GE(moves.size(), 3u);
   EXPECT_EQ(moves[0].Words[1], u32{clDeparture}) << "the newcomers leave the departure group first";
   EXPECT_EQ(moves[1].Words[1], u32{clDeparture});
+}
+
+// An attack on a unit fights with the priority of the task that names the
+// unit, as every other task's run takes its task's: whether it gives up or
+// retreats depends on it.
+TEST_F(AITasks, AnAttackOnAUnitFightsWithItsTasksPriority) {
+  for (const i32 priority : {100, 150}) {
+    SCOPED_TRACE(priority);
+    Reset();
+    Scenario->PlayerAt(1)->Relations[2] = rHostile;
+    TGroup* target = NewGroup(1, 8, 5, {WorldTest::Soldier});
+    TGroup* g = NewGroup(2, 5, 5, {WorldTest::Wolf});
+    TAITask* task = NewTask(ttAttackUnit, {g}, priority);
+    task->Header.Target.Kind = tkUnit;
+    task->Header.Target.SetObject(target->Units[0]);
+    task->Header.Target.SetField(8, 5);
+    ASSERT_TRUE(Handler(2).BuildMultiTasks());
+    Run([&] { Handler(2).ExecuteMultiTask(Handler(2).MultiTasks[0]); });
+    ASSERT_EQ(Probe().Fights.size(), 1u);
+    EXPECT_EQ(Probe().Fights[0], std::make_pair(target->ID, u32{ttAttackGroup}));
+    EXPECT_EQ(Probe().FightPriorities[0], priority);
+  }
 }
 
 // References from a scenario file that name nothing (any more) end the
