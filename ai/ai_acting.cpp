@@ -133,11 +133,11 @@ TGroup* TAIHandler::GatherUnits(TAIVirtualUnitList& units) {
       if (u && !InList(units, u)) whole = false;
     const i32 oldX = g->FieldX(), oldY = g->FieldY();
     if (whole) {
-      PostMove(g1->FieldX(), g1->FieldY(), true, 0, false, g1, ActionPointReserve, true);
+      PostMove(g1->FieldX(), g1->FieldY(), true, 0, false, g1, ComputerPointReserve, true);
     } else {
       i32 x = g1->FieldX(), y = g1->FieldY();
       if (!FindFieldTowards(x, y)) return nullptr;
-      PostMove(x, y, false, 0, false, nullptr, ActionPointReserve, true);
+      PostMove(x, y, false, 0, false, nullptr, ComputerPointReserve, true);
     }
     TGroup* moved = Player->GetSelectedGroup();
     if (!moved || (moved->FieldX() == oldX && moved->FieldY() == oldY)) return nullptr;

@@ -1,6 +1,7 @@
 // City tasks: the task's units walk into a city, into an own one to
 // strengthen it (its defenders are then set anew) or onto a hostile one's
 // entrance to attack it, fighting weak hostiles on the way.
+#include <algorithm>
 #include <vector>
 
 #include "ai/ai_handler.h"
@@ -54,8 +55,9 @@ i32 TAIHandler::ExecuteCityTask(TAITask* task) {
     MoveIntoCity(task, city);
   }
 
+  // A visit that would leave the defence as it stands is not made.
   city = Scenario->FindCity(cityID);
-  if (city && city->GetOwner() == Player) {
+  if (city && city->GetOwner() == Player && !PlanCityDefence(*city, false).empty()) {
     PostSelect(nullptr);
     PostEnterCity(city);
     if ((city = Scenario->FindCity(cityID))) RebuildCityDefence(city);
@@ -72,13 +74,15 @@ void TAIHandler::MoveIntoCity(TAITask* task, TCity* city) {
   const i32 priority = task->Priority;
   for (i32 round = 0; round < MaxOrderRepeats; ++round) {
     if (!(city = Scenario->FindCity(cityID))) return;
-    const u32 r = ApproachLocation(city, ActionPointReserve, true);
+    const u32 r = ApproachLocation(city, ComputerPointReserve, true);
     if (Scenario->CityScreenOpen) {
       // The group is inside: its units join the city's, and an own city's
-      // defenders are chosen again with them.
+      // defenders are chosen again with them, each unit moving once.
       if ((city = Scenario->FindCity(cityID))) {
-        DisbandDepartureGroup(city);
-        if ((city = Scenario->FindCity(cityID)) && city->GetOwner() == Player) RebuildCityDefence(city);
+        if (city->GetOwner() == Player)
+          PostCityUnitMoves(cityID, PlanCityDefence(*city, true));
+        else
+          DisbandDepartureGroup(city);
       }
       PostLeaveCity();
       return;
@@ -127,37 +131,94 @@ void TAIHandler::DisbandDepartureGroup(const TCity* city) {
 }
 
 void TAIHandler::RebuildCityDefence(const TCity* city) {
-  const u32 cityID = city->ID;
-  for (i32 e = city->DefenderSlots.Count() - 1; e >= 0; --e) {
-    if (!(city = Scenario->FindCity(cityID))) return;
-    if (e >= city->DefenderSlots.Count()) continue;
-    if (const TUnit* u = city->DefenderSlots[e]) PostMoveCityUnit(clDefenders, u->ID, clUnits, 0);
+  if (city) PostCityUnitMoves(city->ID, PlanCityDefence(*city, false));
+}
+
+void TAIHandler::PostCityUnitMoves(u32 cityID, const std::vector<TCityUnitMove>& moves) {
+  for (const TCityUnitMove& m : moves) {
+    if (!Scenario->FindCity(cityID)) return;
+    PostMoveCityUnit(m.From, m.UnitID, m.To, m.Slot);
   }
-  if (!(city = Scenario->FindCity(cityID))) return;
-  // The strongest come last. The order is worked out on a copy: the city's
-  // own list belongs to the main thread, and the other machines never see
-  // this thread sort it.
-  std::vector<u32> order;
-  {
-    Data::TObjectList<TUnit> sorted;
-    for (TUnit* u : city->Units) sorted.Add(u);
-    sorted.Sort(TCity::CompareCityUnits);
-    for (const TUnit* u : sorted) order.push_back(u->ID);
-  }
-  const i32 slots = city->SlotCount;
-  for (i32 slot = 0; slot < slots; ++slot) {
-    i32 moved = 0;
-    for (auto it = order.rbegin(); it != order.rend() && moved < 3; ++it) {
-      if (!(city = Scenario->FindCity(cityID))) return;
-      // A unit that left the city units (into an earlier slot, or away) is passed over.
-      const TUnit* u = nullptr;
-      for (const TUnit* c : city->Units)
-        if (c && c->ID == *it) u = c;
-      if (!u || city->GetUnitOwner(u) != Player || city->CanJoinSlot(slot, u) != 0) continue;
-      PostMoveCityUnit(clUnits, u->ID, clDefenders, static_cast<u32>(slot));
-      ++moved;
+}
+
+namespace {
+
+// A unit of the city as it stands, and its slot in the defence to come.
+struct TCityPlace {
+  const TUnit* Unit = nullptr;
+  i32 List = clUnits;
+  i32 Slot = -1;    // while it defends
+  i32 Target = -1;  // the slot it defends in after the rebuild
+  bool Fixed = false;
+  i32 Strength = 0;
+};
+
+// Of two equally strong units, the one that holds the slot already, then
+// one that defends elsewhere.
+i32 Holding(const TCityPlace& p, i32 slot) { return p.Slot == slot ? 0 : p.List == clDefenders ? 1 : 2; }
+
+}  // namespace
+
+std::vector<TAIHandler::TCityUnitMove> TAIHandler::PlanCityDefence(const TCity& city, bool disband) const {
+  std::vector<TCityPlace> places;
+  const auto add = [&](const TUnit* u, i32 list, i32 slot) {
+    if (u) places.push_back({u, list, slot, -1, !MayMoveInCity(city.ID, u->ID), TCity::DefenceStrength(u)});
+  };
+  if (disband)
+    for (const TUnit* u : city.DepartureGroup->Units) add(u, clDeparture, -1);
+  for (const TUnit* u : city.Units) add(u, clUnits, -1);
+  for (i32 e = 0; e < city.DefenderSlots.Count(); ++e) add(city.DefenderSlots[e], clDefenders, e / 3);
+  // A defender the turn has moved already keeps its place; any other unit
+  // it moved stays out of the defence.
+  for (TCityPlace& p : places)
+    if (p.Fixed && p.List == clDefenders && city.IsSlot(p.Slot)) p.Target = p.Slot;
+  std::vector<TCityPlace*> chosen;
+  for (i32 slot = 0; slot < city.SlotCount; ++slot) {
+    if (!city.IsSlot(slot)) continue;
+    for (;;) {
+      i32 held = 0;
+      bool hero = false;
+      for (const TCityPlace& p : places)
+        if (p.Target == slot) ++held, hero = hero || p.Unit->Hero;
+      TCityPlace* best = nullptr;
+      for (TCityPlace& p : places) {
+        if (p.Target >= 0 || p.Fixed || city.GetUnitOwner(p.Unit) != Player) continue;
+        if (TCity::JoinRefusal(p.Unit, held, hero) != 0) continue;
+        if (!best || p.Strength > best->Strength ||
+            (p.Strength == best->Strength && Holding(p, slot) < Holding(*best, slot)))
+          best = &p;
+      }
+      if (!best) break;
+      best->Target = slot;
+      chosen.push_back(best);
     }
   }
+  std::vector<TCityUnitMove> moves;
+  const auto move = [&moves](const TCityPlace& p, i32 to, i32 slot) {
+    moves.push_back({static_cast<u32>(p.List), p.Unit->ID, static_cast<u32>(to), static_cast<u32>(slot)});
+  };
+  // Out of the slots (from the last place), then between them while the
+  // slot a unit goes to has room, then in.
+  std::vector<i32> held(static_cast<std::size_t>(std::max(city.SlotCount, 0)), 0);
+  for (const TCityPlace& p : places)
+    if (p.List == clDefenders && city.IsSlot(p.Slot) && p.Target >= 0) ++held[static_cast<std::size_t>(p.Slot)];
+  for (auto it = places.rbegin(); it != places.rend(); ++it)
+    if (!it->Fixed && it->List != clUnits && it->Target < 0) move(*it, clUnits, 0);
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (TCityPlace& p : places) {
+      if (p.List != clDefenders || p.Target < 0 || p.Target == p.Slot) continue;
+      if (held[static_cast<std::size_t>(p.Target)] >= 3) continue;
+      move(p, clDefenders, p.Target);
+      ++held[static_cast<std::size_t>(p.Target)];
+      if (city.IsSlot(p.Slot)) --held[static_cast<std::size_t>(p.Slot)];
+      p.Slot = p.Target;
+      moved = true;
+    }
+  }
+  for (const TCityPlace* p : chosen)
+    if (p->List != clDefenders) move(*p, clDefenders, p->Target);
+  return moves;
 }
 
 }  // namespace AIHandler

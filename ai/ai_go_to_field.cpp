@@ -31,6 +31,18 @@ double TAIHandler::Draw() { return static_cast<double>(NextRandom(RandomThread))
 
 i64 TAIHandler::RandomBelow(i64 n) { return n < 1 ? 0 : NextRandom(RandomThread) % n; }
 
+namespace {
+
+// Where the unit stands in the city: its defenders or its units; -1
+// elsewhere (the departure group, the hire list, another city).
+i32 CityListOf(const TCity& city, const TUnit* unit) {
+  for (const TUnit* d : city.DefenderSlots)
+    if (d == unit) return clDefenders;
+  return city.Units.IndexOf(const_cast<TUnit*>(unit)) >= 0 ? clUnits : -1;
+}
+
+}  // namespace
+
 void TAIHandler::BringUnitsOutOfCities(const TAIVirtualUnitList& units, const TCity* except, i32 x, i32 y) {
   // The hooks may take units out of the task's list while a record runs.
   TAIVirtualUnitList listed;
@@ -41,6 +53,19 @@ void TAIHandler::BringUnitsOutOfCities(const TAIVirtualUnitList& units, const TC
     TCity* city = first->IsAlive() ? first->GetCity() : nullptr;
     if (!city || city == except) continue;
     const u32 cityID = city->ID;
+    // A visit that would leave the city as it was is not made: no unit to
+    // bring into the departure group (none left, or each moved in the city
+    // this turn already) and none waiting there, or a departure group that
+    // could not walk out this turn.
+    bool moves = false;
+    for (i32 k = i, room = MaxGroupUnits - city->DepartureGroup->GetUnitCount(); k < listed.Count() && room > 0; ++k) {
+      TAIUnit* u = listed[k];
+      if (!u->IsAlive() || u->GetCity() != city || CityListOf(*city, u->GetUnit()) < 0) continue;
+      if (!MayMoveInCity(cityID, u->GetUnit()->ID)) continue;
+      moves = true;
+      --room;
+    }
+    if (StuckDepartures.count(cityID) || (!moves && city->DepartureGroup->GetUnitCount() == 0)) continue;
     PostEnterCity(city);
     for (i32 k = i; k < listed.Count(); ++k) {
       TAIUnit* u = listed[k];
@@ -48,11 +73,8 @@ void TAIHandler::BringUnitsOutOfCities(const TAIVirtualUnitList& units, const TC
       if (!city || city->DepartureGroup->GetUnitCount() >= MaxGroupUnits) break;
       if (!u->IsAlive() || u->GetCity() != city) continue;
       const TUnit* unit = u->GetUnit();
-      i32 from = -1;
-      for (const TUnit* d : city->DefenderSlots)
-        if (d == unit) from = clDefenders;
-      if (from < 0 && city->Units.IndexOf(const_cast<TUnit*>(unit)) >= 0) from = clUnits;
-      if (from >= 0) PostMoveCityUnit(static_cast<u32>(from), unit->ID, clDeparture, 0);
+      if (const i32 from = CityListOf(*city, unit); from >= 0)
+        PostMoveCityUnit(static_cast<u32>(from), unit->ID, clDeparture, 0);
     }
     PostLeaveCity();
     city = Scenario->FindCity(cityID);
@@ -63,6 +85,7 @@ void TAIHandler::BringUnitsOutOfCities(const TAIVirtualUnitList& units, const TC
         RepeatWhileSighted([&] { return MoveToField(fx, fy, true, 0, true); });
       PostSelect(nullptr);
     }
+    if ((city = Scenario->FindCity(cityID)) && city->DepartureGroup->GetUnitCount() > 0) StuckDepartures.insert(cityID);
   }
   PostSelect(nullptr);
 }
@@ -189,7 +212,7 @@ i32 TAIHandler::ExecuteGoToField(TAITask* task, TAITask* outer) {
       if (!first) {
         result = MoveToField(dx, dy, true, 0, false);
       } else {
-        i32 reserve = ActionPointReserve;
+        i32 reserve = ComputerPointReserve;
         tx = dx;
         ty = dy;
         if (!Scenario->IsFieldReachable(tx, ty)) FindFieldTowards(tx, ty);

@@ -147,7 +147,7 @@ bool TAIHandler::GroupCombat(TAIVirtualUnitList& units, TGroup* target, TAITask*
     if (IsCamped(s)) PostBreakCamp(s);
     bool pointsTried = false;
     for (i32 round = 0; round < MaxOrderRepeats && (t = targetNow()); ++round) {
-      const u32 result = ApproachGroup(t, amAttack, true, ActionPointReserve);
+      const u32 result = ApproachGroup(t, amAttack, true, ComputerPointReserve);
       if (!(s = selected())) return !targetNow();
       if (result == arSighted) {
         RefreshTargets();

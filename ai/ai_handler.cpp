@@ -1,8 +1,10 @@
 #include "ai/ai_handler.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_set>
 
+#include "engine/base/base.h"
 #include "engine/base/errors.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
@@ -20,6 +22,13 @@ constexpr i64 MinUnitBytes = 4 + 1 + 4 + 1 + TAIFitness::StreamSize + 1;
 constexpr i64 MinTaskBytes = 4 + 4 + 8 + TAITarget::StreamSize + 4 * 4 + 1 + 4;
 constexpr i64 MinArmyBytes = 4 + 4 + 4;
 
+// The end of the range of IDs an ID lies in; below the first player's
+// range, its start.
+u64 IDRangeEnd(u32 id) {
+  if (id < FirstOpponentID) return FirstOpponentID;
+  return FirstOpponentID + (u64{id - FirstOpponentID} / OpponentIDRange + 1) * OpponentIDRange;
+}
+
 template <class T, class Make>
 T* LoadOne(Data::TStream& s, Make make) {
   std::unique_ptr<T> object(make());
@@ -34,6 +43,17 @@ TAIHandler::TAIHandler(TPlayer* owner) : Player(owner), Scenario(owner ? owner->
 TAIHandler::~TAIHandler() {
   PassRunning = false;
   Clear();
+}
+
+u32 TAIHandler::NextID() {
+  if (NextIDValue >= IDLimit) {
+    const i32 index = Scenario && Player ? Scenario->IndexOfPlayer(Player) : -1;
+    throw std::runtime_error(Base::Format(
+        "The computer opponent of player %d has used up its IDs (below %llu): it makes no further task, AI unit or "
+        "army, since the next ID belongs to another player's range.",
+        static_cast<int>(index), static_cast<unsigned long long>(IDLimit)));
+  }
+  return NextIDValue++;
 }
 
 // Units go last: armies and tasks still touch them while they are emptied.
@@ -54,6 +74,7 @@ void TAIHandler::Clear() {
 void TAIHandler::Load(Data::TStream& s) {
   TDataObject::Load(s);
   NextIDValue = Data::ReadU32(s);
+  IDLimit = IDRangeEnd(NextIDValue);
   PassFlag = Data::ReadU32(s);
   u32 highest = 0;
   // Lists searched by ID must arrive in ascending order.

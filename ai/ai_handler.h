@@ -20,7 +20,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/ai_army.h"
@@ -42,11 +44,6 @@ namespace AIHandler {
 
 // The limit of every path cost the computer asks for.
 constexpr i32 PathCostLimit = 10000;
-// The action points a walk keeps back where it ends in an attack, at a
-// city or at the group it gathers with, and for the first player in the
-// open wherever a threat lies on its way.
-constexpr i32 ActionPointReserve = 10;
-constexpr u32 FirstID = 10000;
 
 using TAIUnitList = Data::TDataList<TAIUnit>;
 
@@ -61,7 +58,9 @@ class TAIHandler : public GameData::TOpponent {
   void Clear() override;
   void Load(Data::TStream& s) override;
   void Save(Data::TStream& s) const override;
-  u32 NextID() { return NextIDValue++; }
+  // Raises once the range of IDs the next ID lies in is used up
+  // (GameData::OpponentIDRange).
+  u32 NextID();
 
   // Hooks of groups and cities. AddUnit is always true; RemoveUnit false
   // when no AI unit stands for the unit.
@@ -171,6 +170,27 @@ class TAIHandler : public GameData::TOpponent {
   void MoveIntoCity(TAITask* task, GameData::TCity* city);
   void DisbandDepartureGroup(const GameData::TCity* city);
   void RebuildCityDefence(const GameData::TCity* city);
+  // One move of a unit between a city's lists (GameData::TCityList).
+  struct TCityUnitMove {
+    u32 From = 0, UnitID = 0, To = 0, Slot = 0;
+    bool operator==(const TCityUnitMove&) const = default;
+  };
+  // The moves that give an own city its defence: each slot in turn takes
+  // the strongest own units that may defend there, a unit that holds its
+  // place already keeping it against an equally strong one, and the units
+  // that no slot takes go to the city units (with disband, the departure
+  // group's too). Only the units that change their place move, each once:
+  // none when the defence stands so already. A unit the turn has moved in
+  // the city already stays where it is.
+  std::vector<TCityUnitMove> PlanCityDefence(const GameData::TCity& city, bool disband) const;
+  // Posts the moves while the city stands.
+  void PostCityUnitMoves(u32 cityID, const std::vector<TCityUnitMove>& moves);
+  // In a turn, what the computer did to a city's lists it does not undo:
+  // it moves a unit between them at most once (by city and unit ID).
+  bool MayMoveInCity(u32 cityID, u32 unitID) const;
+  // The city whose lists hold the unit (its departure group included); 0
+  // when none.
+  u32 CityOfUnit(u32 unitID) const;
   // The healing, defence and shield rules on the group of a protect task's
   // unit; false when no group is selected any more.
   bool LookAfterProtected(const TAITask* outer);
@@ -303,7 +323,7 @@ class TAIHandler : public GameData::TOpponent {
   // Sorted by ID.
   TAIArmyList Armies{false};
   TAIScriptStack ScriptStack;
-  u32 NextIDValue = FirstID;
+  u32 NextIDValue = GameData::FirstOpponentID;
   TAICostMap CostMap;
   // Passes run by the last turn, and records posted and time spent waiting
   // for them over all turns, for the measurements.
@@ -334,6 +354,14 @@ class TAIHandler : public GameData::TOpponent {
   // Deletes now, or at EndPass while a pass runs.
   void Discard(TAIUnit* unit);
   void Discard(TAITask* task);
+
+  // The turn's moves within cities, by city and unit ID, and the cities
+  // whose departure group could not walk out in it.
+  std::set<std::pair<u32, u32>> CityMoves;
+  std::set<u32> StuckDepartures;
+
+  // The end of the range of IDs the next ID started in.
+  u64 IDLimit = u64{GameData::FirstOpponentID} + GameData::OpponentIDRange;
 
   std::atomic<u64> Mark{0};
   u64 LastMark = 0;

@@ -119,7 +119,24 @@ void TAIHandler::PostEnterCity(const TCity* city) { Post(Record(atEnterCity, {ci
 void TAIHandler::PostLeaveCity() { Post(Record(atLeaveCity)); }
 
 void TAIHandler::PostMoveCityUnit(u32 fromList, u32 unitID, u32 toList, u32 slot) {
+  const u32 city = CityOfUnit(unitID);
+  if (!MayMoveInCity(city, unitID)) return;
   Post(Record(atMoveCityUnit, {fromList, unitID, toList, slot}));
+  if (TurnRunning && city) CityMoves.insert({city, unitID});
+}
+
+bool TAIHandler::MayMoveInCity(u32 cityID, u32 unitID) const {
+  return !TurnRunning || !CityMoves.count({cityID, unitID});
+}
+
+u32 TAIHandler::CityOfUnit(u32 unitID) const {
+  const TUnit* unit = Scenario ? Scenario->FindUnit(unitID) : nullptr;
+  if (!unit) return 0;
+  if (const TCity* city = unit->GetCity()) return city->ID;
+  const TGroup* group = unit->GetGroup();
+  for (const TMapObject* o : Scenario->MapObjects)
+    if (o->Type == otCity && group && static_cast<const TCity*>(o)->DepartureGroup.get() == group) return o->ID;
+  return 0;
 }
 
 void TAIHandler::MarkUnit(const TGroup* group, const TUnit* unit, u8 mark) {

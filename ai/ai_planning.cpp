@@ -435,6 +435,7 @@ bool TAIMultiTask::Prepare() {
   Combined->Header.Target.Kind = tkGroup;
   Combined->Header.Target.SetObject(group);
   Combined->Header.Target.SetField(best->Header.Target.FieldX, best->Header.Target.FieldY);
+  Combined->Priority = best->Priority;
   Combined->Units.Clear();
   for (TAITask* m : Members)
     for (TAIUnit* u : m->Units) {

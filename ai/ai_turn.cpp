@@ -59,6 +59,8 @@ void TAIHandler::TakeTurn() {
   } running{*this};
   PassesRun = 0;
   CostMap.Invalidate();
+  CityMoves.clear();
+  StuckDepartures.clear();
   PostTurnStart();
   RunTurnPasses();
   // The kept maps go with the turn (the next one starts afresh).

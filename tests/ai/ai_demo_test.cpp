@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "ai/ai_army.h"
 #include "ai/ai_handler.h"
@@ -19,12 +20,6 @@
 namespace {
 
 using namespace GameData;
-
-// The network scenario's units walk further by the reserve the computer
-// keeps back; the builder, below the computer's layer, names it again.
-static_assert(Builder::ComputerPointReserve == AIHandler::ActionPointReserve);
-// The first player's IDs start where the computer's own do.
-static_assert(Builder::FirstPlanID(0) == AIHandler::FirstID);
 
 // Each unit of a player's groups and cities (a city's units kept for no
 // owner belong to the city's owner), by player.
@@ -88,7 +83,7 @@ TEST(AIDemoData, EveryUnitOfAPlayerHasExactlyOneAIUnitAndEveryPlayerIDsOfItsOwn)
         for (const AIHandler::TAIUnit* a : h.Units.Items) n += a->Fitness.UnitID == u->ID;
         EXPECT_EQ(n, 1) << "unit " << u->ID << " of player " << i;
       }
-      const u32 first = Builder::FirstPlanID(i);
+      const u32 first = GameData::FirstOpponentIDOf(i);
       for (i32 k = 0; k < h.Units.Count(); ++k) {
         EXPECT_EQ(h.Units[k]->ID, first + static_cast<u32>(k)) << "player " << i << ": IDs of its own range";
         EXPECT_EQ(h.Units[k]->Alive, 1);
@@ -99,7 +94,7 @@ TEST(AIDemoData, EveryUnitOfAPlayerHasExactlyOneAIUnitAndEveryPlayerIDsOfItsOwn)
       for (const AIHandler::TAIArmy* a : h.Armies.Items)
         EXPECT_TRUE(ownRange(a->ID)) << "player " << i << ": army " << a->ID;
       EXPECT_GT(h.NextIDValue, h.Units.Count() ? h.Units[h.Units.Count() - 1]->ID : first - 1);
-      EXPECT_LE(h.NextIDValue, Builder::FirstPlanID(i + 1)) << "player " << i;
+      EXPECT_LE(h.NextIDValue, GameData::FirstOpponentIDOf(i + 1)) << "player " << i;
       total += h.Units.Count();
     }
     EXPECT_GT(total, 0);
@@ -161,3 +156,77 @@ TEST(AIDemoData, KeptCostMapsGiveTheSamePlans) {
     }
   }
 }
+
+namespace {
+
+// A generated scenario for two parties sends every party's army at the
+// other, whoever plays it: each of its groups besieges a town the other
+// party holds or hunts one of its units, a siege before a hunt and neither
+// giving up; a town's own task holds its defenders alone and takes no
+// other unit, so that no army is drawn home; every town the other party
+// holds is besieged and each of its units in the field hunted; and every
+// unit, a town's soldiers too, walks beside the reserve the computer keeps.
+TEST(AIDemoData, AGeneratedScenarioSendsEachPartysArmyAtTheOther) {
+  WorldTest::TDemoWorld world;
+  AIHandler::ConnectToWorld();
+  Builder::TScenarioParams p;
+  p.Width = p.Height = 32;
+  p.Groups = 20;
+  p.Doodles = 100;
+  p.Cities = 3;
+  p.Seed = 7;
+  p.Campaigns = p.PartiesApart = true;
+  p.NetworkID = 0x80000001;
+  auto s = WorldTest::TDemoWorld::Load(Builder::GenerateScenario(p).Bytes);
+  const auto ownerOf = [&](const AIHandler::TAITask& t) -> i32 {
+    const Data::TDataObject* o = t.Header.Target.Resolve();
+    if (const auto* c = dynamic_cast<const TCity*>(o)) return c->Owner;
+    if (const auto* u = dynamic_cast<const TUnit*>(o)) return u->GetGroup() ? u->GetGroup()->OwnerIndex : -1;
+    return -1;
+  };
+  for (u8 party : {u8{1}, u8{2}}) {
+    SCOPED_TRACE(testing::Message() << "party " << int{party});
+    const u8 foe = static_cast<u8>(3 - party);
+    const auto& h = static_cast<const AIHandler::TAIHandler&>(*s->PlayerAt(party)->AIHandler);
+    std::set<u32> besieged, hunted;
+    for (const AIHandler::TAITask* t : h.Tasks.Items) {
+      const i32 owner = ownerOf(*t);
+      if (t->Header.TaskType == AIHandler::ttCityTask && owner == foe) {
+        EXPECT_EQ(t->Priority, 110);
+        EXPECT_TRUE(t->Active);
+        besieged.insert(t->Header.Target.ObjectID);
+      } else if (t->Header.TaskType == AIHandler::ttAttackUnit && owner == foe) {
+        EXPECT_EQ(t->Priority, 100);
+        hunted.insert(t->Header.Target.ObjectID);
+      } else if (t->Header.TaskType == AIHandler::ttCityTask && owner == party && t->Active) {
+        EXPECT_LE(t->Priority, 0) << "a town's own task takes no unit";
+        const auto* town = static_cast<const TCity*>(t->Header.Target.Resolve());
+        for (const AIHandler::TAIUnit* u : t->Units) EXPECT_TRUE(town->IsDefender(s->FindUnit(u->Fitness.UnitID)));
+      } else {
+        EXPECT_FALSE(t->Active) << "task " << t->ID << " of type " << t->Header.TaskType << " on " << owner;
+      }
+    }
+    for (const TMapObject* o : s->MapObjects) {
+      if (o->Type == otCity && static_cast<const TCity*>(o)->Owner == foe) {
+        EXPECT_TRUE(besieged.count(o->ID)) << "town " << o->ID;
+      }
+      if (o->Type != otGroup) continue;
+      const auto* g = static_cast<const TGroup*>(o);
+      for (const TUnit* u : g->Units) {
+        if (!u) continue;
+        if (g->OwnerIndex == foe) {
+          EXPECT_TRUE(hunted.count(u->ID)) << "unit " << u->ID;
+        }
+        if (g->OwnerIndex != party) continue;
+        const AIHandler::TAITask* task = h.FindTaskOfUnit(h.FindAIUnit(u));
+        ASSERT_NE(task, nullptr) << "unit " << u->ID;
+        EXPECT_EQ(ownerOf(*task), foe) << "unit " << u->ID;
+      }
+    }
+  }
+  for (const TUnit* u : s->Units.Items)
+    EXPECT_EQ(u->Base.ActionPoints.Base, u->Prototype->Properties.ActionPoints.Base + GameData::ComputerPointReserve)
+        << "unit " << u->ID;
+}
+
+}  // namespace

@@ -1,7 +1,11 @@
 // The hooks groups and cities call, the finders and the hostile-reach map.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "ai/ai_handler.h"
+#include "engine/data/stream.h"
 #include "tests/ai/ai_fixture.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
@@ -31,8 +35,8 @@ TEST_F(AIHooks, UnitsGetAIUnitsWithNewIDsAndLoseThemWhenTheyLeave) {
   TGroup* g = NewGroup(1, 3, 3, {WorldTest::Knight, WorldTest::Wolf});
   TAIHandler& h = Handler(1);
   ASSERT_EQ(h.Units.Count(), 2);
-  EXPECT_EQ(h.Units[0]->ID, FirstID);
-  EXPECT_EQ(h.Units[1]->ID, FirstID + 1);
+  EXPECT_EQ(h.Units[0]->ID, FirstOpponentID);
+  EXPECT_EQ(h.Units[1]->ID, FirstOpponentID + 1);
   EXPECT_EQ(h.Units[1]->Alive, 1) << "a registered unit";
   EXPECT_EQ(h.Units[1]->Fitness.UnitID, g->Units[1]->ID);
   EXPECT_EQ(h.Units[1]->Assigned + h.Units[1]->InArmy, 0);
@@ -46,7 +50,7 @@ TEST_F(AIHooks, UnitsGetAIUnitsWithNewIDsAndLoseThemWhenTheyLeave) {
   EXPECT_FALSE(h.RemoveUnit(wolf, true)) << "unknown: false, nothing changes";
   EXPECT_EQ(h.Units.Count(), 1);
   g->AddUnit(wolf, false, true, false);
-  EXPECT_EQ(h.FindAIUnit(wolf)->ID, FirstID + 2) << "back with a new ID";
+  EXPECT_EQ(h.FindAIUnit(wolf)->ID, FirstOpponentID + 2) << "back with a new ID";
 
   // A change of owner moves the units between the handlers.
   g->SetOwner(2);
@@ -190,6 +194,31 @@ TEST_F(AIHooks, ClearingEmptiesEverythingButTheNextID) {
   EXPECT_EQ(h.Units.Count() + h.Tasks.Count() + h.Armies.Count() + h.ScriptStack.GetCount(), 0);
   EXPECT_EQ(h.PassFlag, 0u);
   EXPECT_EQ(h.NextID(), next);
+}
+
+}  // namespace
+
+namespace {
+
+// A computer opponent's IDs stay in its player's range: the last one is
+// handed out, the next stops with an error naming the player rather than
+// take the next player's first ID.
+TEST_F(AIHooks, AnOpponentThatHasUsedUpItsIDsStopsWithAnError) {
+  TAIHandler& h = Handler(1);
+  h.NextIDValue = FirstOpponentIDOf(2) - 1;
+  Data::TMemoryStream stream(AITest::Bytes(h));
+  h.Load(stream);
+  EXPECT_EQ(h.NextID(), FirstOpponentIDOf(2) - 1);
+  try {
+    h.NextID();
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("player 1 has used up its IDs"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(h.NextIDValue, FirstOpponentIDOf(2)) << "the next player's first ID is never handed out";
+  TUnit* unit = NewUnit(WorldTest::Wolf);
+  EXPECT_THROW(h.AddUnit(unit), std::runtime_error) << "a new AI unit needs an ID too";
+  EXPECT_EQ(h.FindAIUnit(unit), nullptr);
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(AIModel, TasksTakeFreeUnitsAndArmiesOnlyAsAWhole) {
   h.Tasks.Items.Add(first);
   h.Tasks.Items.Add(second);
   EXPECT_EQ(second->ID, first->ID + 1) << "IDs from the handler's next ID";
-  EXPECT_GE(first->ID, FirstID);
+  EXPECT_GE(first->ID, FirstOpponentID);
 
   auto* army = new TAIArmy;
   army->Init(&h, true);

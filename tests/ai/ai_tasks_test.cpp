@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,7 @@ class TProbe : public TAIHandler {
   }
   bool GroupCombat(TAIVirtualUnitList&, TGroup* target, TAITask* task) override {
     Fights.emplace_back(target->ID, task->Header.TaskType);
+    FightPriorities.push_back(task->Priority);
     return false;
   }
   bool CastHealingSpells(TGroup*, TGroup* t) override { return Cast("heal", t); }
@@ -64,6 +66,7 @@ class TProbe : public TAIHandler {
   std::vector<i32> Radii;
   // Target group and the type of the task the fight is for.
   std::vector<std::pair<u32, u32>> Fights;
+  std::vector<i32> FightPriorities;
   std::vector<std::pair<std::string, u32>> Casts;
 
  private:
@@ -389,8 +392,9 @@ TEST_F(AITasks, AProtectingGroupHealsAndShieldsItsWard) {
   }
 }
 
-// Defenders are chosen anew: the slots are emptied, then filled slot by
-// slot with up to three of the strongest own units that may defend.
+// Defenders are chosen anew: slot by slot, up to three of the strongest
+// own units that may defend; only the units that change their place move,
+// each once.
 TEST_F(AITasks, ACitysDefenceIsRebuiltFromItsStrongestPermittedUnits) {
   struct TUnitSpec {
     u32 prototype;
@@ -438,9 +442,11 @@ TEST_F(AITasks, ACitysDefenceIsRebuiltFromItsStrongestPermittedUnits) {
       Handler(2).PostLeaveCity();
     });
     const auto moves = OfType(posted, atMoveCityUnit);
-    ASSERT_FALSE(moves.empty());
-    EXPECT_EQ(moves[0].Words[1], u32{clDefenders}) << "the slots are emptied first";
-    for (std::size_t i = 0; i < units.size(); ++i) EXPECT_EQ(city->FindSlotOfUnit(units[i]), c.slotOf[i]) << "unit " << i;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      EXPECT_EQ(city->FindSlotOfUnit(units[i]), c.slotOf[i]) << "unit " << i;
+      const auto n = std::count_if(moves.begin(), moves.end(), [&](const TActionRecord& r) { return r.Words[2] == units[i]->ID; });
+      EXPECT_EQ(n, i == 0 ? c.slotOf[0] != 0 : c.slotOf[i] >= 0) << "moves of unit " << i;
+    }
   }
 }
 
@@ -468,10 +474,81 @@ TEST_F(AITasks, ACityTaskBringsItsGroupIntoTheCityAndSetsTheDefenders) {
   std::vector<u32> expected{a, b, old->ID};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(defenders, expected);
+  // The newcomers go from the departure group into the slot; the old
+  // defender keeps its place.
   const auto moves = OfType(posted, atMoveCityUnit);
-  ASSERT_GE(moves.size(), 3u);
-  EXPECT_EQ(moves[0].Words[1], u32{clDeparture}) << "the newcomers leave the departure group first";
-  EXPECT_EQ(moves[1].Words[1], u32{clDeparture});
+  ASSERT_EQ(moves.size(), 2u);
+  for (const TActionRecord& r : moves) {
+    EXPECT_EQ(r.Words[1], u32{clDeparture});
+    EXPECT_EQ(r.Words[3], u32{clDefenders});
+  }
+}
+
+// An attack on a unit fights with the priority of the task that names the
+// unit, as every other task's run takes its task's: whether it gives up or
+// retreats depends on it.
+TEST_F(AITasks, AnAttackOnAUnitFightsWithItsTasksPriority) {
+  for (const i32 priority : {100, 150}) {
+    SCOPED_TRACE(priority);
+    Reset();
+    Scenario->PlayerAt(1)->Relations[2] = rHostile;
+    TGroup* target = NewGroup(1, 8, 5, {WorldTest::Soldier});
+    TGroup* g = NewGroup(2, 5, 5, {WorldTest::Wolf});
+    TAITask* task = NewTask(ttAttackUnit, {g}, priority);
+    task->Header.Target.Kind = tkUnit;
+    task->Header.Target.SetObject(target->Units[0]);
+    task->Header.Target.SetField(8, 5);
+    ASSERT_TRUE(Handler(2).BuildMultiTasks());
+    Run([&] { Handler(2).ExecuteMultiTask(Handler(2).MultiTasks[0]); });
+    ASSERT_EQ(Probe().Fights.size(), 1u);
+    EXPECT_EQ(Probe().Fights[0], std::make_pair(target->ID, u32{ttAttackGroup}));
+    EXPECT_EQ(Probe().FightPriorities[0], priority);
+  }
+}
+
+// A city task's visit to an own city whose defence stands as it would be
+// chosen again is not made: equally strong units keep their places.
+TEST_F(AITasks, AVisitThatWouldLeaveTheCityAsItWasIsNotMade) {
+  TCity* city = NewCity(10, 10, 1);
+  std::vector<TUnit*> units;
+  for (i32 i = 0; i < 4; ++i) units.push_back(CityUnit(city, WorldTest::Wolf, 40));
+  for (i32 i = 1; i < 4; ++i) city->MoveUnit(clUnits, units[static_cast<std::size_t>(i)]->ID, clDefenders, 0);
+  TAITask* task = new TAITask(&Handler(2), true);
+  task->Priority = 50;
+  task->SetCityTask(city);
+  for (TUnit* u : units) task->AssignUnit(Handler(2).FindAIUnit(u));
+  Handler(2).Tasks.Items.Add(task);
+  const auto posted = Run([&] { Handler(2).ExecuteCityTask(task); });
+  for (u32 type : {u32{atEnterCity}, u32{atMoveCityUnit}, u32{atLeaveCity}})
+    EXPECT_TRUE(OfType(posted, type).empty()) << "records of type " << type;
+  for (i32 i = 1; i < 4; ++i) EXPECT_EQ(city->FindSlotOfUnit(units[static_cast<std::size_t>(i)]), 0);
+}
+
+// In a turn the computer moves a unit within a city at most once: a
+// defender its task brings into the departure group, which cannot walk
+// out, is not set to defend again by the group that walks into the city,
+// nor brought out again in the next pass.
+TEST_F(AITasks, AComputerTurnMovesNoUnitIntoACityAndBackOut) {
+  TCity* city = NewCity(10, 10, 1);
+  TUnit* defender = CityUnit(city, WorldTest::Wolf, 60);
+  city->MoveUnit(clUnits, defender->ID, clDefenders, 0);
+  auto* away = new TAITask(&Handler(2), true);
+  away->SetGoToField(20, 20, 0);
+  away->Priority = 60;
+  away->AssignUnit(Handler(2).FindAIUnit(defender));
+  Handler(2).Tasks.Items.Add(away);
+  TGroup* g = NewGroup(2, 10, 13, {WorldTest::Wolf});
+  TAITask* home = NewTask(ttCityTask, {g}, 50);
+  home->SetCityTask(city);
+  const auto posted = Run([&] { Handler(2).TakeTurn(); });
+  std::map<u32, i32> movesOf;
+  for (const TActionRecord& r : OfType(posted, atMoveCityUnit)) ++movesOf[r.Words[2]];
+  EXPECT_EQ(movesOf[defender->ID], 1) << "out into the departure group, and no more";
+  for (const auto& [unit, n] : movesOf) EXPECT_EQ(n, 1) << "unit " << unit;
+  // Its departure group went back into the city's units when the city was
+  // let go of; the turn does not set it to defend again.
+  EXPECT_TRUE(city->ContainsUnit(defender));
+  EXPECT_EQ(OfType(posted, atEnterCity).size(), 1u) << "one visit brings it out; none takes it back in";
 }
 
 // References from a scenario file that name nothing (any more) end the

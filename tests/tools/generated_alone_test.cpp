@@ -220,3 +220,56 @@ INSTANTIATE_TEST_SUITE_P(Parties, GeneratedAlone_, ::testing::Values(u8{1}, u8{2
                          [](const auto& info) { return "Party" + std::to_string(info.param); });
 
 }  // namespace
+
+namespace {
+
+struct TQuietCase {
+  const char* Name;
+  i32 Groups, Cities;
+  i32 Winner;  // 0: nobody
+};
+
+// A generated game in which nobody fights ends all the same, here with two
+// players at one machine who only end their turns: once as many rounds as
+// the map's goal names have passed without a unit fallen or a town taken,
+// the party that holds more towns wins, with as many the one with more
+// units, and with as many of both nobody does.
+TEST(GeneratedQuiet, AGameWithoutAFallOrATownTakenEndsWithItsVerdict) {
+  constexpr i32 Side = 24, QuietRounds = 20 + (Side + Side) / 4;
+  const TQuietCase cases[] = {{"more towns", 0, 3, 1}, {"as many towns, more units", 1, 2, 1}, {"as many of both", 0, 2, 0}};
+  for (const TQuietCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TestSupport::TDemoDataDir data;
+    Builder::TScenarioParams p;
+    p.Width = p.Height = Side;
+    p.Groups = c.Groups;
+    p.Doodles = 0;
+    p.Cities = c.Cities;
+    const std::string name = "still.scn";
+    ASSERT_EQ(Builder::WriteGeneratedScenario(data.Folder().Path(), name, p).Placed.Cities, c.Cities);
+    Main::THeadlessGame headless(1);
+    LoadingScreen->RunMethod([&name] { Game->LoadScenario(name, 1); });
+    Main::TGameParams params;
+    params.SetDefaults();
+    params.Players[2].Kind = pkHuman;
+    Game->StartGame(params);
+    Game->Activate();
+    headless.Settle();
+    i32 winner = -1, round = 0;
+    Game->OnScenarioEnd = [&](i32 w) {
+      winner = w;
+      round = Game->Scenario->Round;
+    };
+    for (i32 turn = 0; turn < 4 * QuietRounds && headless.Running(); ++turn) {
+      TActionRecord endTurn;
+      endTurn.Words[0] = atEndTurn;
+      headless.Act(endTurn);
+    }
+    Game->OnScenarioEnd = nullptr;
+    EXPECT_FALSE(headless.Running());
+    EXPECT_EQ(winner, c.Winner);
+    EXPECT_EQ(round, QuietRounds + 1) << "the first round saw the first look";
+  }
+}
+
+}  // namespace

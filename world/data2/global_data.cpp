@@ -192,9 +192,13 @@ i32* TGlobalData::RuleValue(int index) {
   return later[index - 27];
 }
 
+void TGlobalData::ReadRuleValues(Data::TStream& s) {
+  for (int i = 0; i < RuleValueCount; ++i) *RuleValue(i) = Data::ReadTextInt(s);
+}
+
 void TGlobalData::ReadRules() {
   GlobalsArchive->ReadFile(IndexFiles[RulesFile], [this](Data::TStream& s) {
-    for (int i = 0; i < RuleValueCount; ++i) *RuleValue(i) = Data::ReadTextInt(s);
+    ReadRuleValues(s);
     MissionCount = Data::ReadTextInt(s);
     // The list holds thirty names; a longer campaign cannot be stored.
     Data::CheckData(MissionCount >= 0 && MissionCount <= MaxMissions);

@@ -146,6 +146,10 @@ class TGlobalData {
   // The file names of "default.txt", in line order.
   std::array<std::string, IndexLineCount> IndexFiles;
 
+  // The rules' values from their text, in file order (the rules file
+  // without its mission list).
+  void ReadRuleValues(Data::TStream& s);
+
  private:
   void ReadIndex();
   void OpenSpriteArchives();

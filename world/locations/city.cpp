@@ -281,20 +281,26 @@ void TCity::RemoveAllUnits(bool notify) {
 
 i32 TCity::CanJoinSlot(i32 slot, const TUnit* unit) const {
   // A slot that does not exist has no room either.
-  if (!IsSlot(slot) || CountSlotUnits(slot) >= 3) return 1;
-  if (unit->Hero && SlotHasHero(slot)) return 2;
+  if (!IsSlot(slot)) return 1;
+  return JoinRefusal(unit, CountSlotUnits(slot), SlotHasHero(slot));
+}
+
+i32 TCity::JoinRefusal(const TUnit* unit, i32 held, bool heroHeld) {
+  if (held >= 3) return 1;
+  if (unit->Hero && heroHeld) return 2;
   if (Data2::GlobalData && unit->Effective.Morale < Data2::GlobalData->MinDefendMorale) return 3;
   return 0;
 }
 
+i32 TCity::DefenceStrength(const TUnit* unit) {
+  const TUnitProperties& e = unit->Effective;
+  return e.Defence.Current * 100 + e.HitPoints.Current * 75 + e.CounterAttack.Current * 50 + e.Attack.Current * 25 +
+         e.Mana.ValueAt(e.Level) * 12;
+}
+
 int TCity::CompareCityUnits(const TUnit* a, const TUnit* b) {
   if (a->OwnerIndex != b->OwnerIndex) return a->OwnerIndex < b->OwnerIndex ? -1 : 1;
-  auto strength = [](const TUnit* u) {
-    const TUnitProperties& e = u->Effective;
-    return e.Defence.Current * 100 + e.HitPoints.Current * 75 + e.CounterAttack.Current * 50 +
-           e.Attack.Current * 25 + e.Mana.ValueAt(e.Level) * 12;
-  };
-  i32 sa = strength(a), sb = strength(b);
+  const i32 sa = DefenceStrength(a), sb = DefenceStrength(b);
   return sa < sb ? -1 : (sa > sb ? 1 : 0);
 }
 

@@ -90,10 +90,14 @@ class TCity : public TLocation {
   void RemoveAllUnits(bool notify);
   // 0 may join; 1 full; 2 a second hero; 3 morale too low.
   i32 CanJoinSlot(i32 slot, const TUnit* unit) const;
+  // The same for a slot that holds that many units, a hero among them or not.
+  static i32 JoinRefusal(const TUnit* unit, i32 held, bool heroHeld);
   void MoveUnit(i32 fromList, u32 unitID, i32 toList, i32 slot);
   void PostMoveUnit(i32 fromList, u32 unitID, i32 toList, i32 slot);
   void SortUnits();
+  // The owners' indexes, then how well each defends (DefenceStrength).
   static int CompareCityUnits(const TUnit* a, const TUnit* b);
+  static i32 DefenceStrength(const TUnit* unit);
 
   void SetOwner(i32 playerIndex, i32 mode);
   void RemoveHostileUnits();
@@ -144,9 +148,10 @@ class TCity : public TLocation {
   u32 Closed = 0;
   std::unique_ptr<TMerchant> Merchants[MerchantCount];
 
- private:
   // A slot whose three entries exist (the stored entry count may fall short of SlotCount).
   bool IsSlot(i32 slot) const { return slot >= 0 && slot < SlotCount && 3 * slot + 2 < DefenderSlots.Count(); }
+
+ private:
   bool IsEntry(i32 entry) const { return entry >= 0 && entry < DefenderSlots.Count(); }
   TUnit* Deal(u32 unitID, i32 playerIndex, TPlayer*& payer) const;
   void NotifyAdd(TPlayer* player, TUnit* unit);

@@ -12,6 +12,25 @@ namespace GameData {
 class TPlayer;
 class TUnit;
 
+// The action points a computer player's group keeps back on a walk that
+// ends in an attack, at a city or at the group it gathers with, and the
+// first player's in the open wherever a threat lies on its way. Scenarios
+// that the computer plays give their units points to walk beside it.
+constexpr i32 ComputerPointReserve = 10;
+
+// The IDs a player's computer opponent gives its AI units, tasks and armies
+// come from a range of its own, so that a script command finds a task or an
+// army in the one player that holds its ID: the player at index 0 from
+// FirstOpponentID on, each next player's a range further. A new opponent
+// starts at FirstOpponentID; a scenario's stream gives each player's. An
+// opponent whose range is used up stops with an error rather than take the
+// next player's IDs.
+constexpr u32 FirstOpponentID = 10000;
+constexpr u32 OpponentIDRange = 1000000;
+constexpr u32 FirstOpponentIDOf(i32 playerIndex) {
+  return FirstOpponentID + static_cast<u32>(playerIndex) * OpponentIDRange;
+}
+
 // Its stream lies inside the player's stream.
 class TOpponent : public Data::TDataObject {
  public:

@@ -43,7 +43,7 @@ void TGroup::Clear() {
   TargetGroup = nullptr;
   TargetLocation = nullptr;
   JoinFlag = ApproachMode = EncounterMode = ApproachedMark = InBattle = 0;
-  ActionPointReserve = 0;
+  WalkReserve = 0;
   Reserved = DeferredStop = ShortStop = ReasonSighted = ReasonConversation = 0;
   StepPaid = 0;
 }

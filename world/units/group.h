@@ -231,7 +231,8 @@ class TGroup : public TMapObject {
   u8 EncounterMode = 0;
   u8 ApproachedMark = 0;
   u8 InBattle = 0;
-  i32 ActionPointReserve = 0;
+  // The action points the walk under way keeps back, as its order asked.
+  i32 WalkReserve = 0;
   i32 CampState = csNone;
   i32 CampStyle = 0;
   // The prepared spell until the cast hands it to the scenario.

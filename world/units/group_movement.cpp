@@ -155,7 +155,7 @@ void TGroup::MoveAlongPath(i32 fx, i32 fy, i32 reserve) {
   PendingAction = gaWalk;
   WalkStartField = {static_cast<i16>(FieldX()), static_cast<i16>(FieldY())};
   DestinationField = {static_cast<i16>(fx), static_cast<i16>(fy)};
-  ActionPointReserve = reserve;
+  WalkReserve = reserve;
   if (TUnit* leader = GetLeader()) leader->LoadSpriteSet(MapWalk);
 }
 
@@ -457,7 +457,7 @@ bool TGroup::StartFieldStep() {
 
 bool TGroup::StepAffordable() const {
   const i32 cost = Scenario->StepCost(CurrentField.x, CurrentField.y, NextField.x, NextField.y, GetOwner());
-  return cost <= GetMinActionPoints() - ActionPointReserve;
+  return cost <= GetMinActionPoints() - WalkReserve;
 }
 
 void TGroup::PayStep() {

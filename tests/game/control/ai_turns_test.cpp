@@ -162,7 +162,7 @@ TEST_F(AITurns, TheComputerCastsThroughTheDispatcherOnItsTurn) {
 // Mission 2's city task: the computer enters its city through the
 // dispatcher, sets its defenders by the city's own orders and leaves; the
 // game ends the turn with the city screen shut and the slots filled.
-TEST_F(AITurns, TheComputerSetsItsCitysDefendersThroughTheCityOrders) {
+TEST_F(AITurns, TheComputerSetsItsCitysDefendersThroughTheCityOrdersOnceTheyNeedIt) {
   Headless.reset();
   Headless = std::make_unique<Main::THeadlessGame>(1);
   std::vector<std::pair<i32, std::vector<u32>>> executed;
@@ -175,27 +175,22 @@ TEST_F(AITurns, TheComputerSetsItsCitysDefendersThroughTheCityOrders) {
     if (o->Type == otCity && static_cast<TCity*>(o)->Owner == 2) den = static_cast<TCity*>(o);
   ASSERT_NE(den, nullptr);
   // The city's defender is in good heart, so that a new turn does not send
-  // it from its slot.
+  // it from its slot, and waits among the city's units.
   TUnit* defender = den->DefenderSlots[0];
   ASSERT_NE(defender, nullptr);
   defender->Base.Morale = defender->Effective.Morale = 100;
+  den->MoveUnit(clDefenders, defender->ID, clUnits, 0);
+  ASSERT_EQ(den->FindSlotOfUnit(defender), -1);
   Act({atEndTurn});
   Headless->OnAction = nullptr;
   std::vector<u32> sequence;
   for (const auto& [player, w] : executed)
     if (player == 2 && (w[0] == atEnterCity || w[0] == atMoveCityUnit || w[0] == atLeaveCity))
       sequence.push_back(w[0] == atMoveCityUnit ? 100 + w[3] : w[0]);
-  // Each pass: enter, every defender out of the slot into the city units,
-  // back into the slot, leave.
-  const i32 defenders = den->CountSlotUnits(0);
-  ASSERT_GE(defenders, 1);
-  std::vector<u32> pass{atEnterCity};
-  pass.insert(pass.end(), static_cast<std::size_t>(defenders), 100 + clUnits);
-  pass.insert(pass.end(), static_cast<std::size_t>(defenders), 100 + clDefenders);
-  pass.push_back(atLeaveCity);
-  ASSERT_GE(sequence.size(), pass.size());
-  EXPECT_EQ(sequence.size() % pass.size(), 0u);
-  for (std::size_t i = 0; i < sequence.size(); ++i) EXPECT_EQ(sequence[i], pass[i % pass.size()]) << "record " << i;
+  // One visit sets it back into its slot; the passes after it find the
+  // defence as they would set it and make none.
+  const std::vector<u32> once{atEnterCity, 100 + clDefenders, atLeaveCity};
+  EXPECT_EQ(sequence, once);
   EXPECT_EQ(S().CityScreenOpen, 0);
   EXPECT_EQ(S().CurrentPlayerIndex, 1);
   EXPECT_EQ(den->FindSlotOfUnit(defender), 0);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_handler.h"
 #include "engine/dxapp/dxapp.h"
 #include "frontend/front_end.h"
 #include "game/battle/fight_dialog.h"
@@ -83,24 +84,27 @@ bool Walking(const TGroup& g) {
          g.AnimationState == asTurningOnWalk;
 }
 
-// Puts the human's first groups each beside one of the computer's, so that
-// the computer's plans meet them at once, while the computer's other groups
-// set out far from the human's sight.
+// Puts the human's groups that the computer's first hunts are after each
+// beside its hunter, so that the computer's plans meet them at once, while
+// the computer's other groups set out far from the human's sight.
 void MeetTheFoe(TScenario& s, std::size_t count) {
-  std::vector<TGroup*> own, foes;
-  for (TMapObject* o : s.MapObjects)
-    if (o->Type == otGroup) {
-      auto* g = static_cast<TGroup*>(o);
-      if (g->OwnerIndex == 1) own.push_back(g);
-      if (g->OwnerIndex == 2) foes.push_back(g);
-    }
-  for (std::size_t i = 0; i < count && i < own.size() && i < foes.size(); ++i)
+  const auto& plan = static_cast<const AIHandler::TAIHandler&>(*s.Players[2]->AIHandler);
+  std::size_t met = 0;
+  for (const AIHandler::TAITask* t : plan.Tasks.Items) {
+    if (met == count) break;
+    if (t->Header.TaskType != AIHandler::ttAttackUnit || t->Units.Count() == 0) continue;
+    const TUnit* target = s.FindUnit(t->Header.Target.ObjectID);
+    TGroup* prey = target ? target->GetGroup() : nullptr;
+    const TGroup* hunter = t->Units[0]->GetGroup();
+    if (!prey || !hunter) continue;
     for (i32 d = 0; d < 8; ++d) {
-      const i32 fx = foes[i]->FieldX() + (d % 3) - 1 + (d >= 4), fy = foes[i]->FieldY() + d / 3 - 1;
+      const i32 fx = hunter->FieldX() + (d % 3) - 1 + (d >= 4), fy = hunter->FieldY() + d / 3 - 1;
       if (!s.IsFieldOnMap(fx, fy) || !s.IsFieldFree(fx, fy)) continue;
-      s.MoveMapObject(s.IndexOfMapObject(own[i]), fx * 40 + 20, fy * 40 + 20);
+      s.MoveMapObject(s.IndexOfMapObject(prey), fx * 40 + 20, fy * 40 + 20);
+      ++met;
       break;
     }
+  }
 }
 
 // The computer's turns, one step at a time, each step by what the human

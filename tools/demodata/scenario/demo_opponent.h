@@ -14,20 +14,6 @@
 
 namespace Builder {
 
-// The action points the computer keeps back on a walk that ends in an
-// attack or at a city: its own rule, AIHandler::ActionPointReserve, which
-// the builder's layer cannot see; a test holds the two equal.
-constexpr i16 ComputerPointReserve = 10;
-
-// Script commands find a task or an army in the first player whose opponent
-// holds its ID, so each player's opponent takes its IDs, for its AI units,
-// tasks and armies, from a range of its own: the player at index 0 from the
-// computer's own first ID, each next player's a million above. The computer
-// draws new IDs on every pass of its turns, for the tasks it runs; a million
-// lasts a long game on the largest map.
-constexpr u32 PlanIDRange = 1000000;
-constexpr u32 FirstPlanID(i32 player) { return 10000 + static_cast<u32>(player) * PlanIDRange; }
-
 class TDemoOpponent : public GameData::TOpponent {
  public:
   struct TUnitRecord {
@@ -64,7 +50,7 @@ class TDemoOpponent : public GameData::TOpponent {
   u32 AddArmy(const std::string& name, const std::vector<u32>& unitIDs);
   TUnitRecord* FindUnit(u32 unitID);
 
-  u32 NextID = 10000;
+  u32 NextID = GameData::FirstOpponentID;
   u32 PassFlag = 0;
   std::vector<TUnitRecord> Records;
   u32 TaskCount = 0;

@@ -24,6 +24,8 @@
 #include "tools/demodata/scenario/demo_events_units.h"
 #include "tools/demodata/scenario/demo_events_world.h"
 #include "tools/demodata/scenario/demo_opponent.h"
+#include "tools/demodata/scenario/party_plans.h"
+#include "tools/demodata/scenario/scenario_maker.h"
 #include "tools/demodata/screens/demo_city.h"
 #include "tools/demodata/screens/demo_map_screen.h"
 #include "world/data2/global_data.h"
@@ -45,283 +47,12 @@ namespace Builder {
 namespace {
 
 using namespace GameData;
-
-// Unit prototypes of the demo rules: the player's folk, the wolves' folk.
-constexpr u32 Knight = KnightKind, Sorceress = SorceressKind, Wolf = WolfKind, Skeleton = SkeletonKind,
-              Spearman = SpearmanKind, Witch = WitchKind, WolfWarrior = WolfWarriorKind;
-
-// While a scenario is made, the world sees the demo's own prototypes, unit
-// sprites and normal morale (new units start with it: below the rules'
-// minimum a defender leaves its city's slot), players get the demo's
-// opponent (whatever is connected, so that the files are the same in every
-// program), and the game's random stream (new groups draw their camp style
-// from it) starts from the seed, so that equal seeds make equal files.
-class TBuildWorld {
- public:
-  explicit TBuildWorld(u32 seed) : Saved(Data2::GlobalData), SavedRandom(RandomMain) {
-    SeedRandom(RandomMain, seed);
-    Data::TMemoryStream units(UnitPrototypeFile());
-    ReadUnitPrototypes(units, Global.UnitPrototypes, [](u32) { return nullptr; });
-    Global.NormalMorale = DemoNormalMorale;
-    Global.UnitSpriteList.OpenIndex(new Data::TMemoryStream(UnitSprites()));
-    Data2::GlobalData = &Global;
-  }
-  ~TBuildWorld() {
-    Data2::GlobalData = Saved;
-    RandomMain = SavedRandom;
-  }
-  TBuildWorld(const TBuildWorld&) = delete;
-  TBuildWorld& operator=(const TBuildWorld&) = delete;
-
- private:
-  Data2::TGlobalData Global{Data2::TGlobalData::TEmpty{}};
-  Data2::TGlobalData* Saved;
-  TRandomState SavedRandom;
-  TDemoOpponentConnection Opponent;
-};
-
-TField Field(i32 x, i32 y) { return {static_cast<i16>(x), static_cast<i16>(y)}; }
-
-// What a step onto a field of open ground costs, the ground of every map
-// but where a generated one varies it.
-constexpr u8 OpenGround = 2;
+using namespace ScenarioMaking;
 
 // The network map among the missions' grounds, and the first fields of its
 // two towns, where their pictures stand.
 constexpr i32 NetworkMap = 0;
 constexpr TField Nordburg{2, 1}, Suedtor{11, 11};
-i16 Centre(i32 field) { return static_cast<i16>(field * FieldSize + FieldSize / 2); }
-
-class TScenarioMaker {
- public:
-  TScenarioMaker(i32 width, i32 height, const std::string& title, const std::string& background, u32 seed)
-      : World(seed) {
-    TScenario& s = *Scenario;
-    s.SetSize(width, height);
-    s.Title = title;
-    s.SpriteFile = ScenarioSpriteFile;
-    s.DoodleFile = DoodleFileName;
-    s.FaceFile = FaceFileName;
-    s.BackgroundFile = background;
-    s.Sprites->OpenIndex(new Data::TMemoryStream(ScenarioSprites()));
-    Data::TMemoryStream doodles(DoodleFile());
-    ReadDoodlePrototypes(doodles, s.DoodlePrototypes);
-    std::fill(s.BaseCosts.begin(), s.BaseCosts.end(), OpenGround);
-  }
-
-  TScenario& S() { return *Scenario; }
-
-  // Player 0 is neutral, 1 the human, the others computers; 1 and 2 are
-  // enemies, the neutral player is hostile to the human only. Each player's
-  // opponent takes its IDs from the player's own range.
-  void AddPlayers(i32 count) {
-    const char* names[MaxPlayers] = {"Neutral", "Spieler", "Gegner", "Bergvolk", "Seefahrer"};
-    for (i32 i = 0; i < count; ++i) {
-      auto* p = new TPlayer(Scenario.get());
-      p->ID = S().NewID();
-      p->Kind = i == 1 ? pkHuman : pkComputer;
-      p->Colour = static_cast<u8>(i);
-      p->Name = names[i];
-      p->Gold = i == 0 ? 0 : 300;
-      p->PortraitID = FirstFaceID + static_cast<u32>(i);
-      if (auto* plan = dynamic_cast<TDemoOpponent*>(p->AIHandler.get())) plan->NextID = FirstPlanID(i);
-      S().Players.Add(p);
-    }
-    for (i32 i = 0; i < count; ++i)
-      for (i32 j = 0; j < count; ++j)
-        if (i != j) S().Players[i]->Relations[j] = static_cast<i8>(i == 1 || j == 1 ? rHostile : rNeutral);
-  }
-
-  TUnit* NewUnit(u32 prototype, u8 owner) {
-    auto* unit = new TUnit;
-    unit->SetPrototype(FindUnitPrototype(prototype));
-    unit->OwnerIndex = owner;
-    return unit;
-  }
-
-  TGroup* AddGroup(u8 owner, i32 fx, i32 fy, std::initializer_list<u32> prototypes) {
-    auto* group = new TGroup(Scenario.get());
-    group->X = Centre(fx);
-    group->Y = Centre(fy);
-    group->OwnerIndex = owner;
-    // Turned three-quarters toward the other side, as each figure reads
-    // best: the player's from the west, the others from the east.
-    group->Direction = owner == 1 ? dSouthEast : dSouthWest;
-    group->CurrentField = Field(fx, fy);
-    S().AddMapObject(group);
-    for (u32 p : prototypes) group->AddUnit(NewUnit(p, owner), true, false, true);
-    return group;
-  }
-
-  TDoodle* AddDoodle(u32 prototype, i32 px, i32 py) {
-    auto* doodle = new TDoodle(Scenario.get());
-    doodle->X = static_cast<i16>(px);
-    doodle->Y = static_cast<i16>(py);
-    for (const TDoodlePrototype& p : S().DoodlePrototypes)
-      if (p.ID == prototype) doodle->SetPrototype(&p);
-    // The layer comes with the prototype: insert only now.
-    doodle->Frame = 0;
-    S().AddMapObject(doodle);
-    return doodle;
-  }
-
-  // A city of 2 x 2 fields from (fx, fy), entered from the two fields below,
-  // guarded and recruiting soldiers of that kind.
-  TCity* AddCity(const std::string& name, u8 owner, i32 fx, i32 fy, u32 soldier = Spearman) {
-    auto* city = new TCity(Scenario.get());
-    city->Name = city->Caption = name;
-    city->X = static_cast<i16>((fx + 1) * FieldSize);
-    city->Y = static_cast<i16>((fy + 1) * FieldSize);
-    for (i32 y = fy; y < fy + 2; ++y)
-      for (i32 x = fx; x < fx + 2; ++x) city->OccupiedArea->AddField(x, y);
-    city->EntranceArea->AddField(fx, fy + 2);
-    city->EntranceArea->AddField(fx + 1, fy + 2);
-    // The city watches two fields out from its walls, corners cut, for its
-    // owner and whoever has units inside.
-    for (i32 y = fy - 2; y < fy + 4; ++y)
-      for (i32 x = fx - 2; x < fx + 4; ++x) {
-        const bool corner = (x == fx - 2 || x == fx + 3) && (y == fy - 2 || y == fy + 3);
-        if (!corner && S().IsFieldOnMap(x, y)) city->SightArea->AddField(x, y);
-      }
-    city->Owner = owner;
-    city->PictureID = CityPictureID;
-    city->MusicID = 1;
-    city->AnchorFieldX = fx;
-    city->AnchorFieldY = fy + 1;
-    city->SetSlotCount(2);
-    city->Flags.Add({0, city->X - 12, city->Y - 24});
-    S().AddMapObject(city);
-    for (i32 i = 0; i < 4; ++i) {
-      TMerchant& m = *city->Merchants[i];
-      m.ID = S().NewID();
-      m.Present = 1;
-      m.PictureID = BuildingPictureID + static_cast<u32>(i);
-      m.IconID = MerchantIconID + static_cast<u32>(i);
-    }
-    for (i32 i = 4; i < MerchantCount; ++i) city->Merchants[i]->ID = S().NewID();
-    city->Innkeeper()->Name = "Wirtshaus";
-    city->Innkeeper()->DrinkPrice = 5;
-    city->Mage()->Name = "Magier";
-    city->Mage()->ManaPrice = 2;
-    city->Mage()->SpellPrices[0] = 60;
-    city->Mage()->SpellPrices[1] = 90;
-    city->Mage()->SpellPrices[2] = 70;
-    city->BattleMaster()->Name = "Kampfmeister";
-    city->BattleMaster()->SkillPrices[0] = 40;
-    city->BattleMaster()->SkillPrices[1] = 75;
-    city->Herbalist()->Name = "Heiler";
-    city->Herbalist()->HealPrice = 1;
-    city->Herbalist()->SkillPrices[44] = 120;
-    // Units kept by the city belong to its owner.
-    city->AddToSlot(0, NewUnit(soldier, NoOwner), true, false, true);
-    city->AddRecruit(NewUnit(soldier, NoOwner), true, false, true);
-    return city;
-  }
-
-  TArea* AddArea(std::initializer_list<TField> fields) {
-    auto* area = new TArea;
-    area->ID = S().NewID();
-    for (const TField& f : fields) area->AddField(f.x, f.y);
-    S().Areas.AddSorted(area);
-    return area;
-  }
-
-  TConversation* AddConversation(const std::string& name, u32 ownerType, u32 ownerID, u16 players,
-                                 std::initializer_list<const char*> texts) {
-    auto* c = new TConversation;
-    c->ID = S().NewID();
-    c->Name = name;
-    c->OwnerType = ownerType;
-    c->OwnerID = ownerID;
-    c->OwnerName = "Erz\xE4hler";
-    c->ActivationRound = 1;
-    c->TargetPlayers = players;
-    for (const char* t : texts) c->Texts.emplace_back(t);
-    c->SetScenario(Scenario.get());
-    S().Conversations->AddSorted(c);
-    return c;
-  }
-
-  // An area's conversation that switches itself off after its first showing:
-  // the area is sighted again on every fog update and entered again on every
-  // crossing.
-  TConversation* AddAreaConversation(const std::string& name, u32 ownerType, u32 areaID, u16 players,
-                                     const std::string& text) {
-    TConversation* c = AddConversation(name, ownerType, areaID, players, {});
-    c->Texts.emplace_back(text + "<SETACTIVE(" + std::to_string(c->ID) + ",0)>");
-    return c;
-  }
-
-  TQuestObjective* AddObjective(const std::string& name, const std::string& text, i32 player) {
-    auto* q = new TQuestObjective;
-    q->ID = S().NewID();
-    q->Name = name;
-    q->Type = qtObjective;
-    q->PlayerIndex = player;
-    // The diary puts a dash before each goal ("-" and the text): the blank
-    // after the dash is the text's own.
-    q->Text = " " + text;
-    q->SetScenario(Scenario.get());
-    S().QuestObjectives->AddSorted(q);
-    return q;
-  }
-
-  // Ready to play: every player of GLOBAL0.. still in the game.
-  std::string Bytes(i16 currentPlayer, i16 round) {
-    TScenario& s = S();
-    for (i32 i = 0; i < s.PlayerCount(); ++i) s.Globals[i] = 1;
-    s.CurrentPlayerIndex = currentPlayer;
-    s.Round = round;
-    s.RebuildFieldMaps();
-    GiveUnitsToOpponents();
-    // As loading will see it, so the file saves back unchanged.
-    s.UpdateFogOf(currentPlayer);
-    s.Thumbnail = MapThumbnail(s.Width, s.Height, Ground);
-    Data::TMemoryStream out;
-    s.Save(out);
-    return out.AsString();
-  }
-
-  // Loading creates no AI units: each unit of a player's groups and cities
-  // gets its own here, in map-object order (a city's units kept for no
-  // owner belong to the city's owner).
-  void GiveUnitsToOpponents() {
-    TScenario& s = S();
-    for (TMapObject* o : s.MapObjects) {
-      if (o->Type == otGroup) {
-        auto* g = static_cast<TGroup*>(o);
-        for (TUnit* u : g->Units)
-          if (u && g->GetOwner()) g->GetOwner()->AIHandler->AddUnit(u);
-      } else if (o->Type == otCity) {
-        auto* c = static_cast<TCity*>(o);
-        auto give = [c](TUnit* u) {
-          if (TPlayer* p = u ? c->GetUnitOwner(u) : nullptr) p->AIHandler->AddUnit(u);
-        };
-        for (i32 i = 0; i < c->DefenderSlots.Count(); ++i) give(c->DefenderSlots[i]);
-        for (TUnit* u : c->Units) give(u);
-        for (TUnit* u : c->Recruits) give(u);
-      }
-    }
-  }
-
-  TDemoOpponent& Opponent(i32 player) { return static_cast<TDemoOpponent&>(*S().Players[player]->AIHandler); }
-
-  // The ground the thumbnail shows, as the scenario's ground picture does.
-  TGroundFunction Ground;
-
- private:
-  // Made first, gone last.
-  TBuildWorld World;
-  std::unique_ptr<TScenario> Scenario = std::make_unique<TScenario>();
-};
-
-// A check line that sets the local variable when the player has no unit
-// left, in groups and cities.
-std::string NoUnitsLeft(i32 player, i32 local) {
-  return "<GETUNITS(" + std::to_string(player) + ")><IFEQUAL(LOCAL0,0)><SET(LOCAL" + std::to_string(local) +
-         ",1)><ENDIF>";
-}
-
 // The mission's goal: the named objective, given to player 1 from the start.
 // Its check sets LOCAL1 when the mission is won (the lines given) and LOCAL3
 // when it is lost: player 1 has no unit left, or the lines given say so. A
@@ -678,12 +409,6 @@ TUnit* NetworkCaster(TScenarioMaker& m, u8 party) {
 // soldiers, its defender and its recruit, stand with a defence of 10 and
 // strike back twice as hard: every battle at a town wounds on both sides,
 // and a siege is decided in a few.
-void Retune(TUnit* u, const std::function<void(TUnitProperties&)>& change) {
-  change(u->Base);
-  u->Base.Recalc();
-  u->RecalcEffective(true);
-}
-
 constexpr i16 FurtherWalk = ComputerPointReserve - OpenGround, HarderStrike = 4, TownSoldierDefence = 10;
 
 void RetuneNetworkUnits(TCity* const towns[3], TGroup* const warriors[3], TGroup* const casters[3]) {
@@ -709,49 +434,31 @@ void RetuneNetworkUnits(TCity* const towns[3], TGroup* const warriors[3], TGroup
 // Each party's goal in a network game: it has won once the other party has
 // no unit left, in groups or in its town (its defenders, the units it keeps
 // and those on its tavern's hire list), and lost once it has none itself.
-// Each party reads its outcome in its own turn, since a page shows only on
-// the machine whose turn it is; whoever reads second ends the game with the
-// winner's word, so that every machine ends it with the same winner, and
-// each player has been told.
 void GiveNetworkGoals(TScenarioMaker& m) {
-  TScenario& s = m.S();
   // The hex escape must end before the "d".
   const char* const suedbund = "S\xFC" "dbund";
   const char* names[3] = {"", "Nordwacht", suedbund};
   const char* foes[3] = {"", suedbund, "Nordwacht"};
-  u32 goals[3] = {};
-  for (i32 party : {1, 2}) {
-    goals[party] = m.AddObjective("Das Grenzland",
-                                  std::string("Besiege ") + foes[party] + ": nimm seine Stadt ein und schlage "
-                                      "sein Heer. Wer keine Einheit mehr hat, weder im Feld noch in seiner Stadt noch "
-                                      "im Wirtshaus seiner Stadt zum Anheuern, hat das Grenzland verloren.",
-                                  party)
-                       ->ID;
-  }
+  TPartyGoal goals[3];
   for (i32 party : {1, 2}) {
     const i32 foe = 3 - party;
     const std::string won = std::string(foes[party]) + " hat keine Einheit mehr. Das Grenzland geh\xF6rt " + names[party] + "!";
     const std::string lost = std::string(names[party]) + " hat keine Einheit mehr. " + foes[party] + " hat das Grenzland erobert.";
     const std::string waits = std::string(" Das Spiel endet, sobald ") + foes[party] + " am Zug ist.";
-    // LOCAL1: the foe's goal is still open.
-    const std::string text =
-        "<GETOBJECTIVESTATE(" + std::to_string(goals[foe]) + ")><SET(LOCAL1,0)><IFEQUAL(LOCAL0,1)><SET(LOCAL1,1)><ENDIF>"
-        "<GETOBJECTIVESTATE(" + std::to_string(goals[party]) + ")><IFEQUAL(LOCAL0,2)>"
-        "<IFTRUE(LOCAL1)><TEXT><0>" + won + waits + "<ENDTEXT><ELSE><TEXT><0>" + won + "<ENDTEXT><SET(GLOBAL" +
-        std::to_string(party) + ",0)><ENDIF>"
-        "<ELSE>"
-        "<IFTRUE(LOCAL1)><TEXT><0>" + lost + waits + "<ENDTEXT><ELSE><TEXT><0>" + lost + "<ENDTEXT><SET(GLOBAL" +
-        std::to_string(foe) + ",0)><ENDIF>"
-        "<ENDIF>";
-    TConversation* final = m.AddConversation("Das Grenzland", coRound, 0, static_cast<u16>(1 << party), {text.c_str()});
-    // Queued by the quest pass alone: no round is -1.
-    final->ActivationRound = -1;
-    TQuestObjective* goal = s.QuestObjectives->FindByID(goals[party]);
-    goal->Check.SetLines({"<SET(LOCAL1,0)><SET(LOCAL3,0)>", NoUnitsLeft(foe, 1), NoUnitsLeft(party, 3),
-                          "<IFTRUE(LOCAL1)><SETRESULT(1)><ENDIF>", "<IFTRUE(LOCAL3)><SETRESULT(-1)><ENDIF>"});
-    goal->FinalConversationID = final->ID;
-    goal->GiveToPlayer(party);
+    TPartyGoal& g = goals[party];
+    g.Text = std::string("Besiege ") + foes[party] + ": nimm seine Stadt ein und schlage sein Heer. Wer keine Einheit "
+             "mehr hat, weder im Feld noch in seiner Stadt noch im Wirtshaus seiner Stadt zum Anheuern, hat das "
+             "Grenzland verloren.";
+    const auto page = [waits](const std::string& text, i32 winner) {
+      return [text, waits, winner](bool othersRead) {
+        return othersRead ? "<TEXT><0>" + text + waits + "<ENDTEXT>"
+                          : "<TEXT><0>" + text + "<ENDTEXT><SET(GLOBAL" + std::to_string(winner) + ",0)>";
+      };
+    };
+    g.Won = page(won, party);
+    g.Lost = page(lost, foe);
   }
+  GivePartyGoals(m, "Das Grenzland", goals);
 }
 
 // Each party's plan, for whenever the computer plays it. Its warriors march
@@ -784,15 +491,7 @@ void GiveNetworkGoals(TScenarioMaker& m) {
 void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const warriors[3], TGroup* const casters[3]) {
   TScenario& s = m.S();
   m.GiveUnitsToOpponents();
-  // Where a party's units stand in the field: the whole map.
-  TArea* field = m.AddArea({});
-  for (i32 y = 0; y < s.Height; ++y)
-    for (i32 x = 0; x < s.Width; ++x) field->AddField(x, y);
-  const auto ids = [](const std::vector<u32>& list) {
-    std::string out;
-    for (u32 id : list) out += (out.empty() ? "" : ",") + std::to_string(id);
-    return out;
-  };
+  const TArea* field = AddWholeMapArea(m);
   using TTarget = TDemoOpponent::TTarget;
   for (u8 party : {1, 2}) {
     auto* plan = dynamic_cast<TDemoOpponent*>(s.Players[party]->AIHandler.get());
@@ -829,12 +528,11 @@ void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const wa
     const std::string siegeID = std::to_string(siege);
     plans->Texts[0] =
         "<GETCONTROLLER(" + std::to_string(foe->ID) + ")><IFEQUAL(LOCAL0," + std::to_string(party) + ")>"
-        "<IFFALSE(LOCAL1)><DEACTIVATETASK(" + siegeID + ")><UNASSIGNUNITS(" + ids(army) + ")>"
+        "<IFFALSE(LOCAL1)><DEACTIVATETASK(" + siegeID + ")><UNASSIGNUNITS(" + IDList(army) + ")>"
         "<UNASSIGNARMY(" + std::to_string(casterArmy) + ")>"
-        "<IFTRUE(LOCAL2)><UNASSIGNUNITS(" + ids(garrison) + ")><ENDIF><SET(LOCAL1,1)><ENDIF>"
-        "<ELSE><IFTRUE(LOCAL1)><ACTIVATETASK(" + siegeID + ")><SET(LOCAL1,0)><ENDIF><ENDIF>"
-        "<GETUNITSINAREA(" + std::to_string(field->ID) + "," + std::to_string(party) + ")>"
-        "<IFEQUAL(LOCAL0,0)><UNASSIGNUNITS(" + ids(garrison) + ")><SET(LOCAL2,1)><ENDIF>";
+        "<IFTRUE(LOCAL2)><UNASSIGNUNITS(" + IDList(garrison) + ")><ENDIF><SET(LOCAL1,1)><ENDIF>"
+        "<ELSE><IFTRUE(LOCAL1)><ACTIVATETASK(" + siegeID + ")><SET(LOCAL1,0)><ENDIF><ENDIF>" +
+        LetTheGarrisonGo(field->ID, party, garrison);
   }
 }
 
@@ -885,13 +583,15 @@ u32 DemoGround(i32 mission, i32 px, i32 py) {
   return GrassColour(h, (speck >> 7) % 29 == 0 ? 0.8 : 1.0);
 }
 
+}  // namespace
+
 // A generated map's ground, field by field from its terrain: grass lighter
 // and browner up the hills, the heights blended from field middle to field
 // middle; the dearer a field is to cross, the more stones lie on it; blocked
 // fields are water behind sandy banks; every city's town on its own fields.
 // Runs of equal pixels keep the picture small: the largest map's is 5120
 // pixels square.
-TGroundFunction GeneratedGround(const TScenario& s) {
+TGroundFunction ScenarioMaking::GeneratedGround(const TScenario& s) {
   // The first field of the town that covers a field, for every field; -1
   // where none does.
   auto towns = std::make_shared<std::vector<i32>>(s.BaseCosts.size(), -1);
@@ -935,54 +635,16 @@ TGroundFunction GeneratedGround(const TScenario& s) {
   };
 }
 
-// The kinds of a generated scenario's groups and cities by their owner's
-// folk, so that colours on the map, the panels and the battle screen tell
-// the sides apart: the second player is the wolves' folk in red, as in the
-// network scenario, everyone else the player's folk in blue.
-struct TFolk {
-  u32 Leaders[3];
-  u32 Followers[2];
-  u32 Soldier;
-};
-
-const TFolk& FolkOf(u8 owner) {
-  static const TFolk players{{Knight, Sorceress, Spearman}, {Spearman, Spearman}, Spearman};
-  static const TFolk wolves{{WolfWarrior, Witch, Wolf}, {Wolf, WolfWarrior}, WolfWarrior};
-  return owner == 2 ? wolves : players;
+std::string ScenarioMaking::NoUnitsLeft(i32 player, i32 local) {
+  return "<GETUNITS(" + std::to_string(player) + ")><IFEQUAL(LOCAL0,0)><SET(LOCAL" + std::to_string(local) +
+         ",1)><ENDIF>";
 }
 
-// Where each player's groups and cities stand on a generated map: with the
-// parties apart, in bands across the diagonal from the top left corner
-// (the first party's) to the bottom right corner (the last one's), with
-// neutral land between any two; otherwise anywhere.
-class TPartLand {
- public:
-  TPartLand(i32 width, i32 height, i32 parties, bool apart)
-      : Width(width), Height(height), Parties(parties), Apart(apart && parties > 1) {}
-
-  // Whether the point at (x / 2, y / 2) fields lies on the owner's land.
-  bool Holds(u8 owner, i32 x, i32 y) const {
-    if (!Apart) return true;
-    // 0 at the top left corner, 1 at the bottom right.
-    const double along = (static_cast<double>(x) / (2 * Width) + static_cast<double>(y) / (2 * Height)) / 2;
-    const double middle = static_cast<double>(owner - 1) / (Parties - 1);
-    return std::abs(along - middle) <= HalfBand();
-  }
-
-  // How many draws of a field anywhere make one on the smallest land: the
-  // corner triangles hold a share of 2 x HalfBand² of the map.
-  i32 TriesPerPlace() const { return Apart ? static_cast<i32>(std::ceil(1 / (2 * HalfBand() * HalfBand()))) : 1; }
-
- private:
-  // Of the diagonal's length: two parties hold 35 % of it each, with 30 %
-  // of neutral land between them.
-  double HalfBand() const { return 0.35 / (Parties - 1); }
-
-  i32 Width, Height, Parties;
-  bool Apart;
-};
-
-}  // namespace
+void ScenarioMaking::Retune(TUnit* u, const std::function<void(TUnitProperties&)>& change) {
+  change(u->Base);
+  u->Base.Recalc();
+  u->RecalcEffective(true);
+}
 
 std::string DoodleFile() {
   TTextBuilder t;
@@ -1083,185 +745,6 @@ std::vector<std::string> DemoOpponentStreams() {
 std::vector<std::string> DemoObjectiveTexts() {
   std::vector<std::string> out;
   for (i32 mission = 1; mission <= DemoMissionCount; ++mission) MakeDemo(mission, nullptr, &out);
-  return out;
-}
-
-// A computer group walking to attack or to a town keeps back its reserve,
-// and a step over a generated map's hills costs up to four times one over
-// open ground: with only its kind's points a group would never begin such a
-// walk. Every group of a generated map, whoever plays it, has the reserve
-// on top of its kind's points, and walks as far as its kind beside it.
-namespace {
-constexpr i16 ReserveWalk = ComputerPointReserve;
-}  // namespace
-
-TGeneratedScenario GenerateScenario(const TScenarioParams& params) {
-  TGeneratedScenario out;
-  TScenarioCounts& counts = out.Placed;
-  // The game refuses other sides, and the owners are dealt out among the
-  // players from 1 on.
-  if (!IsValidMapSide(params.Width) || !IsValidMapSide(params.Height))
-    throw std::invalid_argument(
-        Base::Format("a map side is a multiple of 4 from 4 to %d fields, not %d x %d", MaxMapFields, params.Width,
-                     params.Height));
-  // The neutral player counts: a game loads no scenario with fewer than three.
-  if (params.Players < 3 || params.Players > MaxPlayers)
-    throw std::invalid_argument(Base::Format("a scenario has 3 to %d players, not %d", MaxPlayers, params.Players));
-  if (params.Groups < 0 || params.Doodles < 0 || params.Cities < 0)
-    throw std::invalid_argument("the numbers of groups, doodles and cities cannot be negative");
-  // The header holds no longer name, and a shortened one would name another file.
-  if (params.BackgroundFile.size() > static_cast<std::size_t>(ResourceNameLength))
-    throw std::invalid_argument(Base::Format("a ground picture's name has at most %d characters, not \"%s\"",
-                                             ResourceNameLength, params.BackgroundFile.c_str()));
-  TScenarioMaker m(params.Width, params.Height, params.Title, params.BackgroundFile, params.Seed);
-  TScenario& s = m.S();
-  std::mt19937 rng(params.Seed);
-  auto random = [&rng](i32 n) { return static_cast<i32>(rng() % static_cast<u32>(n)); };
-  if (params.VariedTerrain) {
-    const double a = random(100) / 16.0, b = random(100) / 16.0;
-    for (i32 y = 0; y < s.Height; ++y)
-      for (i32 x = 0; x < s.Width; ++x) {
-        double h = 150 + 80 * std::sin(x * 0.11 + a) + 60 * std::cos(y * 0.07 + b) + 20 * std::sin((x + y) * 0.3);
-        i32 i = s.FieldIndex(x, y);
-        s.BaseHeights[i] = static_cast<u16>(std::max(0.0, h));
-        s.BaseCosts[i] = h < 45 ? 255 : static_cast<u8>(1 + static_cast<i32>(h) % 8);
-      }
-  }
-  m.AddPlayers(params.Players);
-  s.NotCampaign = params.NetworkID;
-  s.HeaderValue = params.NetworkID ? static_cast<u32>(params.Players - 1) : 0;
-  s.RebuildFieldMaps();
-
-  // Each field takes one city, group or standing doodle.
-  std::vector<bool> taken(s.BaseCosts.size(), false);
-  auto free = [&](i32 x, i32 y) { return s.IsFieldOnMap(x, y) && !taken[s.FieldIndex(x, y)] && s.Costs[s.FieldIndex(x, y)] < 255; };
-  auto take = [&](i32 x, i32 y) { taken[s.FieldIndex(x, y)] = true; };
-  const i32 parties = params.Players - 1;
-  const auto ownerOf = [parties](i32 n) { return static_cast<u8>(1 + n % parties); };
-  const TPartLand land(s.Width, s.Height, parties, params.PartiesApart);
-  // Fewer draws land on an owner's own part: as many more tries.
-  const i32 perPlace = land.TriesPerPlace();
-  for (i32 c = 0, n = 0; c < params.Cities && n < perPlace * 100 * (params.Cities + 1); ++n) {
-    i32 x = random(std::max(1, s.Width - 2)), y = random(std::max(1, s.Height - 3));
-    const u8 owner = ownerOf(c);
-    // The city's middle decides whose land it stands on.
-    if (!land.Holds(owner, 2 * x + 2, 2 * y + 3)) continue;
-    bool room = true;
-    for (i32 dy = 0; dy < 3; ++dy)
-      for (i32 dx = 0; dx < 2; ++dx) room = room && free(x + dx, y + dy);
-    if (!room) continue;
-    for (i32 dy = 0; dy < 3; ++dy)
-      for (i32 dx = 0; dx < 2; ++dx) take(x + dx, y + dy);
-    m.AddCity("Stadt " + std::to_string(c + 1), owner, x, y, FolkOf(owner).Soldier);
-    counts.Cities = ++c;
-  }
-  const u32 kinds[] = {TreeDoodle, RockDoodle, SpringDoodle, FlowersDoodle};
-  for (i32 d = 0, tries = 0; d < params.Doodles && tries < 10 * (params.Doodles + 1); ++tries) {
-    i32 x = random(s.Width), y = random(s.Height);
-    if (!free(x, y)) continue;
-    u32 kind = kinds[random(4)];
-    // Rocks block their field: no group may stand there.
-    if (kind == RockDoodle) take(x, y);
-    m.AddDoodle(kind, x * FieldSize + 5 + random(30), y * FieldSize + 5 + random(30));
-    counts.Doodles = ++d;
-  }
-  s.RebuildFieldMaps();
-  for (i32 g = 0, n = 0; g < params.Groups && n < perPlace * 10 * (params.Groups + 1); ++n) {
-    i32 x = random(s.Width), y = random(s.Height);
-    const u8 owner = ownerOf(g);
-    if (!free(x, y) || !land.Holds(owner, 2 * x + 1, 2 * y + 1)) continue;
-    take(x, y);
-    const TFolk& folk = FolkOf(owner);
-    TGroup* group = m.AddGroup(owner, x, y, {folk.Leaders[random(3)]});
-    // A group holds one hero at most: no hero stands beside the leader.
-    for (i32 extra = random(3); extra > 0; --extra)
-      group->AddUnit(m.NewUnit(folk.Followers[random(2)], owner), true, false, true);
-    for (TUnit* u : group->Units)
-      if (u)
-        Retune(u, [](TUnitProperties& unit) {
-          unit.ActionPoints.Base = static_cast<i16>(unit.ActionPoints.Base + ReserveWalk);
-        });
-    counts.Groups = ++g;
-  }
-  for (i32 p = 1; p < params.Players; ++p) {
-    m.AddConversation("Willkommen", coRound, 0, static_cast<u16>(1 << p), {"<TEXT><0>Willkommen!<ENDTEXT>"});
-    m.AddObjective("Das weite Land", "Behaupte dich im weiten Land.", p);
-  }
-  m.AddArea({Field(0, 0), Field(1, 0), Field(0, 1)});
-  // Battles are fought on the demo's grounds, as on its missions: the field
-  // in the open, the city's paving in a city.
-  SetBattleBackgrounds(s);
-  // Whose groups get a plan: those the computer plays, and in a network
-  // game every party's, whoever takes it.
-  const auto planned = [&s, &params](u8 owner) {
-    return params.NetworkID ? owner != 0 : s.Players[owner]->Kind == pkComputer;
-  };
-  if (params.Marches) {
-    // Each computer group sets out for the middle of the map.
-    m.GiveUnitsToOpponents();
-    for (const TMapObject* o : s.MapObjects) {
-      if (o->Type != otGroup) continue;
-      const auto* g = static_cast<const TGroup*>(o);
-      auto* plan = dynamic_cast<TDemoOpponent*>(s.Players[g->OwnerIndex]->AIHandler.get());
-      if (!plan || !planned(g->OwnerIndex)) continue;
-      std::vector<u32> units;
-      for (const TUnit* u : g->Units)
-        if (u) units.push_back(u->ID);
-      plan->AddTask(3, TDemoOpponent::TTarget{0, 3, s.Width / 2, s.Height / 2, s.Width / 16}, 60, units);
-    }
-  }
-  if (params.Campaigns) {
-    m.GiveUnitsToOpponents();
-    auto distance = [](const TMapObject* a, const TMapObject* b) {
-      return std::max(std::abs(a->FieldX() - b->FieldX()), std::abs(a->FieldY() - b->FieldY()));
-    };
-    auto nearest = [&](const TGroup* from, auto accept) {
-      const TMapObject* best = nullptr;
-      for (const TMapObject* o : s.MapObjects)
-        if (accept(o) && (!best || distance(from, o) < distance(from, best))) best = o;
-      return best;
-    };
-    i32 turn = 0;
-    for (const TMapObject* o : s.MapObjects) {
-      if (o->Type != otGroup) continue;
-      const auto* g = static_cast<const TGroup*>(o);
-      auto* plan = dynamic_cast<TDemoOpponent*>(s.Players[g->OwnerIndex]->AIHandler.get());
-      if (!plan || !planned(g->OwnerIndex)) continue;
-      std::vector<u32> units;
-      for (const TUnit* u : g->Units)
-        if (u) units.push_back(u->ID);
-      const TMapObject* prey = nullptr;
-      const TMapObject* city = nullptr;
-      switch (turn++ % 3) {
-        case 0:
-          prey = nearest(g, [&s, g](const TMapObject* x) {
-            return x->Type == otGroup &&
-                   s.Players[g->OwnerIndex]->Relations[static_cast<const TGroup*>(x)->OwnerIndex] == rHostile;
-          });
-          break;
-        case 1: city = nearest(g, [](const TMapObject* x) { return x->Type == otCity; }); break;
-        default: break;
-      }
-      if (prey) {
-        const TUnit* u = static_cast<const TGroup*>(prey)->Units[0];
-        plan->AddTask(1, TDemoOpponent::TTarget{u->ID, 1, prey->FieldX(), prey->FieldY()}, 70, units);
-      } else if (city) {
-        const auto* c = static_cast<const TCity*>(city);
-        plan->AddTask(6, TDemoOpponent::TTarget{c->ID, 4, c->AnchorFieldX, c->AnchorFieldY}, 65, units);
-      } else {
-        plan->AddTask(3, TDemoOpponent::TTarget{0, 3, s.Width / 2, s.Height / 2, s.Width / 16}, 60, units);
-      }
-    }
-  }
-  m.Ground = GeneratedGround(s);
-  out.Bytes = m.Bytes(-1, 0);
-  out.GroundFile = params.BackgroundFile;
-  if (!out.GroundFile.empty()) {
-    const auto tiles = [](i32 fields) {
-      return static_cast<i16>((fields * FieldSize + BackgroundTileSize - 1) / BackgroundTileSize);
-    };
-    out.Ground = PaintedBackground(tiles(s.Width), tiles(s.Height), [&](i32, i32 x, i32 y) { return m.Ground(x, y); });
-  }
   return out;
 }
 

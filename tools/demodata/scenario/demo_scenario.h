@@ -63,7 +63,7 @@ std::string DemoBackground(i32 mission);
 // Raised whenever the generator makes something else of the same
 // parameters: a generated scenario's network ID takes it in, so that
 // machines with different generators never start different maps as one game.
-constexpr u32 GeneratorVersion = 3;
+constexpr u32 GeneratorVersion = 4;
 
 struct TScenarioParams {
   // What the multiplayer pages list it as, and its header's description.
@@ -92,14 +92,17 @@ struct TScenarioParams {
   // Every computer group holds a task to go to the middle of the map (which
   // varied terrain may cut off).
   bool Marches = false;
-  // Every computer group holds one of three tasks in turn: attack the
-  // nearest group of a player hostile to it (the human's), go into the
-  // nearest city (its own to defend it, another's to take it), or march as
-  // above.
+  // Every computer party conquers (ScenarioMaking::GiveConquestPlans): its
+  // groups besiege the towns of the parties hostile to it and hunt their
+  // units in the field, its towns' soldiers stay at home until its army in
+  // the field has fallen.
   bool Campaigns = false;
   // Offered for network games under this ID when not 0, every player but
   // the neutral one a party. The computer may then play any party: the plans
   // above go to every party's groups, each against the parties hostile to it.
+  // With the plans and two parties, each party's goal is the other's fall,
+  // and a long quiet decides by towns and units
+  // (ScenarioMaking::GiveConquestGoals).
   u32 NetworkID = 0;
   // The ground picture it names in the "scenario" archive (at most 12
   // characters); none when empty.

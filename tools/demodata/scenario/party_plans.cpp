@@ -1,0 +1,277 @@
+#include "tools/demodata/scenario/party_plans.h"
+
+#include <algorithm>
+
+namespace Builder::ScenarioMaking {
+
+std::string IDList(const std::vector<u32>& ids) {
+  std::string out;
+  for (u32 id : ids) out += (out.empty() ? "" : ",") + std::to_string(id);
+  return out;
+}
+
+TArea* AddWholeMapArea(TScenarioMaker& m) {
+  TArea* field = m.AddArea({});
+  for (i32 y = 0; y < m.S().Height; ++y)
+    for (i32 x = 0; x < m.S().Width; ++x) field->AddField(x, y);
+  return field;
+}
+
+std::string LetTheGarrisonGo(u32 fieldArea, i32 party, const std::vector<u32>& garrison) {
+  if (garrison.empty()) return "";
+  return "<GETUNITSINAREA(" + std::to_string(fieldArea) + "," + std::to_string(party) + ")>"
+         "<IFEQUAL(LOCAL0,0)><UNASSIGNUNITS(" + IDList(garrison) + ")><SET(LOCAL2,1)><ENDIF>";
+}
+
+void GivePartyGoals(TScenarioMaker& m, const std::string& name, const TPartyGoal (&goals)[3]) {
+  TScenario& s = m.S();
+  u32 ids[3] = {};
+  for (i32 party : {1, 2}) ids[party] = m.AddObjective(name, goals[party].Text, party)->ID;
+  for (i32 party : {1, 2}) {
+    const i32 foe = 3 - party;
+    const TPartyGoal& g = goals[party];
+    // LOCAL1: the foe's goal is still open.
+    const std::string text =
+        "<GETOBJECTIVESTATE(" + std::to_string(ids[foe]) + ")><SET(LOCAL1,0)><IFEQUAL(LOCAL0,1)><SET(LOCAL1,1)><ENDIF>"
+        "<GETOBJECTIVESTATE(" + std::to_string(ids[party]) + ")><IFEQUAL(LOCAL0,2)>"
+        "<IFTRUE(LOCAL1)>" + g.Won(true) + "<ELSE>" + g.Won(false) + "<ENDIF>"
+        "<ELSE>"
+        "<IFTRUE(LOCAL1)>" + g.Lost(true) + "<ELSE>" + g.Lost(false) + "<ENDIF>"
+        "<ENDIF>";
+    TConversation* final = m.AddConversation(name, coRound, 0, static_cast<u16>(1 << party), {text.c_str()});
+    // Queued by the quest pass alone: no round is -1.
+    final->ActivationRound = -1;
+    std::vector<std::string> lines{"<SET(LOCAL1,0)><SET(LOCAL3,0)>", NoUnitsLeft(foe, 1), NoUnitsLeft(party, 3)};
+    lines.insert(lines.end(), g.CheckLines.begin(), g.CheckLines.end());
+    lines.push_back("<IFTRUE(LOCAL1)><SETRESULT(1)><ENDIF>");
+    lines.push_back("<IFTRUE(LOCAL3)><SETRESULT(-1)><ENDIF>");
+    TQuestObjective* goal = s.QuestObjectives->FindByID(ids[party]);
+    goal->Check.SetLines(lines);
+    goal->FinalConversationID = final->ID;
+    goal->GiveToPlayer(party);
+  }
+}
+
+namespace {
+
+// A town comes first: it is besieged before any unit is hunted, and at 75
+// or more the computer gives up no attack.
+constexpr i32 SiegePriority = 110;
+// An attack on a unit below 100 is set to 100 / (its defence + 1) when the
+// computer bundles its attacks; at 100 it keeps its priority and is made
+// whatever the odds.
+constexpr i32 HuntPriority = 100;
+// A task of priority 0 is given no unit: a town's task holds its own
+// defenders and draws no army home.
+constexpr i32 HomePriority = 0;
+// Path costs beyond this are no way, as the computer counts them.
+constexpr i32 NoWay = 10000;
+
+// The cheapest way from where the scenario's cost map was filled to each
+// target's fields (NoWay when none).
+std::vector<i32> WaysTo(const TScenario& s, const std::vector<std::vector<TField>>& targets) {
+  std::vector<i32> out;
+  for (const std::vector<TField>& fields : targets) {
+    i32 best = NoWay;
+    for (const TField& f : fields) best = std::min(best, s.GetCost(f.x, f.y));
+    out.push_back(best);
+  }
+  return out;
+}
+
+// The index of the cheapest way, or -1 when none leads anywhere.
+i32 Cheapest(const std::vector<i32>& ways) {
+  i32 best = -1;
+  for (std::size_t i = 0; i < ways.size(); ++i)
+    if (ways[i] < NoWay && (best < 0 || ways[i] < ways[static_cast<std::size_t>(best)])) best = static_cast<i32>(i);
+  return best;
+}
+
+}  // namespace
+
+void GiveConquestPlans(TScenarioMaker& m, const std::function<bool(u8 owner)>& planned) {
+  TScenario& s = m.S();
+  m.GiveUnitsToOpponents();
+  std::vector<TGroup*> groups;
+  std::vector<TCity*> towns;
+  for (TMapObject* o : s.MapObjects) {
+    if (o->Type == otGroup) groups.push_back(static_cast<TGroup*>(o));
+    if (o->Type == otCity) towns.push_back(static_cast<TCity*>(o));
+  }
+  const TArea* field = AddWholeMapArea(m);
+  using TTarget = TDemoOpponent::TTarget;
+  for (u8 party = 1; party < s.PlayerCount(); ++party) {
+    auto* plan = dynamic_cast<TDemoOpponent*>(s.Players[party]->AIHandler.get());
+    if (!plan || !planned(party)) continue;
+    std::vector<u8> foes;
+    for (u8 q = 1; q < s.PlayerCount(); ++q)
+      if (q != party && s.Players[party]->Relations[q] == rHostile) foes.push_back(q);
+    const auto isFoe = [&foes](u8 owner) { return std::find(foes.begin(), foes.end(), owner) != foes.end(); };
+    // The towns fought over and the foes' units in the field, each with
+    // the fields it is reached on, and the groups sent at each: a task for
+    // each group, so that no group waits for another to set out.
+    std::vector<const TCity*> fought;
+    std::vector<std::vector<TField>> gates;
+    for (const TCity* t : towns)
+      if (t->Owner == party || isFoe(t->Owner)) {
+        fought.push_back(t);
+        std::vector<TField> entrance;
+        for (i32 k = 0; k < t->EntranceArea->Count(); ++k) entrance.push_back((*t->EntranceArea)[k]);
+        gates.push_back(entrance);
+      }
+    std::vector<const TUnit*> prey;
+    std::vector<std::vector<TField>> preyFields;
+    for (const TGroup* g : groups)
+      for (const TUnit* u : g->Units)
+        if (u && isFoe(g->OwnerIndex)) {
+          prey.push_back(u);
+          preyFields.push_back({Field(g->FieldX(), g->FieldY())});
+        }
+    std::vector<std::vector<std::vector<u32>>> besiegers(fought.size());
+    std::vector<std::vector<u32>> hunters(prey.size());
+    std::vector<u32> fieldUnits;
+    // Each group in turn marches on the nearest foe's town it can reach or
+    // hunts the nearest foe's unit it can reach that no group hunts yet,
+    // else the other.
+    i32 turn = 0;
+    for (const TGroup* g : groups) {
+      if (g->OwnerIndex != party) continue;
+      std::vector<u32> units;
+      for (const TUnit* u : g->Units)
+        if (u) units.push_back(u->ID);
+      fieldUnits.insert(fieldUnits.end(), units.begin(), units.end());
+      s.ComputeCostMap(g->FieldX(), g->FieldY(), NoWay, g->GetOwner());
+      std::vector<i32> toTowns = WaysTo(s, gates), toPrey = WaysTo(s, preyFields);
+      for (std::size_t i = 0; i < fought.size(); ++i)
+        if (!isFoe(fought[i]->Owner)) toTowns[i] = NoWay;
+      for (std::size_t i = 0; i < prey.size(); ++i)
+        if (!hunters[i].empty()) toPrey[i] = NoWay;
+      const i32 town = Cheapest(toTowns), unit = Cheapest(toPrey);
+      if (town >= 0 && (turn++ % 2 == 0 || unit < 0))
+        besiegers[static_cast<std::size_t>(town)].push_back(units);
+      else if (unit >= 0)
+        hunters[static_cast<std::size_t>(unit)] = units;
+    }
+    // Every town has a siege, whoever it holds, for the units set free; a
+    // town the party holds rests its sieges until a foe takes it.
+    std::vector<std::vector<u32>> sieges(fought.size());
+    for (std::size_t i = 0; i < fought.size(); ++i) {
+      const TCity* t = fought[i];
+      if (besiegers[i].empty()) besiegers[i].emplace_back();
+      for (const std::vector<u32>& units : besiegers[i])
+        sieges[i].push_back(plan->AddTask(6, TTarget{t->ID, 4, t->AnchorFieldX, t->AnchorFieldY}, SiegePriority,
+                                          units, t->Owner != party));
+    }
+    for (std::size_t i = 0; i < prey.size(); ++i) {
+      const TGroup* g = prey[i]->GetGroup();
+      plan->AddTask(1, TTarget{prey[i]->ID, 1, g->FieldX(), g->FieldY()}, HuntPriority, hunters[i]);
+    }
+    std::vector<u32> garrison;
+    for (const TCity* t : fought) {
+      if (t->Owner != party) continue;
+      std::vector<u32> defenders;
+      for (const TUnit* u : t->DefenderSlots)
+        if (u) defenders.push_back(u->ID);
+      garrison.insert(garrison.end(), defenders.begin(), defenders.end());
+      plan->AddTask(6, TTarget{t->ID, 4, t->AnchorFieldX, t->AnchorFieldY}, HomePriority, defenders);
+    }
+    // At each turn's start: the sieges of the towns a foe holds are on, of
+    // those the party holds at rest. LOCAL3: the towns it holds now, LOCAL4
+    // at the last turn's start: one more taken lets its units in the field
+    // go (and the defenders, once let go, LOCAL2), for the other towns and
+    // the foes' units.
+    std::string text = "<SET(LOCAL3,0)>";
+    for (std::size_t i = 0; i < fought.size(); ++i) {
+      std::string on, off;
+      for (u32 siege : sieges[i]) {
+        on += "<ACTIVATETASK(" + std::to_string(siege) + ")>";
+        off += "<DEACTIVATETASK(" + std::to_string(siege) + ")>";
+      }
+      text += "<GETCONTROLLER(" + std::to_string(fought[i]->ID) + ")><SET(LOCAL5,0)>";
+      for (u8 f : foes) text += "<IFEQUAL(LOCAL0," + std::to_string(f) + ")><SET(LOCAL5,1)><ENDIF>";
+      text += "<IFEQUAL(LOCAL0," + std::to_string(party) + ")><SET(LOCAL3,LOCAL3+1)><ENDIF>"
+              "<IFTRUE(LOCAL5)>" + on + "<ELSE>" + off + "<ENDIF>";
+    }
+    const std::string letGo = garrison.empty() ? "" : "<UNASSIGNUNITS(" + IDList(garrison) + ")>";
+    text += "<IFGREATER(LOCAL3,LOCAL4)>" + (fieldUnits.empty() ? "" : "<UNASSIGNUNITS(" + IDList(fieldUnits) + ")>") +
+            "<IFTRUE(LOCAL2)>" + letGo + "<ENDIF><ENDIF><SET(LOCAL4,LOCAL3)>" +
+            LetTheGarrisonGo(field->ID, party, garrison);
+    TConversation* c = m.AddConversation("Der Feldzug", coTurnStart, 0, static_cast<u16>(1 << party), {""});
+    c->Texts[0] = text;
+    c->Locals[4] = static_cast<i32>(std::count_if(fought.begin(), fought.end(), [party](const TCity* t) { return t->Owner == party; }));
+  }
+}
+
+namespace {
+
+// What the goals' checks remember between their runs, shared by both
+// parties' so that both come to the same verdict: the units and towns of
+// each party when last looked at, the round they last changed in, and the
+// verdict once made (1 or 2 the winning party, 3 drawn).
+constexpr i32 TrackedGlobals = 16;
+std::string Tracked(i32 k) { return "GLOBAL" + std::to_string(TrackedGlobals + k); }
+constexpr i32 UnitsOf1 = 0, UnitsOf2 = 1, TownsOf1 = 2, TownsOf2 = 3, LastChange = 4, Verdict = 5, Drawn = 3;
+
+}  // namespace
+
+void GiveConquestGoals(TScenarioMaker& m, i32 quietRounds) {
+  TScenario& s = m.S();
+  // LOCAL4, LOCAL5: the towns of party 1 and 2; LOCAL6, LOCAL7: their units.
+  std::string track = "<SET(LOCAL4,0)><SET(LOCAL5,0)>";
+  for (const TMapObject* o : s.MapObjects)
+    if (o->Type == otCity)
+      track += "<GETCONTROLLER(" + std::to_string(o->ID) + ")><IFEQUAL(LOCAL0,1)><SET(LOCAL4,LOCAL4+1)><ENDIF>"
+               "<IFEQUAL(LOCAL0,2)><SET(LOCAL5,LOCAL5+1)><ENDIF>";
+  track += "<GETUNITS(1)><SET(LOCAL6,LOCAL0)><GETUNITS(2)><SET(LOCAL7,LOCAL0)><SET(LOCAL8,0)>";
+  const std::pair<i32, const char*> watched[] = {{UnitsOf1, "LOCAL6"}, {UnitsOf2, "LOCAL7"}, {TownsOf1, "LOCAL4"}, {TownsOf2, "LOCAL5"}};
+  for (const auto& [k, local] : watched) track += "<IFUNEQUAL(" + std::string(local) + "," + Tracked(k) + ")><SET(LOCAL8,1)><ENDIF>";
+  track += "<IFTRUE(LOCAL8)><GETTURN><SET(" + Tracked(LastChange) + ",LOCAL0)>";
+  for (const auto& [k, local] : watched) track += "<SET(" + Tracked(k) + "," + local + ")>";
+  track += "<ENDIF>";
+  // A verdict once the quiet rounds have passed: more towns, else more units.
+  track += "<IFEQUAL(" + Tracked(Verdict) + ",0)><GETTURN><IFGREATER(LOCAL0," + Tracked(LastChange) + "+" +
+           std::to_string(quietRounds - 1) + ")><SET(" + Tracked(Verdict) + "," + std::to_string(Drawn) + ")>"
+           "<IFGREATER(LOCAL6,LOCAL7)><SET(" + Tracked(Verdict) + ",1)><ENDIF>"
+           "<IFGREATER(LOCAL7,LOCAL6)><SET(" + Tracked(Verdict) + ",2)><ENDIF>"
+           "<IFGREATER(LOCAL4,LOCAL5)><SET(" + Tracked(Verdict) + ",1)><ENDIF>"
+           "<IFGREATER(LOCAL5,LOCAL4)><SET(" + Tracked(Verdict) + ",2)><ENDIF>"
+           "<ENDIF><ENDIF>";
+  const std::string n = std::to_string(quietRounds);
+  const std::string quiet = n + " Runden lang ist keine Einheit gefallen und keine Stadt erobert worden";
+  TPartyGoal goals[3];
+  for (i32 party : {1, 2}) {
+    const i32 foe = 3 - party;
+    const std::string name = s.Players[party]->Name, other = s.Players[foe]->Name;
+    const std::string more = " h\xE4lt mehr St\xE4" "dte oder, bei gleich vielen, mehr Einheiten: ";
+    const std::string waits = " Das Spiel endet, sobald " + other + " am Zug ist.";
+    const auto page = [waits](const std::string& text, bool othersRead) {
+      return "<TEXT><0>" + text + (othersRead ? waits : "") + "<ENDTEXT>";
+    };
+    const std::string verdict = "<IFEQUAL(" + Tracked(Verdict) + ",";
+    TPartyGoal& g = goals[party];
+    g.Text = "Besiege " + other + ": nimm seine St\xE4" "dte ein und schlage sein Heer. Wer keine Einheit mehr hat, "
+             "weder im Feld noch in seinen St\xE4" "dten noch in ihren Wirtsh\xE4usern zum Anheuern, hat verloren. "
+             "Ist " + n + " Runden lang keine Einheit gefallen und keine Stadt erobert worden, gewinnt, wer mehr "
+             "St\xE4" "dte h\xE4lt, bei gleich vielen, wer mehr Einheiten hat; sonst endet das Spiel unentschieden.";
+    g.CheckLines = {track, verdict + std::to_string(party) + ")><SET(LOCAL1,1)><ENDIF>",
+                    verdict + std::to_string(foe) + ")><SET(LOCAL3,1)><ENDIF>" + verdict + std::to_string(Drawn) +
+                        ")><SET(LOCAL3,1)><ENDIF>"};
+    g.Won = [=](bool othersRead) {
+      return verdict + "0)>" + page(other + " hat keine Einheit mehr. Das weite Land geh\xF6rt " + name + "!", othersRead) +
+             "<ELSE>" + page(quiet + ". " + name + more + "Das weite Land geh\xF6rt " + name + "!", othersRead) +
+             "<ENDIF>" + (othersRead ? "" : "<SET(GLOBAL" + std::to_string(party) + ",0)>");
+    };
+    g.Lost = [=](bool othersRead) {
+      return verdict + std::to_string(Drawn) + ")>" +
+             page(quiet + ", und beide halten gleich viele St\xE4" "dte und Einheiten: Das Spiel endet unentschieden.",
+                  othersRead) +
+             (othersRead ? "" : "<SET(GLOBAL0,0)>") + "<ELSE>" + verdict + "0)>" +
+             page(name + " hat keine Einheit mehr. " + other + " hat das weite Land erobert.", othersRead) + "<ELSE>" +
+             page(quiet + ". " + other + more + other + " hat das weite Land erobert.", othersRead) + "<ENDIF>" +
+             (othersRead ? "" : "<SET(GLOBAL" + std::to_string(foe) + ",0)>") + "<ENDIF>";
+    };
+  }
+  GivePartyGoals(m, "Das weite Land", goals);
+}
+
+}  // namespace Builder::ScenarioMaking

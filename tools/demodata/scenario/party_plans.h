@@ -1,0 +1,62 @@
+// A scenario of two parties that fight each other, whoever plays them: what
+// each party plays for, and what the computer does for a party it plays.
+// The network scenario and the generated ones share the ways: a party
+// reads its outcome in its own turn, and a party whose army in the field
+// has fallen lets its towns' defenders go.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/demodata/scenario/scenario_maker.h"
+
+namespace Builder::ScenarioMaking {
+
+// IDs as a script command's list: "12,13,14".
+std::string IDList(const std::vector<u32>& ids);
+
+// An area of every field of the map: where a party's units stand in the field.
+TArea* AddWholeMapArea(TScenarioMaker& m);
+
+// The turn-start lines that let the garrison go (its units leave the tasks
+// that hold them) whenever the party has no unit in the field (the area of
+// the whole map), and note in LOCAL2 that they have been let go.
+std::string LetTheGarrisonGo(u32 fieldArea, i32 party, const std::vector<u32>& garrison);
+
+// Parties 1 and 2 each have an objective of the name, given from the start,
+// with the diary's text. Its check decides with LOCAL1 (won) and LOCAL3
+// (lost): won once the other party has no unit left, in groups or its
+// towns (their defenders, units and hire lists), lost once the party has
+// none; the further lines given may set either too (a loss weighs more).
+// Each party reads its outcome in its own turn, since a page shows only on
+// the machine whose turn it is; whoever reads second ends the game with the
+// winner's word, so that every machine ends it with the same winner, and
+// each player has been told. A party's page for each outcome comes as
+// script: told with whether the other party has still to read its own,
+// and when not, ending the game (the winner's GLOBAL word 0).
+struct TPartyGoal {
+  std::string Text;
+  std::vector<std::string> CheckLines;
+  std::function<std::string(bool othersRead)> Won, Lost;
+};
+void GivePartyGoals(TScenarioMaker& m, const std::string& name, const TPartyGoal (&goals)[3]);
+
+// The conquest that the generated scenarios give every party they plan
+// for (planned(owner)), against every other party it is hostile to: each
+// of its groups marches on the nearest foe's town it can reach or hunts the
+// nearest foe's group, taking turns; every town any foe holds is besieged
+// by whoever can take it, before any hunt, and every unit of a foe in the
+// field is hunted by whoever can hurt it; a town's own defenders stay at
+// home until the party's army in the field has fallen. A town taken lets
+// the party's units in the field go, for the other towns and the foes'
+// units; a town lost is besieged again.
+void GiveConquestPlans(TScenarioMaker& m, const std::function<bool(u8 owner)>& planned);
+
+// Parties 1 and 2 fight for the map: a party wins once the other has no
+// unit left; when for the given number of rounds no unit has fallen and no
+// town has changed hands, the party holding more towns wins, or with as
+// many the one with more units, or else nobody does: the game ends drawn.
+void GiveConquestGoals(TScenarioMaker& m, i32 quietRounds);
+
+}  // namespace Builder::ScenarioMaking
