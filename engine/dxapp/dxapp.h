@@ -68,6 +68,10 @@ class TDXApplication {
   void SetMousePos(int x, int y);
   void TakeScreenshot();
 
+  // One pass of the loop: a message handled, or the frame clock's tick and
+  // the wait for the next step. False once the quit message came. A nested
+  // loop's done flag spares the wait after the step that set it.
+  bool PumpOnce(const bool* done = nullptr);
   // One pass of the idle loop while active.
   void FrameTick();
   Plat::LRESULT WindowProc(Plat::UINT msg, Plat::WPARAM wParam, Plat::LPARAM lParam);
@@ -139,9 +143,6 @@ class TDXApplication {
 
  private:
   bool Windowed() const;
-  // One pass of the loop; a nested loop's done flag spares the wait after
-  // the step that set it.
-  bool PumpOnce(const bool* done = nullptr);
   void SetActive(bool active);
   void UpdateClientRect();
   Plat::TPoint AdjustWindowSize(int width, int height) const;

@@ -11,6 +11,7 @@
 #include "engine/dxapp/dxapp.h"
 #include "frontend/front_end.h"
 #include "game/battle/fight_dialog.h"
+#include "tests/game/frame_loop_turn/frame_loop_turn.h"
 #include "tests/game/game_fixture.h"
 #include "tools/demodata/scenario/generated_scenario_file.h"
 #include "world/scenario/player.h"
@@ -145,8 +146,11 @@ TEST_F(StepPace, AComputerTurnInTheFrameLoopRunsAheadAndStaysTheSame) {
     Game->OnActionExecuted = [&run](const TActionRecord& r) {
       run.Records.emplace_back(std::begin(r.Words), std::end(r.Words));
     };
+    TFrameLoopTurnOptions options;
+    options.PaceEveryStep = paceEveryStep;
     // Generous: a sanitized build on a busy machine.
-    const auto turn = Headless->EndTurnInFrameLoop(paceEveryStep, std::chrono::seconds(120));
+    options.Bound = std::chrono::seconds(120);
+    const TFrameLoopTurn turn = EndTurnInFrameLoop(*Headless, options);
     run.Seconds = turn.Seconds;
     run.Steps = turn.Steps;
     Game->OnActionExecuted = nullptr;
