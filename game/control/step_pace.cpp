@@ -74,9 +74,6 @@ TStepPace TGame::PaceOfStep() const {
   }
   const TScenario& s = *Scenario;
   if (s.ScrollSteps > 0 || (MapWindow && MapWindow->MarkerShown)) return TStepPace::Watched;
-  // A ticker line is there to be read while it creeps out.
-  if (MessagesVisible && std::any_of(Messages.begin(), Messages.end(), [](const std::string& l) { return !l.empty(); }))
-    return TStepPace::Watched;
   const TPlayer* viewer = s.ViewingPlayer;
   bool busy = s.WaitingForDeaths != 0;
   if (s.CurrentSpell) {

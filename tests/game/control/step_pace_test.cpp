@@ -97,8 +97,6 @@ TEST_F(StepPace, OnlyWhatThePlayerSeesKeepsThePace) {
   TActionRecord end;
   end.Words[0] = atEndTurn;
   for (i32 turn = 0; turn < 2; ++turn) {
-    // Read by now: the ticker's lines are watched while they creep out.
-    Game->Messages.clear();
     Game->CurrentPlayer()->PostAction(true, end);
     bool left = false;
     for (i32 i = 0; i < Main::THeadlessGame::MaxSettleSteps; ++i) {
@@ -141,8 +139,6 @@ TEST_F(StepPace, AComputerTurnInTheFrameLoopRunsAheadAndStaysTheSame) {
   };
   const auto play = [this](bool paceEveryStep) {
     TRun run;
-    // Read by now: the ticker's lines are watched while they creep out.
-    Game->Messages.clear();
     Game->OnActionExecuted = [&run](const TActionRecord& r) {
       run.Records.emplace_back(std::begin(r.Words), std::end(r.Words));
     };
