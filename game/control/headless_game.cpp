@@ -27,6 +27,7 @@
 #include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
 #include "world/scenario/settings.h"
+#include "world/units/group.h"
 
 namespace Main {
 
@@ -325,6 +326,9 @@ void THeadlessGame::Step() {
   const u32 step = DXApplication->UpdateCount;
   DXApplication->StepPace = DXApp::TStepPace::Watched;
   DXApplication->OnUpdate();
+  if (CheckRestingGroups && Game->Scenario)
+    if (const GameData::TGroup* g = Game->Scenario->RestingGroupChangedUnwoken())
+      throw std::logic_error(Base::Format("Group %u changed while it rested.", g->ID));
   // As the frame loop takes it: a step that ran others inside keeps the pace.
   if (OnStepped)
     OnStepped(DXApplication->UpdateCount != step || DXApplication->StepPace == DXApp::TStepPace::Watched);

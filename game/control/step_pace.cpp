@@ -80,7 +80,8 @@ TStepPace TGame::PaceOfStep() const {
     if (viewer && SeesSpell(*viewer, *s.CurrentSpell)) return TStepPace::Watched;
     busy = true;
   }
-  for (const TMapObject* o : s.MapObjects) {
+  // Only the active objects may be in motion: a resting group stands idle.
+  for (const TMapObject* o : s.ActiveObjects()) {
     if (o->Type == otGroup) {
       const auto& g = *static_cast<const TGroup*>(o);
       if (!InMotion(g)) continue;
