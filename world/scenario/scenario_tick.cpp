@@ -31,8 +31,12 @@ i32 Draw(i32 n) { return n > 0 ? std::rand() % n : 0; }
 u32 GameTime() { return DXApplication ? DXApplication->GameTime : 0; }
 
 // A step run ahead of the clock plays no chance sound: a run of them would
-// pile up at once what is meant to come now and then. The draws are made
-// all the same.
+// pile up at once what is meant to come now and then. Its draws are still
+// made, so that the pictures drawn after them go on as after a paced step;
+// nothing the game decides hangs on them: the run-time generator is seeded
+// from each machine's clock, and how many draws a step makes hangs already
+// on the menu, the battle and city screens, the sound device and the
+// volume.
 bool ChanceSoundsHeard() { return !DXApplication || !DXApplication->StepAhead; }
 
 bool IsDying(const TGroup& group) { return group.AnimationState == asDying || group.PendingAction == gaDie; }
