@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -431,14 +430,8 @@ TEST_F(GroupMovement, RestingGroupsTickAsInEveryStep) {
   i32 resting = 0, groupSteps = 0;
   auto steps = [&](int n) {
     for (int k = 0; k < n; ++k) {
-      const u32 seed = static_cast<u32>(Scenario->StepClock) * 7919u + 13u;
       for (TPair& p : pairs) p.Listed->Changed = p.Alone->Changed = 0;
-      std::srand(seed);
-      Scenario->Tick();
-      std::srand(seed);
-      for (const TMapObject* o : Scenario->MapObjects)
-        for (TPair& p : pairs)
-          if (p.Listed == o) p.Alone->Tick();
+      StepWithTwins(*Scenario, pairs);
       const auto& active = Scenario->ActiveObjects();
       for (const TPair& p : pairs) {
         const TGroup& g = *p.Listed;
