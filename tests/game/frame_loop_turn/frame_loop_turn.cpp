@@ -20,11 +20,15 @@ using Clock = std::chrono::steady_clock;
 // steps' own.
 class TProgramLoop {
  public:
-  TProgramLoop()
-      : Windowless(DXApplication->OnWindowlessStep),
+  explicit TProgramLoop(Main::THeadlessGame& game)
+      : Headless(game),
+        Update(DXApplication->OnUpdate),
+        Windowless(DXApplication->OnWindowlessStep),
         Active(DXApplication->Active),
         PerSecond(DXApplication->UpdatesPerSecond),
         StepClock(Plat::Clock()) {
+    Answering = this;
+    DXApplication->OnUpdate = AnswerAndUpdate;
     DXApplication->OnWindowlessStep = nullptr;
     DXApplication->Active = 1;
     DXApplication->SetUpdatesPerSecond(100);
@@ -37,6 +41,8 @@ class TProgramLoop {
     DXApplication->SetUpdatesPerSecond(PerSecond);
     DXApplication->Active = Active;
     DXApplication->OnWindowlessStep = Windowless;
+    DXApplication->OnUpdate = Update;
+    Answering = nullptr;
   }
   TProgramLoop(const TProgramLoop&) = delete;
   TProgramLoop& operator=(const TProgramLoop&) = delete;
@@ -44,11 +50,12 @@ class TProgramLoop {
   // Passes of the loop until done() or the deadline; false at the deadline,
   // when the game has gone, or when the program quits.
   template <class TDone>
-  bool RunUntil(Main::THeadlessGame& game, bool paceEveryStep, Clock::time_point deadline, TDone done) {
+  bool RunUntil(bool paceEveryStep, Clock::time_point deadline, TDone done) {
+    Deadline = deadline;
     while (DXApplication->PumpOnce()) {
       if (!Game->Scenario) return false;
       // Between two steps, as a person answers the screen.
-      game.AnswerLocalHuman();
+      Headless.AnswerLocalHuman();
       // Whatever the step showed, the next one waits for the clock.
       if (paceEveryStep) DXApplication->StepPace = DXApp::TStepPace::Watched;
       if (done()) return true;
@@ -58,6 +65,27 @@ class TProgramLoop {
   }
 
  private:
+  // A window shown modally (the battle screen) runs a loop of its own,
+  // which passes by RunUntil: each of its steps answers the screen first,
+  // as the outer loop does between two steps, and gives up at the deadline.
+  static void AnswerAndUpdate() {
+    TProgramLoop& loop = *Answering;
+    if (DXApplication->ModalDepth > 0) {
+      if (Clock::now() > loop.Deadline) {
+        DXApplication->Quit = 1;
+        return;
+      }
+      loop.Headless.AnswerLocalHuman();
+    }
+    if (loop.Update) loop.Update();
+  }
+
+  // The function the application calls takes no argument: the one loop
+  // that lives is found here.
+  static inline TProgramLoop* Answering = nullptr;
+  Main::THeadlessGame& Headless;
+  Clock::time_point Deadline = Clock::time_point::max();
+  DXApp::TCallback Update;
   DXApp::TCallback Windowless;
   u8 Active;
   int PerSecond;
@@ -67,11 +95,11 @@ class TProgramLoop {
 }  // namespace
 
 TFrameLoopTurn EndTurnInFrameLoop(Main::THeadlessGame& game, const TFrameLoopTurnOptions& options) {
-  TProgramLoop loop;
+  TProgramLoop loop(game);
   const i32 human = Game->Scenario->CurrentPlayerIndex;
   if (options.HumanWaits.count() > 0) {
     const auto until = Clock::now() + options.HumanWaits;
-    loop.RunUntil(game, options.PaceEveryStep, until, [] { return false; });
+    loop.RunUntil(options.PaceEveryStep, until, [] { return false; });
   }
   TFrameLoopTurn turn;
   const auto start = Clock::now();
@@ -81,7 +109,7 @@ TFrameLoopTurn EndTurnInFrameLoop(Main::THeadlessGame& game, const TFrameLoopTur
   end.Words[0] = GameData::atEndTurn;
   Game->CurrentPlayer()->PostAction(true, end);
   bool left = false;
-  turn.Ended = loop.RunUntil(game, options.PaceEveryStep, start + options.Bound, [&left, human] {
+  turn.Ended = loop.RunUntil(options.PaceEveryStep, start + options.Bound, [&left, human] {
     if (Game->Scenario->CurrentPlayerIndex != human) left = true;
     return left && Game->Scenario->CurrentPlayerIndex == human;
   });
