@@ -18,21 +18,25 @@
 // map.
 //
 // Beside it, the data tool's own scenario as a person plays it (see
-// BM_ToolScenarioComputerTurns): the wall time the computer's turns take at
-// the frame loop's pace, against the loop that paced every step.
+// BM_ToolScenarioComputerTurns): the computer's turns without a screen, on
+// the default map and with twice its groups, and the wall time its turns
+// take in the program's frame loop.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/bench_headless_game.h"
 #include "engine/dxapp/dxapp.h"
+#include "engine/platform/system/clock.h"
 #include "frontend/front_end.h"
 #include "game/battle/fight_dialog.h"
+#include "tests/game/frame_loop_turn/frame_loop_turn.h"
 #include "tools/demodata/scenario/scenario_names.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
@@ -65,13 +69,18 @@ const std::vector<TMapSize>& Sizes() {
 std::string ScenarioName(i32 side, i32 groups) { return "round" + std::to_string(side) + "x" + std::to_string(groups) + ".scn"; }
 
 // The README's scenario: the data tool's defaults, names and plans
-// (offered for network games, a plan for every party's groups).
-constexpr const char* ToolScenario = "weit.scn";
+// (offered for network games, a plan for every party's groups); beside it
+// the same with more groups.
+std::string ToolScenario(i32 groups) {
+  return groups == DefaultGroups ? "weit.scn" : "weit" + std::to_string(groups) + ".scn";
+}
+constexpr i32 ToolGroups[] = {DefaultGroups, 2 * DefaultGroups};
 
-Builder::TScenarioParams ToolParams() {
+Builder::TScenarioParams ToolParams(i32 groups) {
   Builder::TScenarioParams p;
+  p.Groups = groups;
   // A data set without generated scenarios yet, as the benchmark's is.
-  Builder::NameGeneratedScenario("", ToolScenario, p).ApplyTo(p);
+  Builder::NameGeneratedScenario("", ToolScenario(groups), p).ApplyTo(p);
   return p;
 }
 
@@ -92,7 +101,7 @@ Bench::THeadlessData& Round() {
   static Bench::THeadlessData game([] {
     std::vector<std::pair<std::string, Builder::TScenarioParams>> scenarios;
     for (const TMapSize& m : Sizes()) scenarios.emplace_back(ScenarioName(m.Side, m.Groups), Params(m.Side, m.Groups));
-    scenarios.emplace_back(ToolScenario, ToolParams());
+    for (i32 groups : ToolGroups) scenarios.emplace_back(ToolScenario(groups), ToolParams(groups));
     return scenarios;
   }());
   return game;
@@ -184,8 +193,9 @@ BENCHMARK(BM_GeneratedMapComputerRound)
 
 // The data tool's scenario hosted alone as the README tells: the human takes
 // the first party ("Spieler"), the host's computer every other.
-void StartToolScenario(Bench::THeadlessData& g) {
-  LoadingScreen->RunMethod([] { Game->LoadScenario(ToolScenario, 1); });
+void StartToolScenario(Bench::THeadlessData& g, i32 groups) {
+  const std::string name = ToolScenario(groups);
+  LoadingScreen->RunMethod([&name] { Game->LoadScenario(name, 1); });
   Main::TGameParams params;
   params.SetDefaults();
   params.GameType = Main::NetworkPlayer;
@@ -195,52 +205,80 @@ void StartToolScenario(Bench::THeadlessData& g) {
   g.Headless->Settle();
 }
 
+// Counts the battles begun (attacks on groups and cities) while it lives.
+class TBattleCount {
+ public:
+  TBattleCount() : Executed(Game->OnActionExecuted) {
+    Game->OnActionExecuted = [this](const TActionRecord& r) {
+      if (r.Type() == atAttackGroup || r.Type() == atAttackCity) ++Battles;
+      if (Executed) Executed(r);
+    };
+  }
+  ~TBattleCount() { Game->OnActionExecuted = Executed; }
+  TBattleCount(const TBattleCount&) = delete;
+  TBattleCount& operator=(const TBattleCount&) = delete;
+
+  u64 Battles = 0;
+
+ private:
+  std::function<void(const TActionRecord&)> Executed;
+};
+
 constexpr i32 ToolTurns = 3;
 constexpr double StepSeconds = 0.01;
 
 // The first three computer turns of the tool's scenario, each after the
 // human ended its turn at once, with automatic orders in the battles the
-// human defends (the headless game gives them). Counters per turn t: the
-// update steps (tN_steps) and their wall time when every step waits for its
-// 10 ms, as the frame loop paced them before (tN_every_step_s); the steps
-// the frame loop paces now, those a person watches (tN_paced_steps), and
-// their wall time (tN_paced_s), split into the battles on screen
-// (tN_battle_s), the ticker's lines (tN_ticker_s) and the map (tN_map_s);
-// the process's CPU time (tN_cpu_s), which the steps that follow at once
-// take on top, so that the wall time of the turn is at most their sum
-// (tN_wall_bound_s); and the battles at the human's groups and cities
-// (tN_battles).
+// human defends (the headless game gives them). Argument: the map's groups
+// (the default 300, and 600). Counters per turn t: the update steps
+// (tN_steps) and their wall time when every step waits for its 10 ms, as
+// the frame loop paced them before (tN_every_step_s); the steps the frame
+// loop paces now, those a person watches (tN_paced_steps), and their wall
+// time (tN_paced_s), split into the battles on screen (tN_battle_s), the
+// ticker's lines (tN_ticker_s) and the map (tN_map_s); the process's CPU
+// time (tN_cpu_s), which the steps that follow at once take on top, so
+// that the wall time of the turn is at most their sum (tN_wall_bound_s),
+// and its parts: the game's steps on the main thread (tN_game_cpu_s) and
+// the computer's thread (tN_computer_cpu_s); and the battles at the
+// human's groups and cities (tN_battles).
 void BM_ToolScenarioComputerTurns(benchmark::State& state) {
+  const i32 groups = static_cast<i32>(state.range(0));
   Bench::THeadlessData& g = Round();
   struct TTurn {
-    double Steps = 0, Cpu = 0, Battles = 0;
+    double Steps = 0, Cpu = 0, GameCpu = 0, ComputerCpu = 0, Battles = 0;
     TPacedSteps Paced;
   } turns[ToolTurns];
+  const auto computerCpu = [] {
+    i64 ns = 0;
+    for (i32 i = 0; i < Game->Scenario->PlayerCount(); ++i) {
+      const TPlayer* player = Game->Scenario->PlayerAt(i);
+      if (player->Kind == pkComputer) ns += HandlerOf(player).TurnCpuNanoseconds;
+    }
+    return static_cast<double>(ns) / 1e9;
+  };
   TActionRecord end;
   end.Words[0] = atEndTurn;
-  u64 battles = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    StartToolScenario(g);
-    const auto executed = Game->OnActionExecuted;
-    Game->OnActionExecuted = [&battles, executed](const TActionRecord& r) {
-      if (r.Type() == atAttackGroup || r.Type() == atAttackCity) ++battles;
-      if (executed) executed(r);
-    };
+    StartToolScenario(g, groups);
+    TBattleCount battles;
     state.ResumeTiming();
     for (TTurn& turn : turns) {
       const u32 firstStep = DXApplication->UpdateCount;
-      const u64 firstBattles = battles;
+      const u64 firstBattles = battles.Battles;
       g.Headless->OnStepped = [&turn](bool p) { turn.Paced.Count(p); };
       const std::clock_t cpu = std::clock();
+      const i64 gameCpu = Plat::ThreadCpuNanoseconds();
+      const double computer = computerCpu();
       g.Headless->Act(end);
       turn.Cpu += static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+      turn.GameCpu += static_cast<double>(Plat::ThreadCpuNanoseconds() - gameCpu) / 1e9;
+      turn.ComputerCpu += computerCpu() - computer;
       turn.Steps += DXApplication->UpdateCount - firstStep;
-      turn.Battles += static_cast<double>(battles - firstBattles);
+      turn.Battles += static_cast<double>(battles.Battles - firstBattles);
     }
     state.PauseTiming();
     g.Headless->OnStepped = nullptr;
-    Game->OnActionExecuted = executed;
     state.ResumeTiming();
   }
   const double n = static_cast<double>(state.iterations());
@@ -256,50 +294,69 @@ void BM_ToolScenarioComputerTurns(benchmark::State& state) {
     state.counters[k + "ticker_s"] = perRun(turn.Paced.Ticker) * StepSeconds;
     state.counters[k + "map_s"] = perRun(turn.Paced.Map) * StepSeconds;
     state.counters[k + "cpu_s"] = turn.Cpu / n;
+    state.counters[k + "game_cpu_s"] = turn.GameCpu / n;
+    state.counters[k + "computer_cpu_s"] = turn.ComputerCpu / n;
     state.counters[k + "wall_bound_s"] = perRun(turn.Paced.All()) * StepSeconds + turn.Cpu / n;
     state.counters[k + "battles"] = turn.Battles / n;
   }
 }
 BENCHMARK(BM_ToolScenarioComputerTurns)
+    ->ArgName("groups")
+    ->Arg(ToolGroups[0])
+    ->Arg(ToolGroups[1])
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// The first three computer turns of the tool's scenario as the program's
-// frame loop runs them, the computer's thread beside it, each after the
-// human ended its turn at once: the wall time of each (tN_wall_s), its
-// update steps (tN_steps) and whether it ended within its bound of 200 s
-// (tN_ended). Argument: every step paced, as the loop was before (0), or
-// each at the pace the game gives it (1).
+constexpr i32 LoopRounds = 12;
+
+// The computer's turns of the first twelve rounds of the tool's default
+// scenario as the program's frame loop runs them, the computer's thread
+// beside it: the human ends each turn at once, or after its turn ran 4.5 s
+// in the loop (argument: the human's wait in ms), and the human's battles
+// get automatic orders. Counters per round r, from the human's end of the
+// turn until its next turn: the wall time (rN_wall_s), the process's CPU
+// time (rN_cpu_s), the update steps (rN_steps), the battles begun
+// (rN_battles), and whether the turn ended within its bound of 200 s
+// (rN_ended; the rounds after one that did not are not played).
 void BM_ToolScenarioFrameLoopTurns(benchmark::State& state) {
-  const bool paceEveryStep = state.range(0) == 0;
+  GameTest::TFrameLoopTurnOptions options;
+  options.HumanWaits = std::chrono::milliseconds(state.range(0));
   Bench::THeadlessData& g = Round();
-  double wall[ToolTurns] = {}, steps[ToolTurns] = {}, ended[ToolTurns] = {};
+  struct TRound {
+    double Wall = 0, Cpu = 0, Steps = 0, Battles = 0, Ended = 0;
+  } rounds[LoopRounds];
   for (auto _ : state) {
     state.PauseTiming();
-    StartToolScenario(g);
+    StartToolScenario(g, DefaultGroups);
+    TBattleCount battles;
     state.ResumeTiming();
-    for (i32 t = 0; t < ToolTurns; ++t) {
-      const auto turn = g.Headless->EndTurnInFrameLoop(paceEveryStep, std::chrono::seconds(200));
-      wall[t] += turn.Seconds;
-      steps[t] += turn.Steps;
-      ended[t] += turn.Ended ? 1 : 0;
+    for (TRound& round : rounds) {
+      const u64 firstBattles = battles.Battles;
+      const GameTest::TFrameLoopTurn turn = GameTest::EndTurnInFrameLoop(*g.Headless, options);
+      round.Wall += turn.Seconds;
+      round.Cpu += turn.CpuSeconds;
+      round.Steps += turn.Steps;
+      round.Battles += static_cast<double>(battles.Battles - firstBattles);
+      round.Ended += turn.Ended ? 1 : 0;
       if (!turn.Ended) break;
     }
   }
   const double n = static_cast<double>(state.iterations());
-  for (i32 t = 0; t < ToolTurns; ++t) {
-    const std::string k = "t" + std::to_string(t + 1) + "_";
-    state.counters[k + "wall_s"] = wall[t] / n;
-    state.counters[k + "steps"] = steps[t] / n;
-    state.counters[k + "ended"] = ended[t] / n;
+  for (i32 r = 0; r < LoopRounds; ++r) {
+    const std::string k = "r" + std::to_string(r + 1) + "_";
+    state.counters[k + "wall_s"] = rounds[r].Wall / n;
+    state.counters[k + "cpu_s"] = rounds[r].Cpu / n;
+    state.counters[k + "steps"] = rounds[r].Steps / n;
+    state.counters[k + "battles"] = rounds[r].Battles / n;
+    state.counters[k + "ended"] = rounds[r].Ended / n;
   }
 }
 BENCHMARK(BM_ToolScenarioFrameLoopTurns)
-    ->ArgName("paced")
+    ->ArgName("human_waits_ms")
     ->Arg(0)
-    ->Arg(1)
+    ->Arg(4500)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)

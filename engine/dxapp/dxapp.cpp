@@ -202,10 +202,17 @@ void TDXApplication::SetActive(bool active) {
   if (active) ResetTiming = 1;
 }
 
+bool TDXApplication::PollsDisplay() {
+  if (!Active || UpdatesPerSecond <= 0 || StepPace == TStepPace::Watched) return true;
+  if (Elapsed(Now, LastEventPoll) < UnwatchedFrameMs) return false;
+  LastEventPoll = Now;
+  return true;
+}
+
 bool TDXApplication::PumpOnce(const bool* done) {
   TPlatform& os = Current();
   TMsg msg;
-  if (os.PeekMessage(msg, PM_REMOVE)) {
+  if (os.PeekMessage(msg, PM_REMOVE, PollsDisplay())) {
     if (msg.Message == WM_QUIT) {
       ExitCode = static_cast<i32>(msg.wParam);
       return false;

@@ -39,9 +39,9 @@ enum class TStepPace : u8 {
   AwaitingWork,
 };
 
-// Steps that follow unwatched ones are drawn at most this often: the
-// pointer and the screen stay alive, and the steps do not wait for frames
-// that would show nothing new.
+// Steps that follow unwatched ones are drawn, and the display's events
+// looked for, at most this often: the pointer and the screen stay alive, and
+// the steps do not wait for frames that would show nothing new.
 constexpr i32 UnwatchedFrameMs = 50;
 
 // Any thread: ends the frame loop's wait for the next step early, so that a
@@ -68,6 +68,10 @@ class TDXApplication {
   void SetMousePos(int x, int y);
   void TakeScreenshot();
 
+  // One pass of the loop: a message handled, or the frame clock's tick and
+  // the wait for the next step. False once the quit message came. A nested
+  // loop's done flag spares the wait after the step that set it.
+  bool PumpOnce(const bool* done = nullptr);
   // One pass of the idle loop while active.
   void FrameTick();
   Plat::LRESULT WindowProc(Plat::UINT msg, Plat::WPARAM wParam, Plat::LPARAM lParam);
@@ -139,9 +143,11 @@ class TDXApplication {
 
  private:
   bool Windowed() const;
-  // One pass of the loop; a nested loop's done flag spares the wait after
-  // the step that set it.
-  bool PumpOnce(const bool* done = nullptr);
+  // While steps run ahead of the clock the display's events are looked for
+  // at the drawing rate (UnwatchedFrameMs): each look is a round trip to the
+  // display, dearer than a step that shows nothing. What is queued already
+  // is taken at once.
+  bool PollsDisplay();
   void SetActive(bool active);
   void UpdateClientRect();
   Plat::TPoint AdjustWindowSize(int width, int height) const;
@@ -164,6 +170,9 @@ class TDXApplication {
   // The last tick could not go on (display held elsewhere, surfaces not
   // restored yet) and will try again.
   bool TickStalled = false;
+  // The frame clock's time (Now) of the last look for the display's events
+  // while steps ran ahead.
+  u32 LastEventPoll = 0;
 };
 
 }  // namespace DXApp

@@ -384,7 +384,7 @@ void TGame::AddMessage(const std::string& text) {
   Messages.push_back(text);
   MessageScroll = 0;
   while (Messages.size() > lines) Messages.erase(Messages.begin());
-  MessageStamp = DXApplication ? DXApplication->UpdateCount : 0;
+  MessageStamp = Plat::Clock().TimeGetTime();
 }
 
 }  // namespace Main

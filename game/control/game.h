@@ -192,7 +192,12 @@ class TGame {
   u32 LastResult = 0;
   u8 MessagesVisible = 0;
   i32 MessageScroll = 0;
+  // The ticker creeps by the clock (ms), whatever the pace of the steps: a
+  // second after its last line came, a pixel every 50 ms.
+  static constexpr u32 TickerStillMs = 1000, TickerCreepMs = 50;
+  // When the last line came, and when the ticker last crept.
   u32 MessageStamp = 0;
+  u32 MessageCrept = 0;
   u32 MissionNumber = 0;
   TTalkDialog* TalkDialog = nullptr;
   GameData::TTransfer Transfer;

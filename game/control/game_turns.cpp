@@ -9,6 +9,7 @@
 #include "engine/dxapp/dxapp.h"
 #include "engine/dxwin/window_system.h"
 #include "engine/gfx/font.h"
+#include "engine/platform/system/clock.h"
 #include "frontend/front_end.h"
 #include "frontend/main_menu.h"
 #include "game/control/game.h"
@@ -38,7 +39,6 @@ i32 TickerLineHeight() {
   return font ? std::max(font->TextHeight(""), 1) : 1;
 }
 
-u32 UpdateCount() { return DXApplication ? DXApplication->UpdateCount : 0; }
 u32 GameTime() { return DXApplication ? DXApplication->GameTime : 0; }
 
 u8 ByteOf(u32 word, i32 index) { return static_cast<u8>(word >> (8 * index)); }
@@ -92,8 +92,9 @@ void TGame::ShowResultMessage(TPlayer* player, u32 code) {
 
 void TGame::ScrollMessages() {
   if (Messages.empty()) return;
-  const u32 now = UpdateCount();
-  if (now % 5 != 0 || now - MessageStamp <= 100) return;
+  const u32 now = Plat::Clock().TimeGetTime();
+  if (now - MessageStamp <= TickerStillMs || now - MessageCrept < TickerCreepMs) return;
+  MessageCrept = now;
   if (++MessageScroll < TickerLineHeight()) return;
   Messages.erase(Messages.begin());
   MessageScroll = 0;

@@ -27,6 +27,7 @@
 #include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
 #include "world/scenario/settings.h"
+#include "world/units/group.h"
 
 namespace Main {
 
@@ -208,6 +209,12 @@ void THeadlessGame::AnswerBattle() {
   battle->PostOrders();
 }
 
+void THeadlessGame::AnswerLocalHuman() {
+  AnswerOpenPage();
+  AnswerBattle();
+  AnswerTransfer();
+}
+
 void THeadlessGame::AnswerTransfer() {
   TTransferWindow* window = Game ? Game->TransferWindow : nullptr;
   if (!window || window->ModalDone) return;
@@ -306,9 +313,7 @@ void THeadlessGame::Step() {
   WaitForBattleWorkers();
   const bool outer = DXApplication->ModalDepth == 0;
   if (outer) NestedSteps = 0;
-  AnswerOpenPage();
-  AnswerBattle();
-  AnswerTransfer();
+  AnswerLocalHuman();
   ++DXApplication->UpdateCount;
   DXApplication->GameTime += 10;
   // Pictures and sounds draw from the run-time generator, and the weather
@@ -321,6 +326,9 @@ void THeadlessGame::Step() {
   const u32 step = DXApplication->UpdateCount;
   DXApplication->StepPace = DXApp::TStepPace::Watched;
   DXApplication->OnUpdate();
+  if (CheckRestingGroups && Game->Scenario)
+    if (const GameData::TGroup* g = Game->Scenario->RestingGroupChangedUnwoken())
+      throw std::logic_error(Base::Format("Group %u changed while it rested.", g->ID));
   // As the frame loop takes it: a step that ran others inside keeps the pace.
   if (OnStepped)
     OnStepped(DXApplication->UpdateCount != step || DXApplication->StepPace == DXApp::TStepPace::Watched);
@@ -336,64 +344,6 @@ bool THeadlessGame::WaitsForHuman() const {
   // on differently.
   return ResultOf(*player) != 0 && !MailboxHolds(*player) && !Game->Scenario->WaitingForDeaths &&
          Game->Scenario->ScrollSteps <= 0;
-}
-
-namespace {
-
-// EndTurnInFrameLoop's state, for the frame loop's plain callback.
-struct TLoopTurnState {
-  bool PaceEveryStep = false, Left = false, Done = false;
-  i32 Human = 0;
-  std::chrono::steady_clock::time_point Deadline;
-} LoopTurn;
-
-void LoopTurnUpdate() {
-  UpdateFrame();
-  if (!Game->Scenario) {
-    DXApplication->Quit = 1;
-    return;
-  }
-  // The loop as it was: whatever the step showed, the next one waits.
-  if (LoopTurn.PaceEveryStep) DXApplication->StepPace = DXApp::TStepPace::Watched;
-  if (Game->Scenario->CurrentPlayerIndex != LoopTurn.Human)
-    LoopTurn.Left = true;
-  else if (LoopTurn.Left)
-    LoopTurn.Done = true;
-  if (std::chrono::steady_clock::now() > LoopTurn.Deadline) DXApplication->Quit = 1;
-}
-
-}  // namespace
-
-THeadlessGame::TLoopTurn THeadlessGame::EndTurnInFrameLoop(bool paceEveryStep, std::chrono::seconds bound) {
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  LoopTurn = {paceEveryStep, false, false, Game->Scenario->CurrentPlayerIndex, start + bound};
-  // The program's loop, not this game's steps: no windowless step, and the
-  // system's clock instead of the steps' own.
-  const DXApp::TCallback windowless = DXApplication->OnWindowlessStep;
-  const u8 active = DXApplication->Active;
-  const int perSecond = DXApplication->UpdatesPerSecond;
-  Plat::TClock& stepClock = Plat::Clock();
-  DXApplication->OnWindowlessStep = nullptr;
-  DXApplication->Active = 1;
-  DXApplication->SetUpdatesPerSecond(100);
-  DXApplication->ResetTiming = 1;
-  Plat::SetClock(nullptr);
-  const u32 firstStep = DXApplication->UpdateCount;
-  GameData::TActionRecord end;
-  end.Words[0] = GameData::atEndTurn;
-  Game->CurrentPlayer()->PostAction(true, end);
-  DXApplication->RunModalLoop(&LoopTurn.Done, LoopTurnUpdate, nullptr);
-  TLoopTurn turn;
-  turn.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  turn.Steps = DXApplication->UpdateCount - firstStep;
-  turn.Ended = LoopTurn.Done;
-  Plat::SetClock(&stepClock);
-  DXApplication->Quit = 0;
-  DXApplication->SetUpdatesPerSecond(perSecond);
-  DXApplication->Active = active;
-  DXApplication->OnWindowlessStep = windowless;
-  return turn;
 }
 
 void THeadlessGame::Settle() {

@@ -59,18 +59,11 @@ class THeadlessGame {
   // True while a game is running (a network game also behind the menu).
   bool Running() const;
 
-  // What a player waits through while the others play, for measurements
-  // and their tests: ends the local human's turn and runs the program's own
-  // frame loop on the system's clock, the computer's thread planning beside
-  // it, until the human's turn comes again or the bound has passed. With
-  // paceEveryStep every step waits for the clock, as the loop did before it
-  // ran the steps that show nothing ahead.
-  struct TLoopTurn {
-    u32 Steps = 0;
-    double Seconds = 0;
-    bool Ended = false;  // the human's turn came within the bound
-  };
-  TLoopTurn EndTurnInFrameLoop(bool paceEveryStep, std::chrono::seconds bound);
+  // What waits for a local human gets the answer a step gives it (a
+  // conversation page, the battle screen's orders, the transfer window, as
+  // the hooks below say), for the program's own frame loop run over this
+  // game.
+  void AnswerLocalHuman();
 
   // Called after every executed record with the record and the state hash
   // (taken once a thinking computer player has posted again or waits).
@@ -99,6 +92,10 @@ class THeadlessGame {
   // included, with whether the program's frame loop waits for the clock
   // after it (the game called the step watched).
   std::function<void(bool paced)> OnStepped;
+
+  // Tests: after every step a resting group that changed without waking
+  // raises (TScenario::RestingGroupChangedUnwoken).
+  bool CheckRestingGroups = false;
 
   // A game on this machine alone is bounded by update steps: a game that
   // never comes back to a local human fails at the same step on every build,

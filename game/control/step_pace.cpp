@@ -77,9 +77,6 @@ TStepPace TGame::PaceOfStep() const {
   }
   const TScenario& s = *Scenario;
   if (s.ScrollSteps > 0 || (MapWindow && MapWindow->MarkerShown)) return TStepPace::Watched;
-  // A ticker line is there to be read while it creeps out.
-  if (MessagesVisible && std::any_of(Messages.begin(), Messages.end(), [](const std::string& l) { return !l.empty(); }))
-    return TStepPace::Watched;
   return PaceOfWork(s.ViewingPlayer);
 }
 
@@ -90,7 +87,8 @@ TStepPace TGame::PaceOfWork(const TPlayer* viewer) const {
     if (viewer && SeesSpell(*viewer, *s.CurrentSpell)) return TStepPace::Watched;
     busy = true;
   }
-  for (const TMapObject* o : s.MapObjects) {
+  // Only the active objects may be in motion: a resting group stands idle.
+  for (const TMapObject* o : s.ActiveObjects()) {
     if (o->Type == otGroup) {
       const auto& g = *static_cast<const TGroup*>(o);
       if (!InMotion(g)) continue;

@@ -15,6 +15,8 @@ void TGameFixture::SetUp() {
   SavedAppDir = Base::AppDir;
   Base::AppDir = ProgramDir.Path();
   Headless = std::make_unique<Main::THeadlessGame>(1);
+  // A resting group changed without waking fails the test in the step.
+  Headless->CheckRestingGroups = true;
   // The headless game deletes it with the other windows.
   delete VideoWindow;
   VideoWindow = Videos = new TVideoRecorder;

@@ -27,9 +27,13 @@ class TVideoRecorder : public Main::TVideoWindow {
 
 // What the rules decide: the players' gold, every group with its units' hit
 // points, mana, action points and experience, the cities' owners, the
-// corpses, the action counter and the main random stream. Pictures, the
-// creatures a viewer has seen and the computer players' plans are each
-// machine's own, and follow its steps.
+// action counter and the main random stream; beside them the ID and type of
+// every map object, the corpses among them. A corpse comes by the rules,
+// but how many rounds it lies is drawn from the run-time generator as a
+// picture's: two machines, or two runs with other draws, agree on the
+// corpses only until a round ends after a death. Pictures, the creatures a
+// viewer has seen and the computer players' plans are each machine's own,
+// and follow its steps.
 u64 RulesHash(const GameData::TScenario& s);
 
 // The ID of the owner's first group in the scenario, 0 without one.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,21 @@ constexpr u32 Skeleton = 3;   // undead
 constexpr u32 Soldier = 4;    // human, not a hero
 
 GameData::TUnitProperty Prop(i16 base, i16 delta = 0, i16 every = 0);
+
+// An update step of the scenario, then, with the same draws, a tick of each
+// twin off the map in the list place of the object it stands for (pairs of
+// Listed and Alone): objects the step passes by must end as their twins,
+// ticked in every step.
+template <class TPairs>
+void StepWithTwins(GameData::TScenario& s, TPairs& pairs) {
+  const u32 seed = static_cast<u32>(s.StepClock) * 7919u + 13u;
+  std::srand(seed);
+  s.Tick();
+  std::srand(seed);
+  for (const GameData::TMapObject* o : s.MapObjects)
+    for (auto& p : pairs)
+      if (p.Listed == o) p.Alone->Tick();
+}
 
 // Rules: normal morale 50, min defend morale 30, slopes 4 and 8 with limit
 // 16, attack and retreat cost 4, entry costs 6 (city) and 9 (building); spells 1 (level 1), 3 (level 3, class 2), 65

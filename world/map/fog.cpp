@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "engine/gfx/sprite.h"
@@ -234,41 +235,105 @@ void TFog::CollectSightSources() {
 }
 
 void TFog::Update() {
-  DimVisible();
-  OpenSightMemo();
-  for (std::size_t i = 0; i < SightGroups.size(); ++i) SpreadSight(static_cast<i32>(i));
+  const bool memoKept = OpenSightMemo();
+  SpreadKeys.clear();
+  for (std::size_t i = 0; i < SightGroups.size(); ++i)
+    if (u64 key = 0; SpreadKey(static_cast<i32>(i), key)) SpreadKeys.push_back(key);
+  std::sort(SpreadKeys.begin(), SpreadKeys.end());
+  AreaFields.clear();
+  for (const TArea* area : SightAreas)
+    for (i32 i = 0; i < area->Count(); ++i) {
+      const TField& f = (*area)[i];
+      if (f.x >= 0 && f.y >= 0 && f.x < Width && f.y < Height) AreaFields.push_back(static_cast<u32>(f.y * Width + f.x));
+    }
+  const bool kept = memoKept && SightMemoOpen && Cover.size() == States.size() && States == UpdatedStates;
+  if (!kept) {
+    // Afresh: what was visible is dimmed, and every source gives its sight.
+    DimVisible();
+    Cover.assign(States.size(), 0);
+    for (const u64 key : SpreadKeys)
+      for (const u32 field : KeptSpread(key)) {
+        States[field] = fsVisible;
+        ++Cover[field];
+      }
+  } else {
+    // Only the sources that went and came change what is seen.
+    Gone.clear();
+    Came.clear();
+    std::set_difference(CoveredSpreads.begin(), CoveredSpreads.end(), SpreadKeys.begin(), SpreadKeys.end(),
+                        std::back_inserter(Gone));
+    std::set_difference(SpreadKeys.begin(), SpreadKeys.end(), CoveredSpreads.begin(), CoveredSpreads.end(),
+                        std::back_inserter(Came));
+    const auto uncover = [this](u32 field) {
+      if (--Cover[field] == 0) States[field] = fsExplored;
+    };
+    for (const u32 field : CoveredAreaFields) uncover(field);
+    for (const u64 key : Gone)
+      for (const u32 field : SightMemo.at(key)) uncover(field);
+    for (const u64 key : Came)
+      for (const u32 field : KeptSpread(key)) {
+        States[field] = fsVisible;
+        ++Cover[field];
+      }
+  }
+  for (const u32 field : AreaFields) {
+    States[field] = fsVisible;
+    ++Cover[field];
+  }
   SightMemoOpen = false;
-  for (std::size_t i = 0; i < SightAreas.size(); ++i) RevealArea(static_cast<i32>(i));
+  CoveredSpreads.swap(SpreadKeys);
+  CoveredAreaFields.swap(AreaFields);
+  UpdatedStates = States;
+}
+
+bool TFog::SpreadKey(i32 source, u64& key) const {
+  if (source < 0 || static_cast<std::size_t>(source) >= SightGroups.size()) return false;
+  // A fog made before its map was sized has no heights to look over.
+  if (Width != Scenario->Width || Height != Scenario->Height || Scenario->Heights.size() != States.size()) return false;
+  const TGroup* group = SightGroups[static_cast<std::size_t>(source)];
+  const i32 gx = group->FieldX(), gy = group->FieldY();
+  if (gx < 0 || gy < 0 || gx >= Width || gy >= Height) return false;
+  const auto reach = static_cast<u16>(std::clamp<i32>(group->GetSight() * StraightStep - 3, 0, NoReach - 1));
+  key = static_cast<u64>(gy * Width + gx) << 16 | reach;
+  return true;
 }
 
 void TFog::SpreadSight(i32 source) {
-  if (source < 0 || static_cast<std::size_t>(source) >= SightGroups.size()) return;
-  // A fog made before its map was sized has no heights to look over.
-  if (Width != Scenario->Width || Height != Scenario->Height || Scenario->Heights.size() != States.size()) return;
-  const TGroup* group = SightGroups[static_cast<std::size_t>(source)];
+  u64 key = 0;
+  if (!SpreadKey(source, key)) return;
+  if (!SightMemoOpen) {
+    Spread(key);
+    return;
+  }
+  for (const u32 field : KeptSpread(key)) States[field] = fsVisible;
+}
+
+const std::vector<u32>& TFog::KeptSpread(u64 key) {
+  auto [kept, fresh] = SightMemo.try_emplace(key);
+  if (fresh) {
+    kept->second = Spread(key);
+    SightMemoFields += kept->second.size();
+  }
+  return kept->second;
+}
+
+std::vector<u32> TFog::Spread(u64 key) {
   const Data2::TGlobalData* rules = Data2::GlobalData;
+  const auto g = static_cast<std::size_t>(key >> 16);
+  const auto reach = static_cast<u16>(key & 0xFFFF);
+  std::vector<u32> fields;
   TSpread spread{*this,
                  Scenario->Heights.data(),
                  Width,
                  Height,
-                 group->FieldX(),
-                 group->FieldY(),
+                 static_cast<i32>(g % static_cast<std::size_t>(Width)),
+                 static_cast<i32>(g / static_cast<std::size_t>(Width)),
                  0,
                  rules ? static_cast<double>(rules->SightDistanceScale) : 0.0,
                  rules ? static_cast<double>(rules->SightEyeHeight) : 0.0,
                  rules ? rules->SightAngleTolerance : 0};
+  spread.Record = &fields;
   const i32 gx = spread.Gx, gy = spread.Gy;
-  if (!spread.Inside(gx, gy)) return;
-  const auto g = static_cast<std::size_t>(gy * Width + gx);
-  const auto reach = static_cast<u16>(std::clamp<i32>(group->GetSight() * StraightStep - 3, 0, NoReach - 1));
-  if (SightMemoOpen) {
-    auto [kept, fresh] = SightMemo.try_emplace(u64{g} << 16 | reach);
-    if (!fresh) {
-      for (const u32 field : kept->second) States[field] = fsVisible;
-      return;
-    }
-    spread.Record = &kept->second;
-  }
   spread.SourceHeight = spread.Heights[g];
   spread.Show(g);
   Reach[g] = reach;
@@ -277,7 +342,6 @@ void TFog::SpreadSight(i32 source) {
   for (i32 dy = -1; dy <= 1; ++dy)
     for (i32 dx = -1; dx <= 1; ++dx)
       if (spread.Inside(gx + dx, gy + dy)) spread.Show(static_cast<std::size_t>((gy + dy) * Width + gx + dx));
-  if (spread.Record) SightMemoFields += spread.Record->size();
   // Back to out of reach where this spread wrote, for the next source.
   const i32 x0 = std::max(gx - last, 0), x1 = std::min(gx + last, Width - 1);
   for (i32 y = std::max(gy - last, 0); y <= std::min(gy + last, Height - 1); ++y) {
@@ -285,22 +349,26 @@ void TFog::SpreadSight(i32 source) {
     std::fill(Reach.begin() + row + x0, Reach.begin() + row + x1 + 1, NoReach);
     std::fill(MaxAngle.begin() + row + x0, MaxAngle.begin() + row + x1 + 1, LevelAngle);
   }
+  return fields;
 }
 
-void TFog::OpenSightMemo() {
+bool TFog::OpenSightMemo() {
   // Bounds what the kept spreads hold: about 4 MB for a player.
   constexpr std::size_t MostFields = std::size_t{1} << 20;
   const Data2::TGlobalData* rules = Data2::GlobalData;
   const i64 now[3] = {rules ? rules->SightDistanceScale : 0, rules ? rules->SightEyeHeight : 0,
                       rules ? rules->SightAngleTolerance : 0};
+  bool kept = true;
   if (!Scenario || Scenario->Heights != SightMemoHeights || !std::equal(now, now + 3, SightMemoRules) ||
       SightMemoFields > MostFields) {
     SightMemo.clear();
     SightMemoFields = 0;
     if (Scenario) SightMemoHeights = Scenario->Heights;
     std::copy(now, now + 3, SightMemoRules);
+    kept = false;
   }
   SightMemoOpen = Scenario != nullptr;
+  return kept;
 }
 
 void TFog::RevealArea(i32 area) {

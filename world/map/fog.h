@@ -50,7 +50,10 @@ class TFog : public Data::TDataObject {
   // and the overlay.
   void Recompute(bool sightings);
   void CollectSightSources();
-  // Dims what was visible, then every source gives its sight.
+  // What was visible and no source sees now is dimmed, and every source
+  // gives its sight. While nothing else changed the states since the last
+  // update, only the spreads and areas that went are taken out and those
+  // that came are added: a group that moved changes its own sight alone.
   void Update();
   void SpreadSight(i32 source);
   void RevealArea(i32 area);
@@ -92,7 +95,25 @@ class TFog : public Data::TDataObject {
   std::vector<i16> SightMemoHeights;
   i64 SightMemoRules[3] = {};
   bool SightMemoOpen = false;
-  void OpenSightMemo();
+  // False when the kept spreads were dropped.
+  bool OpenSightMemo();
+  // A source's spread by its start: the field and the reach.
+  bool SpreadKey(i32 source, u64& key) const;
+  // The spread kept for the start, made and kept when there is none yet.
+  const std::vector<u32>& KeptSpread(u64 key);
+  // A spread afresh: shows the fields it makes visible and returns them.
+  std::vector<u32> Spread(u64 key);
+
+  // What the last Update counted: per field the spreads and areas that see
+  // it (a field is visible where one does), the spreads' starts (sorted) and
+  // the areas' fields, and the states it left.
+  std::vector<u16> Cover;
+  std::vector<u64> CoveredSpreads;
+  std::vector<u32> CoveredAreaFields;
+  std::vector<u8> UpdatedStates;
+  // Update's scratch.
+  std::vector<u64> SpreadKeys, Gone, Came;
+  std::vector<u32> AreaFields;
 };
 
 }  // namespace GameData

@@ -93,6 +93,9 @@ class TMapObject : public Data::TDataObject {
   i32 ListPosition = -1;
   // The scenario's frame in which this object last ticked (not stored).
   u32 TickedFrame = 0;
+  // Position among the scenario's active objects while it is one; kept by
+  // the scenario.
+  i32 ActiveSlot = -1;
 };
 
 }  // namespace GameData

@@ -56,6 +56,8 @@ void TScenario::ReleaseObjects() {
   MapObjects.Clear();
   SkippedSteps.clear();
   FrameSteps.clear();
+  PassedFrames.clear();
+  Active.clear();
   AnimationObjects = 0;
   for (TMapObject* o : QueuedObjects) delete o;
   QueuedObjects.Clear();
@@ -261,6 +263,51 @@ void TScenario::InsertMapObject(TMapObject* object) {
   CountIn(object, 1);
   Renumber(index);
   ObjectIndex.Insert(object);
+  if (object->Type == otAnimation || (object->Type == otGroup && static_cast<TGroup*>(object)->RestingFrom == 0))
+    Activate(object);
+}
+
+void TScenario::Activate(TMapObject* object) {
+  const i32 slot = object->ActiveSlot;
+  if (slot >= 0 && static_cast<std::size_t>(slot) < Active.size() && Active[static_cast<std::size_t>(slot)] == object)
+    return;
+  object->ActiveSlot = static_cast<i32>(Active.size());
+  Active.push_back(object);
+}
+
+void TScenario::Deactivate(TMapObject* object) {
+  const i32 slot = object->ActiveSlot;
+  object->ActiveSlot = -1;
+  if (slot < 0 || static_cast<std::size_t>(slot) >= Active.size() || Active[static_cast<std::size_t>(slot)] != object)
+    return;
+  Active[static_cast<std::size_t>(slot)] = Active.back();
+  Active[static_cast<std::size_t>(slot)]->ActiveSlot = slot;
+  Active.pop_back();
+}
+
+void TScenario::WakeGroup(TGroup& group) {
+  if (group.RestingFrom == 0) return;
+  const i32 index = group.ListPosition;
+  const bool listed = index >= 0 && index < MapObjects.Count() && MapObjects[index] == &group;
+  const bool marked = listed && FrameSteps.size() == static_cast<std::size_t>(MapObjects.Count());
+  // While the objects tick, a group the update step has yet to come to
+  // ticks in this step: its count reaches the step before.
+  const bool ahead = ObjectsStepping && marked && PassedFrames[static_cast<std::size_t>(index)] != FrameCounter &&
+                     group.TickedFrame != FrameCounter;
+  group.TickCounter += static_cast<u32>((ahead ? StepClock - 1 : StepClock) - group.RestingFrom);
+  group.RestingFrom = group.RestingUntil = 0;
+  if (ObjectsStepping && !ahead) group.TickedFrame = FrameCounter;
+  if (marked) FrameSteps[static_cast<std::size_t>(index)] = 0;
+  if (listed) Activate(&group);
+}
+
+const TGroup* TScenario::RestingGroupChangedUnwoken() const {
+  for (const TMapObject* o : MapObjects) {
+    if (o->Type != otGroup) continue;
+    const auto& g = *static_cast<const TGroup*>(o);
+    if (g.RestingFrom != 0 && (!g.CanRest() || g.NextBusyStep(g.RestingFrom) != g.RestingUntil)) return &g;
+  }
+  return nullptr;
 }
 
 void TScenario::CountIn(const TMapObject* object, i32 delta) {
@@ -271,7 +318,9 @@ void TScenario::NoteStepping(i32 index) {
   TMapObject* object = MapObjects[index];
   u8 skipped = 0;
   u64 frameStep = 0;
-  if (object->Type == otDoodle) {
+  if (object->Type == otGroup) {
+    frameStep = static_cast<TGroup*>(object)->RestingUntil;
+  } else if (object->Type == otDoodle) {
     auto* doodle = static_cast<TDoodle*>(object);
     const bool still = doodle->StandsStill();
     if ((still || doodle->FramePeriod() > 0) && (doodle->StepsCounted() || !ObjectsStepping)) {
@@ -296,10 +345,12 @@ void TScenario::StepsInserted(i32 index) {
   if (SkippedSteps.size() + 1 != static_cast<std::size_t>(MapObjects.Count())) {
     SkippedSteps.clear();
     FrameSteps.clear();
+    PassedFrames.clear();
     return;
   }
   SkippedSteps.insert(SkippedSteps.begin() + index, 0);
   FrameSteps.insert(FrameSteps.begin() + index, 0);
+  PassedFrames.insert(PassedFrames.begin() + index, 0);
   NoteStepping(index);
 }
 
@@ -307,22 +358,31 @@ void TScenario::StepsDeleted(i32 index) {
   if (SkippedSteps.size() != static_cast<std::size_t>(MapObjects.Count()) + 1) {
     SkippedSteps.clear();
     FrameSteps.clear();
+    PassedFrames.clear();
     return;
   }
   SkippedSteps.erase(SkippedSteps.begin() + index);
   FrameSteps.erase(FrameSteps.begin() + index);
+  PassedFrames.erase(PassedFrames.begin() + index);
 }
 
 void TScenario::StepsExchanged(i32 a, i32 b) {
   if (SkippedSteps.size() != static_cast<std::size_t>(MapObjects.Count())) return;
   std::swap(SkippedSteps[static_cast<std::size_t>(a)], SkippedSteps[static_cast<std::size_t>(b)]);
   std::swap(FrameSteps[static_cast<std::size_t>(a)], FrameSteps[static_cast<std::size_t>(b)]);
+  std::swap(PassedFrames[static_cast<std::size_t>(a)], PassedFrames[static_cast<std::size_t>(b)]);
 }
 
 void TScenario::RebuildSkippedSteps() {
   SkippedSteps.assign(static_cast<std::size_t>(MapObjects.Count()), 0);
   FrameSteps.assign(static_cast<std::size_t>(MapObjects.Count()), 0);
-  for (i32 i = 0; i < MapObjects.Count(); ++i) NoteStepping(i);
+  PassedFrames.assign(static_cast<std::size_t>(MapObjects.Count()), 0);
+  Active.clear();
+  for (i32 i = 0; i < MapObjects.Count(); ++i) {
+    NoteStepping(i);
+    TMapObject* o = MapObjects[i];
+    if (o->Type == otAnimation || (o->Type == otGroup && static_cast<TGroup*>(o)->RestingFrom == 0)) Activate(o);
+  }
 }
 
 void TScenario::AddMapObject(TMapObject* object) {
@@ -342,6 +402,8 @@ void TScenario::RemoveMapObjectAt(i32 index, bool notifyAI) {
   TMapObject* object = MapObjects[index];
   if (object->Type == otGroup) {
     auto* group = static_cast<TGroup*>(object);
+    // Off the map its ticks are its own again.
+    group->Wake();
     group->RemoveAllUnits(notifyAI);
     UpdateFogOf(group->OwnerIndex);
   } else if (object->Type == otCity) {
@@ -362,6 +424,7 @@ void TScenario::RemoveMapObjectAt(i32 index, bool notifyAI) {
   // Taking the units out runs other code; look the object up again.
   index = IndexOfMapObject(object);
   CountIn(object, -1);
+  Deactivate(object);
   MapObjects.Delete(index);
   StepsDeleted(index);
   Renumber(index);

@@ -196,6 +196,18 @@ class TScenario : public Data::TDataObject {
   // Adds an object at its draw-order place without a new ID or occupancy update
   // (the scenario reader).
   void InsertMapObject(TMapObject* object);
+  // The map objects that may move or change in an update step, in no
+  // order: the groups that do not rest (TGroup::CanRest) and the
+  // animations. The others (still doodles, resting groups, cities) are
+  // thousands, and the step finds these without looking at the rest.
+  const std::vector<TMapObject*>& ActiveObjects() const { return Active; }
+  // A resting group ticks in every step again: its ticks are counted up to
+  // the last step the update step has passed it in, and when the update
+  // step is still to come to it, it ticks in this one.
+  void WakeGroup(TGroup& group);
+  // For tests: a resting group that changed without waking (whose state no
+  // longer lets it rest, or whose next busy step moved), or null.
+  const TGroup* RestingGroupChangedUnwoken() const;
 
   // Unit registry: every unit stands in a group, a city or OffMapUnits.
   void AddUnit(TUnit* unit, bool newID);
@@ -425,8 +437,28 @@ class TScenario : public Data::TDataObject {
   // at it (the other objects are hundreds, the doodles thousands).
   std::vector<u8> SkippedSteps;
   // Beside it: for an animated doodle on the clock, the next step its frame
-  // may turn in; the update step passes it by until then. 0 for the others.
+  // may turn in, and for a resting group the next step it ticks in; the
+  // update step passes it by until then. 0 for the others.
   std::vector<u64> FrameSteps;
+  // Beside it: the frame in which the update step last passed the object by
+  // on the clock, so that a resting group woken while the objects tick is
+  // known to have had this step's tick counted or not.
+  std::vector<u32> PassedFrames;
+  std::vector<TMapObject*> Active;
+  void Activate(TMapObject* object);
+  void Deactivate(TMapObject* object);
+  // A group the update step comes to rests when its tick in the step would
+  // change nothing; false when it ticks.
+  bool Rest(TGroup& group, std::size_t at);
+  // What group captions show besides a group's own units and owner, as the
+  // last update step found it: when it changes, the resting groups tick in
+  // the next step, so that their captions follow at once.
+  struct TCaptionInputs {
+    u64 Shown = 0;
+    const TPlayer* Viewer = nullptr;
+    std::vector<i8> Relations;
+  } CaptionInputs;
+  void WakeForCaptions();
   // Set while the update step ticks the objects: a doodle that enters or
   // changes then goes on stepping itself, so that no step is counted twice.
   bool ObjectsStepping = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/dxapp/dxapp.h"
 #include "world/data2/global_data.h"
@@ -16,6 +17,7 @@
 #include "world/scenario/sound.h"
 #include "world/scenario/spell_course.h"
 #include "world/units/group.h"
+#include "world/units/unit_name.h"
 
 namespace GameData {
 
@@ -29,8 +31,12 @@ i32 Draw(i32 n) { return n > 0 ? std::rand() % n : 0; }
 u32 GameTime() { return DXApplication ? DXApplication->GameTime : 0; }
 
 // A step run ahead of the clock plays no chance sound: a run of them would
-// pile up at once what is meant to come now and then. The draws are made
-// all the same.
+// pile up at once what is meant to come now and then. Its draws are still
+// made, so that the pictures drawn after them go on as after a paced step;
+// nothing the game decides hangs on them: the run-time generator is seeded
+// from each machine's clock, and how many draws a step makes hangs already
+// on the menu, the battle and city screens, the sound device and the
+// volume.
 bool ChanceSoundsHeard() { return !DXApplication || !DXApplication->StepAhead; }
 
 bool IsDying(const TGroup& group) { return group.AnimationState == asDying || group.PendingAction == gaDie; }
@@ -70,8 +76,9 @@ void TScenario::SetCurrentSpell(TSpellCourse* spell) {
 
 // Walking objects re-sort the list and merges take groups off it while it
 // ticks: each object still ticks exactly once, in list order. Still doodles
-// are passed without a look, animated ones but in the steps their frames
-// may turn in: the step clock counts their steps.
+// are passed without a look, animated ones and resting groups but in the
+// steps their frames may turn in or their ticks may change them: the step
+// clock counts their steps.
 void TScenario::TickObjects() {
   // A doodle entering or changing meanwhile goes on stepping itself.
   struct TStepping {
@@ -93,6 +100,7 @@ void TScenario::TickObjects() {
     // An animated doodle between two of its frames is passed by unlooked at too.
     const u64 frameStep = at < FrameSteps.size() ? FrameSteps[at] : 0;
     if (frameStep > StepClock) {
+      PassedFrames[at] = FrameCounter;
       ++i;
       continue;
     }
@@ -102,7 +110,27 @@ void TScenario::TickObjects() {
       continue;
     }
     object->TickedFrame = FrameCounter;
-    if (frameStep != 0) {
+    if (object->Type == otGroup) {
+      auto& group = static_cast<TGroup&>(*object);
+      if (group.RestingFrom != 0) {
+        // Its busy step: the clock counted its ticks up to the step before.
+        // A resting group's tick neither moves nor ends it: it rests on
+        // when it still can.
+        group.TickCounter += static_cast<u32>(StepClock - 1 - group.RestingFrom);
+        group.RestingFrom = 0;
+        group.RestingUntil = 0;
+        group.Tick();
+        if (at < FrameSteps.size() && group.CanRest()) {
+          group.RestingFrom = StepClock;
+          group.RestingUntil = FrameSteps[at] = group.NextBusyStep(StepClock);
+        } else {
+          if (at < FrameSteps.size()) FrameSteps[at] = 0;
+          Activate(&group);
+        }
+      } else if (!Rest(group, at)) {
+        group.Tick();
+      }
+    } else if (frameStep != 0) {
       auto* doodle = static_cast<TDoodle*>(object);
       doodle->StepOnClock();
       FrameSteps[at] = doodle->NextFrameStep(StepClock);
@@ -112,19 +140,58 @@ void TScenario::TickObjects() {
   }
 }
 
+// A group whose tick in this step would change nothing but its caption
+// rests from its last one, in the step before.
+bool TScenario::Rest(TGroup& group, std::size_t at) {
+  if (StepClock < 2 || FrameSteps.size() != static_cast<std::size_t>(MapObjects.Count()) || !group.CanRest())
+    return false;
+  const u64 busy = group.NextBusyStep(StepClock - 1);
+  if (busy <= StepClock) return false;
+  group.UpdateCaption();
+  group.RestingFrom = StepClock - 1;
+  group.RestingUntil = busy;
+  FrameSteps[at] = busy;
+  PassedFrames[at] = FrameCounter;
+  Deactivate(&group);
+  return true;
+}
+
+void TScenario::WakeForCaptions() {
+  const u64 shown = TShownUnitChanges::Count();
+  const TPlayer* viewer = ViewingPlayer;
+  TCaptionInputs& last = CaptionInputs;
+  if (shown == last.Shown && viewer == last.Viewer &&
+      (!viewer || std::equal(std::begin(viewer->Relations), std::end(viewer->Relations), last.Relations.begin(),
+                             last.Relations.end())))
+    return;
+  last.Shown = shown;
+  last.Viewer = viewer;
+  if (viewer)
+    last.Relations.assign(std::begin(viewer->Relations), std::end(viewer->Relations));
+  else
+    last.Relations.clear();
+  for (TMapObject* o : MapObjects)
+    if (o->Type == otGroup) static_cast<TGroup*>(o)->Wake();
+}
+
 void TScenario::Tick() {
   if (SkippedSteps.size() != static_cast<std::size_t>(MapObjects.Count())) RebuildSkippedSteps();
+  WakeForCaptions();
   ++FrameCounter;
   ++StepClock;
   TickObjects();
 
   NoAnimationRunning = 1;
-  for (i32 i = AnimationObjects > 0 ? MapObjects.Count() - 1 : -1; i >= 0; --i) {
-    if (MapObjects[i]->Type != otAnimation) continue;
-    if (static_cast<TAnimation*>(MapObjects[i])->Finished)
-      RemoveMapObjectAt(i, false);
-    else
-      NoAnimationRunning = 0;
+  if (AnimationObjects > 0) {
+    std::vector<TMapObject*> finished;
+    for (TMapObject* o : Active) {
+      if (o->Type != otAnimation) continue;
+      if (static_cast<TAnimation*>(o)->Finished)
+        finished.push_back(o);
+      else
+        NoAnimationRunning = 0;
+    }
+    for (TMapObject* o : finished) RemoveMapObject(o, false);
   }
 
   TPlayer* current = PlayerAt(CurrentPlayerIndex);
@@ -143,8 +210,9 @@ void TScenario::Tick() {
   }
 
   if (WaitingForDeaths) {
+    // A dying group does not rest.
     bool dying = false;
-    for (const TMapObject* o : MapObjects)
+    for (const TMapObject* o : Active)
       if (o->Type == otGroup && IsDying(*static_cast<const TGroup*>(o))) {
         dying = true;
         break;

@@ -29,6 +29,7 @@ TGroup::TGroup(TScenario* scenario) : TMapObject(scenario, otGroup, "Gruppe") {}
 TGroup::~TGroup() = default;
 
 void TGroup::Clear() {
+  Wake();
   TMapObject::Clear();
   Direction = dSouth;
   OwnerIndex = NoOwner;
@@ -93,7 +94,7 @@ void TGroup::Save(Data::TStream& s) const {
   i32 n = GetUnitCount();
   Data::WriteU32(s, static_cast<u32>(n));
   for (i32 i = 0; i < n; ++i) Data::WriteU32(s, Units[i]->ID);
-  Data::WriteU32(s, TickCounter);
+  Data::WriteU32(s, Ticks());
   Data::WriteU16(s, TicksPerStep);
   for (u8 v : {Frame, PendingAction, AnimationState, TurnTarget, OrderedDirection}) Data::WriteU8(s, v);
   for (const TField* f : {&WalkStartField, &CurrentField, &NextField, &DestinationField}) f->Write(s);
@@ -113,6 +114,7 @@ void TGroup::Save(Data::TStream& s) const {
 
 void TGroup::AddUnit(TUnit* unit, bool registerUnit, bool addToAI, bool newID) {
   if (GetUnitCount() >= MaxGroupUnits) throw std::runtime_error("Maximum number of units in group reached.");
+  Wake();
   if (registerUnit) Scenario->AddUnit(unit, newID);
   unit->Container = this;
   Units[GetUnitCount()] = unit;
@@ -125,6 +127,7 @@ void TGroup::RemoveUnitAt(i32 slot, bool unregister, bool notifyAI) {
   if (slot < 0 || slot >= MaxGroupUnits) return;
   TUnit* unit = Units[slot];
   if (!unit) return;
+  Wake();
   if (notifyAI)
     if (TPlayer* owner = GetOwner()) owner->AIHandler->RemoveUnit(unit, true);
   unit->Container = nullptr;
@@ -146,17 +149,22 @@ void TGroup::RemoveAllUnits(bool notifyAI) {
 }
 
 i32 TGroup::AppendUnit(TUnit* unit) {
+  Wake();
   i32 slot = GetUnitCount();
   Units[slot] = unit;
   return slot;
 }
 
 void TGroup::RemoveSlot(i32 slot) {
+  Wake();
   for (i32 i = slot; i < MaxGroupUnits - 1; ++i) Units[i] = Units[i + 1];
   Units[MaxGroupUnits - 1] = nullptr;
 }
 
-void TGroup::ClearSlots() { std::fill(std::begin(Units), std::end(Units), nullptr); }
+void TGroup::ClearSlots() {
+  Wake();
+  std::fill(std::begin(Units), std::end(Units), nullptr);
+}
 
 void TGroup::UnitsChanged() {
   MoveHeroesForward();
@@ -211,6 +219,7 @@ i32 TGroup::CheckAddUnit(const TUnit* unit) const {
 
 void TGroup::SetOwner(u8 index) {
   if (index == OwnerIndex) return;
+  Wake();
   if (TPlayer* old = GetOwner())
     for (TUnit* u : Units)
       if (u) old->AIHandler->RemoveUnit(u, false);
@@ -383,6 +392,7 @@ bool TGroup::CanEnter(const TLocation* location) const {
 bool TGroup::CheckDying() {
   if (std::none_of(std::begin(Units), std::end(Units), [](const TUnit* u) { return u && u->IsDead(); }))
     return false;
+  Wake();
   PendingAction = 5;
   return true;
 }
@@ -547,12 +557,18 @@ Gfx::TSprite* TGroup::GetMarkerSprite() const {
   return Data2::GlobalData->SpriteTable[OwnerIndex < 5 ? 5 + OwnerIndex : 5];
 }
 
+void TGroup::Select() {
+  Wake();
+  TMapObject::Select();
+}
+
 void TGroup::Deselect() {
   TMapObject::Deselect();
   std::fill(std::begin(SplitMarks), std::end(SplitMarks), 0);
 }
 
 void TGroup::RandomizeIdleFrame() {
+  Wake();
   TUnit* leader = GetLeader();
   if (!leader || !leader->Prototype || AnimationState != asIdle) return;
   if (leader->Prototype->IdleMode != 1 || leader->Prototype->IdlePeriod == 0) return;

@@ -66,6 +66,7 @@ class TGroup : public TMapObject {
   Base::TRect GetMarkerRect() const override;
   void DrawGround(Plat::TSurface* target, i32 viewX, i32 viewY, const Base::TRect& screen) override;
   void DrawOverlay(Plat::TSurface* target, i32 viewX, i32 viewY, const Base::TRect& screen) override;
+  void Select() override;
   void Deselect() override;
 
   // Units. register: the scenario's unit registry; addToAI/notifyAI: the
@@ -136,6 +137,28 @@ class TGroup : public TMapObject {
   // Movement: the tick walks, turns, camps, casts and dies; the orders
   // below plan and report through the owner's mailbox.
   void Tick() override;
+  // A group that only stands (no order, not selected, no wounds to age, no
+  // camp being made or broken) rests: the update step passes it by but in
+  // the steps in which its tick may change something (its idle picture, a
+  // look round, its camp's picture), and the scenario's step clock counts
+  // its ticks meanwhile. Whatever changes a resting group from outside its
+  // tick wakes it first (Wake), so that every tick does what it would have
+  // done in every step.
+  bool CanRest() const;
+  // The first step after `step`, the step of its last tick, whose tick may
+  // change the resting group.
+  u64 NextBusyStep(u64 step) const;
+  // The ticks as the step clock counts them: TickCounter while awake.
+  u32 Ticks() const;
+  // Ticks in every step again (TScenario::WakeGroup).
+  void Wake();
+  // The caption for the viewer, made again when what it shows changed: a
+  // part of the tick, and of a resting group's steps.
+  void UpdateCaption();
+  // While it rests, kept by the scenario: the step of its last tick, up to
+  // which TickCounter counts, and the next step it ticks in; 0 awake.
+  u64 RestingFrom = 0;
+  u64 RestingUntil = 0;
   void TurnTo(u8 direction);
   void LookAround();
   void Stop();
@@ -271,7 +294,6 @@ class TGroup : public TMapObject {
   bool CaptionSourceIs(const TPlayer* viewer, i32 relation) const;
   TCaptionSource CaptionSource;
   // Parts of the tick.
-  void UpdateCaption();
   void AnimateCamp();
   void AnimateIdle();
   void TakePendingAction();

@@ -69,18 +69,21 @@ void TGroup::RefreshMoveCosts() { Scenario->ComputeMoveCosts(FieldX(), FieldY(),
 
 void TGroup::TurnTo(u8 direction) {
   if (EncounterMode || ApproachedMark || InBattle || CampState != csNone) return;
+  Wake();
   PendingAction = gaTurn;
   OrderedDirection = direction % 8;
 }
 
 void TGroup::LookAround() {
   if (EncounterMode || ApproachedMark || InBattle || CampState != csNone) return;
+  Wake();
   PendingAction = gaLookAround;
   OrderedDirection = static_cast<u8>((Direction + std::rand() % 3 + 7) % 8);  // picture only
 }
 
 void TGroup::Stop() {
   if (EncounterMode || ApproachedMark || InBattle) return;
+  Wake();
   PendingAction = gaStop;
 }
 
@@ -152,6 +155,7 @@ void TGroup::MoveAlongPath(i32 fx, i32 fy, i32 reserve) {
     PathIndex = 0;
   }
   if (!goOn) return;
+  Wake();
   PendingAction = gaWalk;
   WalkStartField = {static_cast<i16>(FieldX()), static_cast<i16>(FieldY())};
   DestinationField = {static_cast<i16>(fx), static_cast<i16>(fy)};
@@ -247,6 +251,46 @@ void TGroup::Tick() {
     Animate();
   }
   CheckEncounter();
+}
+
+bool TGroup::CanRest() const {
+  if (Selected || PendingAction != gaNone || AnimationState != asIdle || EncounterMode != 0 ||
+      (CampState != csNone && CampState != csCamped))
+    return false;
+  for (const TUnit* u : Units) {
+    if (!u) continue;
+    if (u->Wounds.Count() > 0) return false;
+    // A leader that holds its first idle frame sets it in the next tick.
+    if (Frame != 0 && u->Prototype && u->Prototype->IdleMode == 0) return false;
+  }
+  return true;
+}
+
+u64 TGroup::NextBusyStep(u64 step) const {
+  // Near the counter's wrap the next tick is taken: the periods do not
+  // divide the wrap.
+  if (TickCounter > 0xFFFFFFFFu - 16) return step + 1;
+  // The ticks until the count is next a multiple of the period.
+  const auto until = [this](u32 period) { return period - TickCounter % period; };
+  // A look round may be drawn every tenth tick, a camp's picture turns
+  // every twelfth; any unit may lead by then, so each one's idle frames
+  // count.
+  u32 k = until(10);
+  if (CampState == csCamped) k = std::min(k, until(12));
+  for (const TUnit* u : Units)
+    if (u && u->Prototype && (u->Prototype->IdleMode == 1 || u->Prototype->IdleMode == 2) &&
+        u->Prototype->IdlePeriod != 0)
+      k = std::min(k, until(u->Prototype->IdlePeriod));
+  return step + k;
+}
+
+u32 TGroup::Ticks() const {
+  if (RestingFrom == 0 || !Scenario) return TickCounter;
+  return TickCounter + static_cast<u32>(Scenario->StepClock - RestingFrom);
+}
+
+void TGroup::Wake() {
+  if (RestingFrom != 0 && Scenario) Scenario->WakeGroup(*this);
 }
 
 bool TGroup::ComposeCaption(const TPlayer* viewer, std::string& out) const {

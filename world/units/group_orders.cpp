@@ -188,6 +188,7 @@ void TGroup::StartAttack(TGroup* target) {
   // Turn first: a turn is not taken while an encounter is pending.
   TurnToField(target->FieldX(), target->FieldY());
   target->TurnToField(FieldX(), FieldY());
+  Wake();
   TargetGroup = target;
   EncounterMode = amAttack;
   target->ApproachedMark = amAttack;
@@ -196,6 +197,7 @@ void TGroup::StartAttack(TGroup* target) {
 void TGroup::StartMeeting(TGroup* target) {
   TurnToField(target->FieldX(), target->FieldY());
   target->TurnToField(FieldX(), FieldY());
+  Wake();
   TargetGroup = target;
   EncounterMode = amMeet;
   target->ApproachedMark = amMeet;
@@ -228,6 +230,7 @@ void TGroup::AttackCity(TLocation* location) {
 // Spells.
 
 void TGroup::CastSpell(u32 casterUnitID, i32 spellID, i32 fx, i32 fy) {
+  Wake();
   DestinationField = {static_cast<i16>(fx), static_cast<i16>(fy)};
   PendingAction = gaCast;
   if (TUnit* leader = GetLeader()) leader->LoadSpriteSet(MapCast);
@@ -298,6 +301,7 @@ void TGroup::MakeCamp() {
     return;
   }
   PayCampCost();
+  Wake();
   CampState = csMaking;
   Frame = 0;
   Scenario->UpdateOccupancy();
@@ -314,6 +318,7 @@ void TGroup::BreakCamp() {
     return;
   }
   PayCampCost();
+  Wake();
   CampState = csBreaking;
   // The build animation plays backwards.
   Frame = static_cast<u8>(std::max(0, CampBuildFrames() - 1));
@@ -347,6 +352,7 @@ bool TGroup::CanMakeCampAt(i32 fx, i32 fy) const {
 
 void TGroup::Split() {
   if (!IsSplitPending()) return;
+  Wake();
   auto* stay = new TGroup(Scenario);
   stay->X = X;
   stay->Y = Y;
@@ -381,6 +387,8 @@ void TGroup::Split() {
 
 void TGroup::Merge(TGroup* other) {
   if (!other || other == this || GetUnitCount() + other->GetUnitCount() > MaxGroupUnits) return;
+  Wake();
+  other->Wake();
   Direction = other->Direction;
   TUnit* own[MaxGroupUnits];
   std::copy(std::begin(Units), std::end(Units), own);

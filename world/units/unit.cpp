@@ -7,6 +7,7 @@
 #include "engine/gfx/sprite.h"
 #include "engine/gfx/sprite_list.h"
 #include "world/data2/global_data.h"
+#include "world/units/group.h"
 
 namespace GameData {
 
@@ -497,7 +498,10 @@ void TUnit::AgeWounds() {
 }
 
 void TUnit::AddWound(i32 damage) {
-  if (RecordWounds) Wounds.Add({damage, 0});
+  if (!RecordWounds) return;
+  Wounds.Add({damage, 0});
+  // Its group ages the wound in every step.
+  if (TGroup* group = GetGroup()) group->Wake();
 }
 
 i32 TUnit::EffectFrameSchool(i32 spellID) {

@@ -36,7 +36,10 @@ void THeadlessPlatform::Present(HWND, const std::uint16_t* pixels, int pitchByte
 }
 
 void THeadlessPlatform::PumpEvents(std::int32_t waitMs) {
-  if (waitMs == 0) return;
+  if (waitMs == 0) {
+    ++EventPolls;
+    return;
+  }
   if (waitMs > 0) {
     ++TimedWaits;
     TimedWaitMs += static_cast<std::uint32_t>(waitMs);

@@ -61,6 +61,8 @@ class THeadlessPlatform final : public TPlatform {
   // the limit, or without it sleeps on the installed clock (a fake clock
   // moves only as its test set it up); on the system's clock a wake-up from
   // another thread ends it early, as a display backend's does.
+  // Looks for the display's events without a wait (PumpEvents(0)).
+  int EventPolls = 0;
   int TimedWaits = 0;
   std::uint64_t TimedWaitMs = 0;
   std::function<void(std::uint32_t ms)> OnTimedWait;

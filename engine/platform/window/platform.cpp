@@ -129,13 +129,13 @@ void TPlatform::PostQuitMessage(int exitCode) {
 
 void TPlatform::PostFront(const TMsg& msg) { Translated.push_back(msg); }
 
-bool TPlatform::PeekMessage(TMsg& msg, UINT removeFlag) {
+bool TPlatform::PeekMessage(TMsg& msg, UINT removeFlag, bool pollDisplay) {
   if (!Translated.empty()) {
     msg = Translated.front();
     if (removeFlag & PM_REMOVE) Translated.erase(Translated.begin());
     return true;
   }
-  if (Queue.Empty()) PumpEvents(0);
+  if (Queue.Empty() && pollDisplay) PumpEvents(0);
   if (!(removeFlag & PM_REMOVE)) return Queue.Peek(msg);
   if (!Queue.Take(msg)) return false;
   TrackKeyState(msg);

@@ -53,7 +53,10 @@ class TPlatform {
   // Message queue.
   bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void PostQuitMessage(int exitCode);
-  bool PeekMessage(TMsg& msg, UINT removeFlag);
+  // Without pollDisplay only what is queued already (posted, or taken from
+  // the display before) is looked at: the display is not asked for new
+  // events, which is a round trip to it.
+  bool PeekMessage(TMsg& msg, UINT removeFlag, bool pollDisplay = true);
   bool GetMessage(TMsg& msg);  // false for WM_QUIT
   void TranslateMessage(const TMsg& msg);
   LRESULT DispatchMessage(const TMsg& msg);

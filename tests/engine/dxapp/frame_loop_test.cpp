@@ -315,6 +315,29 @@ TEST_F(FrameLoop, UnwatchedStepsAreDrawnEveryFiftyMilliseconds) {
   EXPECT_EQ(Os->TimedWaits, 0) << "unwatched steps never wait";
 }
 
+// While steps run ahead the display is asked for its events at the drawing
+// rate, not once a step; what is queued already is taken before the next
+// step.
+TEST_F(FrameLoop, StepsAheadLookForTheDisplaysEventsAtTheDrawingRate) {
+  static bool done;
+  static int keySeenAt;
+  done = false;
+  keySeenAt = 0;
+  App->StepPace = DXApp::TStepPace::Unwatched;
+  Clock.StepPerRead = 1;
+  App->OnUpdate = [] {
+    ++Log.Updates;
+    DXApplication->StepPace = DXApp::TStepPace::Unwatched;
+    if (Log.Updates == 100) static_cast<Plat::THeadlessPlatform&>(Plat::Current()).KeyDown(Plat::VK_SPACE);
+    if (keySeenAt == 0 && DXApplication->KeyState[Plat::VK_SPACE]) keySeenAt = Log.Updates;
+    done = Log.Updates == 200;
+  };
+  const int polls = Os->EventPolls;
+  App->RunModalLoop(&done, nullptr, nullptr);
+  EXPECT_LE(Os->EventPolls - polls, 5) << "at 0, 50, 100, 150 and 200 ms, for 200 steps";
+  EXPECT_EQ(keySeenAt, 101);
+}
+
 // On the system's clock, with a step a second: a step that awaits another
 // thread's work follows that thread's wake-up, not the clock.
 std::atomic<bool> WorkHanded{false};

@@ -5,6 +5,7 @@
 
 #include "engine/dxapp/dxapp.h"
 #include "engine/gfx/font.h"
+#include "engine/platform/system/clock.h"
 #include "frontend/main_menu.h"
 #include "controls/labels.h"
 #include "game/battle/fight_dialog.h"
@@ -90,15 +91,30 @@ TEST_F(Game_, TheTickerKeepsFourLinesAndCreepsUp) {
   EXPECT_EQ(Game->Messages, (std::vector<std::string>{"b", "c", "", "d"}));
   EXPECT_EQ(Game->MessageScroll, 0);
 
-  // After a second of stillness the ticker creeps a pixel every 50 ms; a
-  // line leaves once it crept its font's line height.
+  // After a second of stillness the ticker creeps a pixel every 50 ms of the
+  // clock, however many steps run meanwhile; a line leaves once it crept its
+  // font's line height.
   StartMission(1);
+  auto& clock = dynamic_cast<Plat::TFakeClock&>(Plat::Clock());
   const i32 lineHeight = Data2::GlobalData->Fonts[2]->TextHeight("");
   Game->Messages = {"x", "y", "z", "w"};
-  Game->MessageStamp = DXApplication->UpdateCount;
-  for (int i = 0; i < 100; ++i) Headless->Step();
+  Game->MessageStamp = clock.Now;
+  for (int i = 0; i < 500; ++i) Headless->Step();
+  EXPECT_EQ(Game->MessageScroll, 0) << "steps ahead of the clock";
+  clock.Advance(1000);
+  Headless->Step();
   EXPECT_EQ(Game->MessageScroll, 0);
-  for (int i = 0; i < 5 * lineHeight + 5; ++i) Headless->Step();
+  for (int i = 0; i + 1 < lineHeight; ++i) {
+    clock.Advance(50);
+    Headless->Step();
+    Headless->Step();
+  }
+  EXPECT_EQ(Game->MessageScroll, lineHeight - 1) << "a pixel every 50 ms";
+  clock.Advance(49);
+  Headless->Step();
+  EXPECT_EQ(Game->Messages.size(), 4u);
+  clock.Advance(1);
+  Headless->Step();
   EXPECT_EQ(Game->Messages, (std::vector<std::string>{"y", "z", "w"}));
 }
 

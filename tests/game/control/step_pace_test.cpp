@@ -17,8 +17,10 @@
 #include "frontend/front_end.h"
 #include "game/battle/fight_dialog.h"
 #include "game/map/map_window.h"
+#include "tests/game/frame_loop_turn/frame_loop_turn.h"
 #include "tests/game/game_fixture.h"
 #include "tools/demodata/scenario/generated_scenario_file.h"
+#include "world/map/fog.h"
 #include "world/scenario/player.h"
 #include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
@@ -124,8 +126,6 @@ TEST_F(StepPace, OnlyWhatThePlayerSeesKeepsThePace) {
   TActionRecord end;
   end.Words[0] = atEndTurn;
   for (i32 turn = 0; turn < 2; ++turn) {
-    // Read by now: the ticker's lines are watched while they creep out.
-    Game->Messages.clear();
     Game->CurrentPlayer()->PostAction(true, end);
     bool left = false;
     for (i32 i = 0; i < Main::THeadlessGame::MaxSettleSteps; ++i) {
@@ -154,6 +154,43 @@ TEST_F(StepPace, OnlyWhatThePlayerSeesKeepsThePace) {
   EXPECT_GT(still.Unwatched + still.Awaiting, 0) << "records without a walk go on at once";
 }
 
+// A walk out of the fog keeps the watched pace from its first step onto a
+// field in sight, before the group stands in sight: the computer's player
+// watches the human's group step from the one field it does not see.
+TEST_F(StepPace, AWalkComingIntoSightKeepsThePaceFromItsFirstStepInSight) {
+  TGroup* walker = S().FindGroup(FirstGroupOf(S(), 1));
+  ASSERT_NE(walker, nullptr);
+  const i32 fx = walker->FieldX(), fy = walker->FieldY();
+  i32 tx = -1, ty = -1;
+  for (i32 d = 0; d < 8 && tx < 0; ++d) {
+    const i32 x = fx + 2 * DirectionStepX[d], y = fy + 2 * DirectionStepY[d];
+    if (S().IsFieldOnMap(x, y) && S().IsFieldFree(x, y) && S().IsFieldFree(fx + DirectionStepX[d], fy + DirectionStepY[d]))
+      tx = x, ty = y;
+  }
+  ASSERT_GE(tx, 0) << "no free way from the group";
+  TPlayer& viewer = Player(2);
+  S().ViewingPlayer = &viewer;
+  for (i32 y = 0; y < S().Height; ++y)
+    for (i32 x = 0; x < S().Width; ++x) viewer.Fog->SetState(x, y, x == fx && y == fy ? fsExplored : fsVisible);
+  Act({atSelect, walker->ID});
+  Headless->Settle();
+  i32 entering = 0, entered = 0;
+  Headless->OnStepped = [&](bool paced) {
+    const bool walking = walker->AnimationState == asStepping || walker->AnimationState == asTurningToWalk ||
+                         walker->AnimationState == asTurningOnWalk;
+    if (!walking || S().ScrollSteps > 0 || viewer.CanSee(walker) ||
+        !viewer.IsFieldVisible(walker->NextField.x, walker->NextField.y))
+      return;
+    ++entering;
+    entered += paced ? 1 : 0;
+  };
+  Act({atMove, static_cast<u32>(tx), static_cast<u32>(ty), 0, 0, 0, 0, 1});
+  Headless->OnStepped = nullptr;
+  EXPECT_NE(walker->FieldX() * 1000 + walker->FieldY(), fx * 1000 + fy) << "the group did not walk";
+  EXPECT_GT(entering, 0);
+  EXPECT_EQ(entered, entering) << "steps of the walk into sight that ran ahead";
+}
+
 // The computer's first turn through the program's frame loop on the
 // system's clock, its thread planning beside it as in the program: with the
 // pace the game gives each step, and with every step paced. The same records
@@ -168,13 +205,14 @@ TEST_F(StepPace, AComputerTurnInTheFrameLoopRunsAheadAndStaysTheSame) {
   };
   const auto play = [this](bool paceEveryStep) {
     TRun run;
-    // Read by now: the ticker's lines are watched while they creep out.
-    Game->Messages.clear();
     Game->OnActionExecuted = [&run](const TActionRecord& r) {
       run.Records.emplace_back(std::begin(r.Words), std::end(r.Words));
     };
+    TFrameLoopTurnOptions options;
+    options.PaceEveryStep = paceEveryStep;
     // Generous: a sanitized build on a busy machine.
-    const auto turn = Headless->EndTurnInFrameLoop(paceEveryStep, std::chrono::seconds(120));
+    options.Bound = std::chrono::seconds(120);
+    const TFrameLoopTurn turn = EndTurnInFrameLoop(*Headless, options);
     run.Seconds = turn.Seconds;
     run.Steps = turn.Steps;
     Game->OnActionExecuted = nullptr;

@@ -219,31 +219,55 @@ TEST_F(FogTest, AGroupBesideTheMapSeesNothing) {
   EXPECT_EQ(std::count(FogOf(1).States.begin(), FogOf(1).States.end(), fsVisible), 0);
 }
 
-// Spreads kept from earlier updates give what a fresh spread gives, while
-// groups move, their sight changes, the ground rises and the rules change.
+// Spreads kept from earlier updates, and an update that takes out only
+// the spreads and areas that went and adds those that came, give what an
+// update afresh gives from the same states, explored fields included, while
+// groups move, come and go, their sight changes, sight areas come and go,
+// the ground rises, the rules change and a script sets a field's state.
 TEST_F(FogTest, KeptSpreadsSeeWhatAFreshSpreadSees) {
-  TGroup* watchers[] = {Watcher(1, 3, 3, 2), Watcher(1, 12, 4, 3), Watcher(1, 8, 12, 4)};
+  std::vector<TGroup*> watchers = {Watcher(1, 3, 3, 2), Watcher(1, 12, 4, 3), Watcher(1, 8, 12, 4)};
+  TArea scripted;
+  scripted.AddField(14, 14);
+  scripted.AddField(15, 14);
+  scripted.AddField(16, 14);  // beside the map
   u32 state = 2024;
   auto next = [&](u32 n) {
     state = state * 1103515245u + 12345u;
     return static_cast<i32>((state >> 16) % n);
   };
-  for (i32 step = 0; step < 300; ++step) {
-    TGroup* g = watchers[next(3)];
-    switch (next(5)) {
+  for (i32 step = 0; step < 400; ++step) {
+    TGroup* g = watchers[static_cast<std::size_t>(next(static_cast<u32>(watchers.size())))];
+    switch (next(12)) {
       case 0: g->Units[0]->Effective.Sight.Current = static_cast<i16>(1 + next(5)); break;
       case 1: SetHeight(next(16), next(16), static_cast<u16>(next(4) * 40)); break;
       case 2: Global->SightAngleTolerance = next(10); break;
       case 3: Global->SightEyeHeight = next(3); break;
+      case 4:
+        if (P(1)->SightAreas.empty())
+          P(1)->SightAreas.push_back(&scripted);
+        else
+          P(1)->SightAreas.clear();
+        break;
+      case 5: FogOf(1).SetState(next(16), next(16), static_cast<u8>(next(3))); break;
+      case 6:
+        if (watchers.size() < 6) watchers.push_back(Watcher(1, next(16), next(16), static_cast<i16>(1 + next(4))));
+        break;
+      case 7:
+        if (watchers.size() > 1) {
+          Scenario->RemoveMapObject(g, false);
+          watchers.erase(std::find(watchers.begin(), watchers.end(), g));
+        }
+        break;
       default: Scenario->MoveMapObject(Scenario->IndexOfMapObject(g), next(16) * 40 + 20, next(16) * 40 + 20); break;
     }
-    Scenario->UpdateFogOf(1);
     TFog fresh(P(1));
+    fresh.States = FogOf(1).States;
+    Scenario->UpdateFogOf(1);
     fresh.CollectSightSources();
     fresh.Update();
-    for (std::size_t i = 0; i < fresh.States.size(); ++i)
-      ASSERT_EQ(FogOf(1).States[i] == fsVisible, fresh.States[i] == fsVisible) << "step " << step << ", field " << i;
+    ASSERT_EQ(FogOf(1).States, fresh.States) << "step " << step;
   }
+  P(1)->SightAreas.clear();
 }
 
 }  // namespace

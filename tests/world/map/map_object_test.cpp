@@ -342,13 +342,7 @@ TEST_F(MapObjects, AnimatedDoodlesOnTheClockTurnAsInEveryStep) {
   place(4, 180, 140, nearWrap);
   auto steps = [&](int n) {
     for (int k = 0; k < n; ++k) {
-      const u32 seed = static_cast<u32>(Scenario->StepClock) * 7919u + 13u;
-      std::srand(seed);
-      Scenario->Tick();
-      std::srand(seed);
-      for (const TMapObject* o : Scenario->MapObjects)
-        for (TPair& p : pairs)
-          if (p.Listed == o) p.Alone->Tick();
+      StepWithTwins(*Scenario, pairs);
       for (const TPair& p : pairs) {
         ASSERT_EQ(p.Listed->Frame, p.Alone->Frame) << "doodle at " << p.Listed->X << "," << p.Listed->Y;
         ASSERT_EQ(Stored(*p.Listed), p.Alone->TickCounter) << "doodle at " << p.Listed->X << "," << p.Listed->Y;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,97 @@ TEST_F(GroupMovement, CachedCaptionEqualsOneComposedEveryStep) {
   }
   EXPECT_GT(changes, 50);
   for (i32 i = 0; i < MaxGroupUnits; ++i) g->Units[i] = units[i];
+}
+
+// Groups that only stand rest: the update step passes them by but in the
+// steps their ticks may change them, and the step clock counts their ticks.
+// Counts, idle frames, looks round (the draws included), captions and
+// wounds must be those of twins off the map ticked in every step, in list
+// order, with the same draws; also after a turn, a selection, a wound and a
+// unit joining. The step's active objects are exactly the groups that do
+// not rest, and no resting group changes without waking.
+TEST_F(GroupMovement, RestingGroupsTickAsInEveryStep) {
+  auto idle = [&](u32 id, i16 mode, u32 period) {
+    GameData::TUnitPrototype& p = Global->UnitPrototypes[Global->FindUnitPrototype(id)];
+    p.IdleMode = mode;
+    p.IdlePeriod = period;
+  };
+  idle(Knight, 0, 0);
+  idle(Wolf, 2, 4);
+  idle(Soldier, 1, 7);
+  idle(Skeleton, 1, 80);
+  struct TPair {
+    TGroup* Listed;
+    std::unique_ptr<TGroup> Alone;
+  };
+  std::vector<TPair> pairs;
+  auto place = [&](i32 fx, i32 fy, std::initializer_list<u32> kinds, i32 camp = csNone) {
+    TGroup* listed = NewGroup(1, fx, fy, kinds);
+    auto alone = std::make_unique<TGroup>(Scenario.get());
+    alone->OwnerIndex = 1;
+    alone->X = listed->X;
+    alone->Y = listed->Y;
+    for (u32 kind : kinds) alone->AddUnit(NewUnit(kind), false, false, false);
+    listed->CampState = alone->CampState = camp;
+    pairs.push_back({listed, std::move(alone)});
+  };
+  place(2, 2, {Soldier});
+  place(5, 2, {Wolf, Soldier});
+  place(8, 2, {Knight, Wolf});
+  place(2, 6, {Skeleton});
+  place(5, 6, {Wolf}, csCamped);
+  place(8, 6, {Soldier, Skeleton, Wolf});
+  Scenario->ViewingPlayer = Owner();
+  // Made now: a new unit's name changes what captions show, which wakes
+  // every resting group.
+  TUnit* joining[] = {NewUnit(Wolf), NewUnit(Wolf)};
+  const auto wounds = [](const TGroup& g) {
+    i32 sum = 0;
+    for (const TUnit* u : g.Units)
+      if (u)
+        for (const TWoundInfo& w : u->Wounds) sum += 1000 * w.Damage + w.Age;
+    return sum;
+  };
+  i32 resting = 0, groupSteps = 0;
+  auto steps = [&](int n) {
+    for (int k = 0; k < n; ++k) {
+      for (TPair& p : pairs) p.Listed->Changed = p.Alone->Changed = 0;
+      StepWithTwins(*Scenario, pairs);
+      const auto& active = Scenario->ActiveObjects();
+      for (const TPair& p : pairs) {
+        const TGroup& g = *p.Listed;
+        const TGroup& a = *p.Alone;
+        ASSERT_EQ(g.Ticks(), a.TickCounter) << "group at " << g.FieldX() << "," << g.FieldY();
+        ASSERT_EQ(g.Frame, a.Frame) << "group at " << g.FieldX() << "," << g.FieldY();
+        ASSERT_EQ(g.Direction, a.Direction) << "group at " << g.FieldX() << "," << g.FieldY();
+        ASSERT_EQ(g.PendingAction, a.PendingAction) << "group at " << g.FieldX() << "," << g.FieldY();
+        ASSERT_EQ(g.AnimationState, a.AnimationState) << "group at " << g.FieldX() << "," << g.FieldY();
+        ASSERT_EQ(g.Caption, a.Caption) << "group at " << g.FieldX() << "," << g.FieldY();
+        ASSERT_EQ(g.Changed, a.Changed) << "group at " << g.FieldX() << "," << g.FieldY();
+        ASSERT_EQ(wounds(g), wounds(a)) << "group at " << g.FieldX() << "," << g.FieldY();
+        const bool listed = std::find(active.begin(), active.end(), &g) != active.end();
+        ASSERT_EQ(listed, g.RestingFrom == 0) << "group at " << g.FieldX() << "," << g.FieldY();
+        resting += g.RestingFrom != 0;
+        ++groupSteps;
+      }
+      ASSERT_EQ(Scenario->RestingGroupChangedUnwoken(), nullptr);
+    }
+  };
+  steps(60);
+  pairs[3].Listed->TurnTo(dNorth);
+  pairs[3].Alone->TurnTo(dNorth);
+  pairs[1].Listed->Select();
+  pairs[1].Alone->Select();
+  steps(25);
+  pairs[1].Listed->Deselect();
+  pairs[1].Alone->Deselect();
+  pairs[2].Listed->Units[0]->AddWound(5);
+  pairs[2].Alone->Units[0]->AddWound(5);
+  steps(25);
+  pairs[3].Listed->AddUnit(joining[0], false, false, false);
+  pairs[3].Alone->AddUnit(joining[1], false, false, false);
+  steps(300);
+  EXPECT_GT(resting, groupSteps / 2) << "group steps passed by on the clock";
 }
 
 }  // namespace
