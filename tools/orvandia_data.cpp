@@ -1,5 +1,6 @@
 // Our data tool: writes the demo data set, and lists or deciphers archives
 // for debugging.
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <exception>
@@ -148,27 +149,28 @@ const TCommandArguments Commands[] = {
 };
 
 // The data set's folder for the length of this run, made where it is
-// missing: no other run writes into it meanwhile. Where this run made it,
-// it goes again when the run fails, before another run may take it.
+// missing: no other run writes into it meanwhile. The folders are made,
+// locked and written in one walk, and where this run made them, those very
+// folders go again when the run fails, before another run may take them.
 class TDataFolder {
  public:
   TDataFolder(const std::string& dir, bool make) {
     const auto waiting = [&dir](const std::string& what) {
       Plat::WriteErrorLine("orvandia-data: waiting for " + what + ", before writing into " + Plat::DisplayPath(dir));
     };
-    for (;;) {
-      std::string error;
-      if (make && !Plat::CreateDirectories(dir, error, &Made))
-        throw std::runtime_error(
-            Base::Format("Cannot create folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
-      if (!Plat::DirectoryExists(dir)) throw std::runtime_error("no such data folder: " + dir);
-      Lock = Plat::TFolderLock::Take(dir, waiting, error);
-      if (Lock) return;
-      // The run it waited for failed and removed the folder it had made.
-      if (make && !Plat::DirectoryExists(dir)) continue;
+    std::string error;
+    if (make && !Plat::CreateDirectories(dir, error, &Made)) {
+      Plat::RemoveMadeDirectories(Made);
       throw std::runtime_error(
-          Base::Format("Cannot lock folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
+          Base::Format("Cannot create folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
     }
+    // Made again where a run it waited for failed and removed it.
+    Lock = Plat::TFolderLock::Take(dir, waiting, error, make ? &Made : nullptr);
+    if (Lock) return;
+    Plat::RemoveMadeDirectories(Made);
+    if (!make && error == Plat::SystemErrorText(ENOENT)) throw std::runtime_error("no such data folder: " + dir);
+    throw std::runtime_error(
+        Base::Format("Cannot lock folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
   }
   ~TDataFolder() {
     if (!Done) {
@@ -181,7 +183,7 @@ class TDataFolder {
   void Finish() { Done = true; }
 
  private:
-  std::vector<std::string> Made;
+  Plat::TMadeFolders Made;
   std::unique_ptr<Plat::TFolderLock> Lock;
   bool Done = false;
 };

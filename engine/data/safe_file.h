@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/data/file_stream.h"
+#include "engine/platform/system/folder_walk.h"
 
 namespace Plat {
 class TReplacementFile;
@@ -79,7 +80,7 @@ class TSafeFileSet {
 
  private:
   std::vector<std::unique_ptr<TSafeFileWriter>> Files;
-  std::vector<std::string> MadeFolders;
+  Plat::TMadeFolders MadeFolders;
   bool Committed = false;
   std::string Failure;
 };

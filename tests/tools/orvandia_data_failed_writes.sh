@@ -79,6 +79,21 @@ diff -r "$dir/good" "$dir/data"
 # A failed build into a new folder leaves no folder it made.
 limited 1024 build "$dir/new/data" --loose
 if [ "$status" != 1 ] || [ -e "$dir/new" ]; then echo "a failed build left $(find "$dir/new")"; exit 1; fi
+# Nor does one whose lock file cannot be made: a file system without free
+# inodes (as root, in a mount namespace of its own; skipped elsewhere).
+mkdir "$dir/m"
+if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
+  status=0
+  unshare -m sh -c 'mount -t tmpfs -o size=8m,nr_inodes=3 none "$1" || exit 77
+    "$2" build "$1/a/b" --no-films 2> "$1.err" && exit 0
+    ls -A "$1" > "$1.left"; exit 1' - "$dir/m" "$tool" || status=$?
+  if [ "$status" != 77 ]; then
+    [ "$status" = 1 ] || { echo "a build without inodes ended with status $status"; exit 1; }
+    grep -qF "Cannot lock folder \"$dir/m/a/b\". No space left on device" "$dir/m.err" ||
+      { echo "a build without inodes says: $(cat "$dir/m.err")"; exit 1; }
+    [ ! -s "$dir/m.left" ] || { echo "a build without inodes left $(cat "$dir/m.left")"; exit 1; }
+  fi
+fi
 
 # A path that Windows-1252 cannot hold is refused, naming it, rather than
 # written under another name.
@@ -96,7 +111,12 @@ grep -qF "Windows-1252 cannot hold NAME \"ł.scn\"" "$dir/err"
 if "$tool" list "$dir/good/globals.dat" > /dev/full 2> "$dir/err"; then echo "listed into a full disk"; exit 1; fi
 grep -qF "orvandia-data: Cannot write standard output. No space left on device" "$dir/err"
 status=0
-err=$( (ulimit -f 0; exec "$tool" list "$dir/good/graphics.dat") 2>&1 > "$dir/listed") || status=$?
+# A limit of one block, not none, and the listing appended past it: a
+# program built with ThreadSanitizer writes a file of its own as it starts,
+# before any code of the program runs, and the system ends it there at a
+# limit of none.
+printf '%512s' '' > "$dir/listed"
+err=$( (ulimit -f 1; exec "$tool" list "$dir/good/graphics.dat") 2>&1 >> "$dir/listed") || status=$?
 case $status/$err in
   "1/orvandia-data: Cannot write standard output. File too large") ;;
   *) echo "a listing past the limit ended with status $status: $err"; exit 1 ;;

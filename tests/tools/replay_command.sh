@@ -41,7 +41,12 @@ if "$replay" "$dir/d" "$dir/hash.txt" > /dev/full 2> "$dir/err"; then echo "hash
 grep -qF "orvandia-replay: Cannot write standard output. No space left on device" "$dir/err"
 # Nor can output past a file-size limit: the run says so and fails.
 status=0
-err=$( (ulimit -f 0; exec "$replay" list "$dir/d" demo1.scn) 2>&1 > "$dir/listed") || status=$?
+# A limit of one block, not none, and the listing appended past it: a
+# program built with ThreadSanitizer writes a file of its own as it starts,
+# before any code of the program runs, and the system ends it there at a
+# limit of none.
+printf '%512s' '' > "$dir/listed"
+err=$( (ulimit -f 1; exec "$replay" list "$dir/d" demo1.scn) 2>&1 >> "$dir/listed") || status=$?
 case $status/$err in
   "1/orvandia-replay: Cannot write standard output. File too large") ;;
   *) echo "a listing past the limit ended with status $status: $err"; exit 1 ;;

@@ -314,6 +314,10 @@ TEST_F(Replay_, BadLinesAreNamed) {
       {"mission 1\nsave ..\n", "line 2: \"save\" takes a file name in the save folder, not \"..\""},
       {"load .\n", "line 1: \"load\" takes a file name in the save folder, not \".\""},
       {"load ../Save/01.sav\n", "line 1: \"load\" takes a file name in the save folder, not \"../Save/01.sav\""},
+      // A temporary file's shape: the next save of 01.sav would remove it.
+      {"mission 1\nsave .01.sav~99999-0123456789abcdef.tmp\n",
+       "line 2: \"save\" takes a file name that does not begin with a dot, not \".01.sav~99999-0123456789abcdef.tmp\""},
+      {"load .hidden.sav\n", "line 1: \"load\" takes a file name that does not begin with a dot, not \".hidden.sav\""},
   };
   for (const auto& c : cases) {
     try {

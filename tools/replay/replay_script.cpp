@@ -71,11 +71,16 @@ class TRunner {
   }
 
   // A save's name is a file name in the save folder, as the menu's are:
-  // nothing that leads out of it.
+  // nothing that leads out of it, and no hidden name, which may be the
+  // shape of a writer's temporary file that the next save removes as left
+  // behind.
   static const std::string& SaveName(const std::vector<std::string>& words) {
     const std::string& name = words[1];
     if (name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
       throw std::invalid_argument(Base::Format("\"%s\" takes a file name in the save folder, not \"%s\"",
+                                               words[0].c_str(), name.c_str()));
+    if (name[0] == '.')
+      throw std::invalid_argument(Base::Format("\"%s\" takes a file name that does not begin with a dot, not \"%s\"",
                                                words[0].c_str(), name.c_str()));
     return name;
   }

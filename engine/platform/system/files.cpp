@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "engine/platform/system/folder_walk.h"
 #include "engine/platform/system/text.h"
 
 namespace fs = std::filesystem;
@@ -242,39 +243,20 @@ bool CreateDirectories(const std::string& path) {
   return CreateDirectories(path, error);
 }
 
-bool CreateDirectories(const std::string& path, std::string& error, std::vector<std::string>* made) {
+bool CreateDirectories(const std::string& path, std::string& error, TMadeFolders* made) {
   const std::string native = NativePath(path);
   if (native.empty()) {
     error = ErrorText(ENOENT);
     return false;
   }
-  // Each folder of the path from the outermost on: one that another process
-  // makes meanwhile is that process's, not this call's.
-  std::string prefix = !native.empty() && native[0] == '/' ? "/" : "";
-  for (std::size_t start = 0; start <= native.size();) {
-    std::size_t end = native.find('/', start);
-    if (end == std::string::npos) end = native.size();
-    const std::string part = native.substr(start, end - start);
-    start = end + 1;
-    if (part.empty()) continue;
-    prefix += (prefix.empty() || prefix.back() == '/' ? "" : "/") + part;
-    if (part == "." || part == "..") continue;
-    if (::mkdir(prefix.c_str(), 0777) == 0) {
-      if (made) made->push_back(prefix);
-      continue;
-    }
-    const int code = errno;
-    struct stat st {};
-    if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    error = ErrorText(code == EEXIST ? ENOTDIR : code);
-    return false;
-  }
-  return true;
+  // One walk, each folder made in the one held before it: one that another
+  // process makes meanwhile is that process's, not this call's.
+  TMadeFolders scratch;
+  TWalk walk;
+  return WalkToFolder(native, made ? made : &scratch, walk, error);
 }
 
-void RemoveMadeDirectories(const std::vector<std::string>& made) {
-  for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
-}
+void RemoveMadeDirectories(TMadeFolders& made) { made.Remove(); }
 
 std::string DisplayPath(const std::string& path) { return Utf8ToCp1252(NativePath(path)); }
 

@@ -11,6 +11,8 @@
 
 namespace Plat {
 
+class TMadeFolders;
+
 constexpr std::uint32_t FILE_ATTRIBUTE_READONLY = 0x01;
 constexpr std::uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
@@ -103,13 +105,16 @@ bool DeleteFile(const std::string& path);
 bool DeleteFile(const std::string& path, std::string& error);
 // Creates the directory and its missing parents; true when it exists afterwards.
 bool CreateDirectories(const std::string& path);
-// As above; when it does not exist afterwards, error says why. made, where
-// given, gets the folders this call made, outermost first, for
-// RemoveMadeDirectories: not one that another process made meanwhile.
-bool CreateDirectories(const std::string& path, std::string& error, std::vector<std::string>* made = nullptr);
-// Removes folders that CreateDirectories made, innermost first, each only
-// while it is empty.
-void RemoveMadeDirectories(const std::vector<std::string>& made);
+// As above; when it does not exist afterwards, error says why. The path is
+// walked as a write's is (FindWriteTarget): each folder made in the one
+// held before it, a link followed only where the protection of shared
+// folders would follow it. made, where given, gets the folders this call
+// made, for RemoveMadeDirectories: not one that another process made
+// meanwhile.
+bool CreateDirectories(const std::string& path, std::string& error, TMadeFolders* made = nullptr);
+// Removes the folders that CreateDirectories made, innermost first, each
+// only while it is the very folder made there and empty.
+void RemoveMadeDirectories(TMadeFolders& made);
 
 // Windows-style wildcard match ('*', '?'), without regard to case; "*.*"
 // also matches names without a dot.

@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/system/folder_walk.h"
+#include "engine/platform/system/write_target.h"
+
 namespace Plat {
 
 class TFolderLock {
@@ -14,33 +17,43 @@ class TFolderLock {
   static const char* const FileName;
 
   // Null when the folder cannot be held; error then says why ("No such file
-  // or directory" where the folder is not there). The lock is a write lock
-  // (fcntl, of the open file) on the lock file inside the folder, made
-  // where it is missing and readable only by those who may write the
-  // folder: only a user who may write the folder can hold it, or hold it
-  // back. The holder writes its process id into the lock file. Where
-  // another process holds it, waiting is called once, with what is waited
-  // for (the lock file, and the process holding it where the file names
-  // one), and the call waits until that process lets go, as it does when it
-  // ends, however it ends. Once taken, the lock file must still be
-  // the one the folder's path leads to (a run that ends removes it, and
-  // maybe the folder): else it is taken again there.
+  // or directory" where the folder is not there). The folder is walked to
+  // as a write's path is (FindWriteTarget); with made, a missing folder and
+  // its missing parents are made on the way and noted there, for the
+  // caller to remove where its run fails. The lock is a write lock (fcntl,
+  // of the open file) on the lock file inside the folder, opened in the
+  // folder walked to: made where it is missing, readable only by those who
+  // may write the folder (a reader could hold a read lock, which holds
+  // back the write lock just as well), and given to the folder's owner, so
+  // that the owner may take over what a killed run left. A lock file found
+  // there is taken only where it is a regular file of one name, of this
+  // user's or the folder owner's; it is never written. Where another
+  // process holds it, waiting is called once, with what is waited for (the
+  // lock file, and the process holding it where the lock tells), and the
+  // call waits until that process lets go, as it does when it ends,
+  // however it ends. Once taken, the lock file must still be the one in
+  // the folder, and the folder still there (a run that ends removes the
+  // file, and maybe the folder): else the lock is taken again where the
+  // path leads. While the lock is held, writes into the folder by its path
+  // start from the folder walked to (THeldFolder).
   static std::unique_ptr<TFolderLock> Take(const std::string& folder,
                                            const std::function<void(const std::string& what)>& waiting,
-                                           std::string& error);
+                                           std::string& error, TMadeFolders* made = nullptr);
   // Removes the lock file and lets go.
   ~TFolderLock();
   TFolderLock(const TFolderLock&) = delete;
   TFolderLock& operator=(const TFolderLock&) = delete;
 
   // Removes the lock file while the lock is still held, so that a folder
-  // this process made can go before it lets go.
+  // this process made can go before it lets go: only the lock file this
+  // lock holds, never another one that took its name.
   void RemoveFile();
 
  private:
-  TFolderLock(int folder, int handle) : Folder(folder), Handle(handle) {}
-  int Folder;  // the folder as it was locked
-  int Handle;  // the lock file, open for writing
+  TFolderLock(TDescriptor folder, TDescriptor file, const std::string& native);
+  TDescriptor Folder;  // the folder as it was locked
+  TDescriptor Handle;  // the lock file, open for writing
+  THeldFolder Held;
   bool Removed = false;
 };
 

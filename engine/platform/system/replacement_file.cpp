@@ -77,10 +77,6 @@ void SetRenameFaultAfter(std::int64_t renames, std::int64_t failures) {
   renameBudget = renames < 0 ? -1 : renames;
 }
 
-std::string TReplacementFile::NextTemporaryName(const std::string& path) {
-  return Utf8ToCp1252(ForeseeTemporaryName(NativePath(path)));
-}
-
 std::unique_ptr<TReplacementFile> TReplacementFile::Create(const std::string& path, std::string& error) {
   KeepFileSizeLimitAnError();
   TWriteTarget target;
@@ -186,17 +182,11 @@ enum class TOld { None, Aside, Lost };
 
 // Keeps the old file reachable under a name of its own in the same folder,
 // the file itself staying in place until the rename replaces it; the name
-// is held as a temporary file's is, where the file can be opened.
-TOld KeepAside(int folder, const std::string& name, std::string& aside, TDescriptor& held) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    aside = AsideName(name);
-    if (::linkat(folder, name.c_str(), folder, aside.c_str(), 0) == 0) {
-      held = TDescriptor(HoldAside(folder, aside));
-      return TOld::Aside;
-    }
-    if (errno != EEXIST) break;
-  }
-  aside.clear();
+// is held as a temporary file's is from the moment it is made, where the
+// file can be opened.
+TOld PutAside(int folder, const std::string& name, std::string& aside, TDescriptor& held) {
+  held = TDescriptor(KeepAside(folder, name, aside));
+  if (!aside.empty()) return TOld::Aside;
   // Without a second link (a file system without them) the rename still
   // goes ahead: only a later failure could not undo it.
   return errno == ENOENT ? TOld::None : TOld::Lost;
@@ -222,7 +212,7 @@ bool TReplacementFile::CommitAll(const std::vector<TReplacementFile*>& files, TC
     TReplacementFile& file = *files[i];
     if (file.Stream || file.Moved) continue;
     TPlaced p{i, TOld::None, {}, {}};
-    p.Old = KeepAside(file.Folder.Get(), file.Name, p.Aside, p.Held);
+    p.Old = PutAside(file.Folder.Get(), file.Name, p.Aside, p.Held);
     if (file.Rename(failure.Error)) {
       placed.push_back(std::move(p));
       continue;

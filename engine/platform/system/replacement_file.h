@@ -90,11 +90,6 @@ class TReplacementFile {
   // not one step across files.
   static bool CommitAll(const std::vector<TReplacementFile*>& files, TCommitFailure& failure);
 
-  // Tests: the name, without folder, that the next replacement file of path
-  // tries first for its temporary file; no other file's temporary file
-  // takes it.
-  static std::string NextTemporaryName(const std::string& path);
-
  private:
   TReplacementFile(TDescriptor folder, std::string name, std::shared_ptr<TFile> file);
   bool Fail(std::string& error, std::string reason);

@@ -9,14 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <random>
-#include <tuple>
 #include <vector>
 
 #include "engine/platform/system/files.h"
@@ -98,8 +97,9 @@ bool ProcessRuns(long process) {
 
 // Whether the entry of folder is a temporary file of the file kept that
 // its writer left: exactly of this writer's shape, this user's, of no
-// other process that runs here, and not locked. Where it is, the lock is
-// held on the descriptor handed back, else that is invalid.
+// other process that runs here, and not locked. Where it is, the
+// descriptor handed back holds its lock (flock) for as long as the caller
+// keeps it open; else it is invalid.
 TDescriptor LeftBehind(int folder, const std::string& entry, const std::string& kept) {
   std::string file;
   long process = 0;
@@ -136,23 +136,23 @@ std::map<std::string, std::vector<std::string>> TemporaryNames(int folder) {
   return names;
 }
 
-// Random parts a test foresaw, by folder and file name.
-std::mutex foreseenMutex;
-std::map<std::tuple<dev_t, ino_t, std::string>, std::deque<std::uint64_t>> foreseen;
+// Where the random parts come from: the system, unless a test foresees
+// them.
+std::atomic<TRandomPartSource> randomPartSource{nullptr};
 
 std::uint64_t NextRandomPart(int folder, const std::string& name) {
-  struct stat st {};
-  if (::fstat(folder, &st) == 0) {
-    const std::lock_guard<std::mutex> lock(foreseenMutex);
-    const auto it = foreseen.find({st.st_dev, st.st_ino, name});
-    if (it != foreseen.end()) {
-      const std::uint64_t value = it->second.front();
-      it->second.pop_front();
-      if (it->second.empty()) foreseen.erase(it);
-      return value;
-    }
-  }
+  if (const TRandomPartSource source = randomPartSource.load(std::memory_order_relaxed)) return source(folder, name);
   return RandomPart();
+}
+
+// Locks the file at name in folder as a temporary file's is locked; -1
+// where it cannot be opened or locked now.
+int LockedFile(int folder, const std::string& name) {
+  const int handle = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (handle < 0) return -1;
+  if (::flock(handle, LOCK_EX | LOCK_NB) == 0) return handle;
+  ::close(handle);
+  return -1;
 }
 
 }  // namespace
@@ -176,13 +176,27 @@ int MakeTemporaryFile(int folder, const std::string& name, std::uint32_t mode, s
   return handle;
 }
 
-std::string AsideName(const std::string& name) { return TemporaryName(name, RandomPart()); }
-
-int HoldAside(int folder, const std::string& aside) {
-  const int handle = ::openat(folder, aside.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (handle < 0) return -1;
-  if (::flock(handle, LOCK_EX | LOCK_NB) == 0) return handle;
-  ::close(handle);
+int KeepAside(int folder, const std::string& name, std::string& aside) {
+  // No clean-up of this process looks between the link and its lock, and
+  // one of another process finds the file locked from the moment it has
+  // its second name: the lock is taken on the file before the link.
+  const std::lock_guard<std::mutex> lock(makingMutex);
+  TDescriptor held(LockedFile(folder, name));
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    aside = TemporaryName(name, RandomPart());
+    if (::linkat(folder, name.c_str(), folder, aside.c_str(), 0) == 0) {
+      struct stat linked {}, locked {};
+      if (!held.Valid() || ::fstat(held.Get(), &locked) != 0 ||
+          ::fstatat(folder, aside.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(linked, locked))
+        held = TDescriptor(LockedFile(folder, aside));  // another file took the name meanwhile
+      return held.Release();
+    }
+    if (errno != EEXIST) break;
+  }
+  const int code = errno;
+  held.Close();
+  aside.clear();
+  errno = code;
   return -1;
 }
 
@@ -192,22 +206,16 @@ void RemoveLeftTemporaryFiles(int folder, const std::string& name) {
   const auto it = names.find(kept);
   if (it == names.end()) return;
   const std::lock_guard<std::mutex> lock(makingMutex);
-  for (const std::string& entry : it->second)
-    if (LeftBehind(folder, entry, kept).Valid()) ::unlinkat(folder, entry.c_str(), 0);
+  for (const std::string& entry : it->second) {
+    // Removed while its lock is held, so that no writer takes it meanwhile.
+    const TDescriptor held = LeftBehind(folder, entry, kept);
+    if (held.Valid()) ::unlinkat(folder, entry.c_str(), 0);
+  }
 }
 
-std::string ForeseeTemporaryName(const std::string& nativePath) {
-  const fs::path path(nativePath);
-  const std::string name = path.filename().string();
-  const fs::path parent = path.parent_path();
-  struct stat st {};
-  const std::uint64_t random = RandomPart();
-  if (::stat(parent.empty() ? "." : parent.c_str(), &st) == 0) {
-    const std::lock_guard<std::mutex> lock(foreseenMutex);
-    foreseen[{st.st_dev, st.st_ino, name}].push_back(random);
-  }
-  return TemporaryName(name, random);
-}
+void SetTemporaryRandomSource(TRandomPartSource source) { randomPartSource = source; }
+
+std::string TemporaryFileName(const std::string& name, std::uint64_t random) { return TemporaryName(name, random); }
 
 bool IsTemporaryFileName(const std::string& name) {
   std::string file;

@@ -14,13 +14,13 @@ namespace Plat {
 // gets its name.
 int MakeTemporaryFile(int folder, const std::string& name, std::uint32_t mode, std::string& temporary);
 
-// A name in folder for keeping the file name aside: of a temporary file's
-// shape, so that a clean-up may find it, but never foreseen by a test.
-std::string AsideName(const std::string& name);
-
-// Locks a file kept aside (a descriptor open on it) as a temporary file's is
-// locked; -1 where it cannot be.
-int HoldAside(int folder, const std::string& aside);
+// Keeps the file name in folder aside under a name of a temporary file's
+// shape (so that a clean-up may find it where it is left), its second
+// link, locked as a temporary file's is from the moment it has that name.
+// The descriptor that holds the lock, -1 where the file could not be
+// locked; aside gets the name, or is empty (with errno) where no link was
+// made.
+int KeepAside(int folder, const std::string& name, std::string& aside);
 
 // Removes the temporary files of the file name in folder that writers left
 // (crashed or killed): only files of
@@ -28,8 +28,12 @@ int HoldAside(int folder, const std::string& aside);
 // other process that runs here, and whose lock can be taken without waiting.
 void RemoveLeftTemporaryFiles(int folder, const std::string& name);
 
-// Tests: the name that the next temporary file of the file at nativePath
-// tries first; only a temporary file of that file in that folder takes it.
-std::string ForeseeTemporaryName(const std::string& nativePath);
+// Where the random part of the next temporary name of the file name in
+// folder comes from: the system's random numbers where source is null.
+using TRandomPartSource = std::uint64_t (*)(int folder, const std::string& name);
+void SetTemporaryRandomSource(TRandomPartSource source);
+
+// The temporary name of the file name with that random part.
+std::string TemporaryFileName(const std::string& name, std::uint64_t random);
 
 }  // namespace Plat

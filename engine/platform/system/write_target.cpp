@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/platform/system/files.h"
+#include "engine/platform/system/folder_walk.h"
 #include "engine/platform/system/text.h"
 
 namespace Plat {
@@ -45,21 +46,6 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 namespace {
 
-std::string Quoted(const std::string& native) { return "\"" + Utf8ToCp1252(native) + "\""; }
-
-// A folder opened only to walk on from it and to work in it.
-int OpenFolder(int folder, const char* name) { return OpenAt(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW); }
-
-// In a folder that everybody may write to and that keeps each user's names
-// their own, an entry of a user who is neither this process's nor the
-// folder's owner was put there by somebody else.
-bool AnotherUsers(int folder, const struct stat& entry) {
-  struct stat dir {};
-  if (::fstat(folder, &dir) != 0) return false;
-  if (!(dir.st_mode & S_ISVTX) || !(dir.st_mode & S_IWOTH)) return false;
-  return entry.st_uid != ::geteuid() && entry.st_uid != dir.st_uid;
-}
-
 // Why an entry that is no regular file, character device nor pipe is not
 // written; empty where it may be.
 std::string Refusal(const struct stat& st) {
@@ -87,6 +73,11 @@ int DescriptorNumber(const std::string& name) {
   return std::stoi(name);
 }
 
+// Whether part, at the path's end, names a descriptor of this process.
+bool OwnDescriptor(const TWalk& walk, const std::string& part, bool folderWanted) {
+  return !folderWanted && DescriptorNumber(part) >= 0 && OwnDescriptorFolder(walk.Folder.Get());
+}
+
 // A descriptor of this process, where it is open for writing: the stream
 // the user opened (at its position, appending where it was opened to
 // append), never a file opened anew nor one the process reads.
@@ -106,187 +97,113 @@ bool TakeDescriptor(int number, const std::string& path, TWriteTarget& target, s
   return true;
 }
 
-// The walk's own path of an entry of folder (native, for messages).
-std::string Joined(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-// The walk's own path of the folder above folder.
-std::string Above(const std::string& folder) {
-  if (folder == "/") return folder;
-  const std::size_t slash = folder.rfind('/');
-  const std::string last = slash == std::string::npos ? folder : folder.substr(slash + 1);
-  if (folder.empty() || last == "..") return Joined(folder, "..");
-  return slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : folder.substr(0, slash);
-}
-
-}  // namespace
-
-bool FindWriteTarget(const std::string& native, TWriteTarget& target, std::string& error) {
-  std::vector<std::string> pending;  // components still to walk, the next one last
-  const auto push = [&pending](const std::string& path) {
-    std::vector<std::string> parts;
-    for (std::size_t start = 0; start <= path.size();) {
-      std::size_t end = path.find('/', start);
-      if (end == std::string::npos) end = path.size();
-      parts.push_back(path.substr(start, end - start));
-      start = end + 1;
-    }
-    pending.insert(pending.end(), parts.rbegin(), parts.rend());
-  };
-  const bool absolute = !native.empty() && native[0] == '/';
-  TDescriptor folder(OpenAt(AT_FDCWD, absolute ? "/" : ".", O_PATH | O_DIRECTORY));
-  std::string folderPath = absolute ? "/" : "";
-  if (!folder.Valid()) {
-    error = SystemErrorText(errno);
+// No entry of part in the walk's folder (code: why not): a new file where
+// the path ends there, a descriptor of this process, or what a link at the
+// path's end that the system resolves by itself leads to (another
+// process's descriptor, "pipe:[…]"), which must be a stream.
+bool MissingEntry(TWalk& walk, const std::string& part, int code, bool last, bool folderWanted,
+                  TWriteTarget& target, std::string& error) {
+  const std::string entry = walk.Entry(part);
+  if (code != ENOENT || !last) {
+    error = SystemErrorText(code);
     return false;
   }
-  push(native);
-  int links = 0;
-  // A link at the path's end that the system resolves by itself (another
-  // process's descriptor, "pipe:[…]"): where its text leads nowhere, it is
-  // opened as it is, and must be a stream.
-  TDescriptor linkFolder;
-  std::string linkName;
-  while (!pending.empty()) {
-    const std::string part = pending.back();
-    pending.pop_back();
-    if (part.empty() || part == ".") continue;
-    const bool last = std::all_of(pending.begin(), pending.end(),
-                                  [](const std::string& p) { return p.empty() || p == "."; });
-    // "name/" names a folder, as the system takes it.
-    const bool folderWanted = !pending.empty();
-    if (part == "..") {
-      TDescriptor above(OpenFolder(folder.Get(), ".."));
-      if (!above.Valid()) {
-        error = SystemErrorText(errno);
-        return false;
-      }
-      folder = std::move(above);
-      folderPath = Above(folderPath);
-      continue;
-    }
-    const std::string entry = Joined(folderPath, part);
-    // The entry itself, link or not, held open: what is looked at below is
-    // that one object, whatever its name leads to meanwhile.
-    TDescriptor held(OpenAt(folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW));
-    struct stat st {};
-    if (!held.Valid() || ::fstat(held.Get(), &st) != 0) {
-      const int code = errno;
-      if (code != ENOENT || !last) {
-        error = SystemErrorText(code);
-        return false;
-      }
-      if (!folderWanted && DescriptorNumber(part) >= 0 && OwnDescriptorFolder(folder.Get()))
-        return TakeDescriptor(DescriptorNumber(part), entry, target, error);
-      struct stat through {};
-      if (linkFolder.Valid() && ::fstatat(linkFolder.Get(), linkName.c_str(), &through, 0) == 0) {
-        // Opened through the link, as the system resolves it.
-        target.Path = entry;
-        const int handle = OpenAt(linkFolder.Get(), linkName.c_str(), O_WRONLY | O_NOCTTY);
-        if (handle < 0) {
-          error = SystemErrorText(errno);
-          return false;
-        }
-        target.Stream = TDescriptor(handle);
-        if (::fstat(handle, &target.Old) == 0 && (S_ISCHR(target.Old.st_mode) || S_ISFIFO(target.Old.st_mode))) {
-          target.Kind = TTargetKind::Stream;
-          return true;
-        }
-        error = S_ISREG(target.Old.st_mode) ? std::string("Is a file that no folder holds") : Refusal(target.Old);
-        if (error.empty()) error = "Is no longer a character device or a pipe";
-        return false;
-      }
-      if (folderWanted) {
-        error = SystemErrorText(EISDIR);
-        return false;
-      }
-      target.Kind = TTargetKind::New;
-      target.Folder = std::move(folder);
-      target.Name = part;
-      target.Path = entry;
-      return true;
-    }
-    if (S_ISLNK(st.st_mode)) {
-      if (!folderWanted && DescriptorNumber(part) >= 0 && OwnDescriptorFolder(folder.Get()))
-        return TakeDescriptor(DescriptorNumber(part), entry, target, error);
-      if (AnotherUsers(folder.Get(), st)) {
-        error = Quoted(entry) + " is another user's link in a folder that everybody may write to";
-        return false;
-      }
-      // The system's own links (/proc) tell no length.
-      std::vector<char> text(static_cast<std::size_t>(std::max<off_t>(st.st_size, PATH_MAX)) + 1);
-      const ssize_t n = ::readlinkat(held.Get(), "", text.data(), text.size());
-      if (n < 0 || static_cast<std::size_t>(n) >= text.size()) {
-        error = SystemErrorText(n < 0 ? errno : ENAMETOOLONG);
-        return false;
-      }
-      if (n == 0) {
-        error = SystemErrorText(ENOENT);
-        return false;
-      }
-      if (++links > 40) {
-        error = SystemErrorText(ELOOP);
-        return false;
-      }
-      const std::string to(text.data(), static_cast<std::size_t>(n));
-      linkName.clear();
-      linkFolder.Close();
-      if (last && !folderWanted) {
-        linkFolder = TDescriptor(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0));
-        linkName = part;
-      }
-      if (to[0] == '/') {
-        TDescriptor root(OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY));
-        if (!root.Valid()) {
-          error = SystemErrorText(errno);
-          return false;
-        }
-        folder = std::move(root);
-        folderPath = "/";
-      }
-      push(to);
-      continue;
-    }
-    if (folderWanted) {
-      if (!S_ISDIR(st.st_mode)) {
-        error = SystemErrorText(ENOTDIR);
-        return false;
-      }
-      folder = std::move(held);
-      folderPath = entry;
-      continue;
-    }
-    if (AnotherUsers(folder.Get(), st)) {
-      error = Quoted(entry) + " is another user's file in a folder that everybody may write to";
-      return false;
-    }
-    error = Refusal(st);
-    if (!error.empty()) return false;
+  if (OwnDescriptor(walk, part, folderWanted)) return TakeDescriptor(DescriptorNumber(part), entry, target, error);
+  struct stat through {};
+  if (walk.LinkFolder.Valid() && ::fstatat(walk.LinkFolder.Get(), walk.LinkName.c_str(), &through, 0) == 0) {
+    // Opened through the link, as the system resolves it.
     target.Path = entry;
-    target.Old = st;
-    if (S_ISREG(st.st_mode)) {
-      target.Kind = TTargetKind::Regular;
-      target.Folder = std::move(folder);
-      target.Name = part;
-      return true;
-    }
-    // The device or pipe that was found, never what took its place since.
-    const int handle = OpenAt(folder.Get(), part.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW);
+    const int handle = OpenAt(walk.LinkFolder.Get(), walk.LinkName.c_str(), O_WRONLY | O_NOCTTY);
     if (handle < 0) {
       error = SystemErrorText(errno);
       return false;
     }
     target.Stream = TDescriptor(handle);
-    struct stat opened {};
-    if (::fstat(handle, &opened) != 0 || !SameFile(opened, st)) {
-      error = "Is no longer the device or pipe that was found";
+    if (::fstat(handle, &target.Old) == 0 && (S_ISCHR(target.Old.st_mode) || S_ISFIFO(target.Old.st_mode))) {
+      target.Kind = TTargetKind::Stream;
+      return true;
+    }
+    error = S_ISREG(target.Old.st_mode) ? std::string("Is a file that no folder holds") : Refusal(target.Old);
+    if (error.empty()) error = "Is no longer a character device or a pipe";
+    return false;
+  }
+  if (folderWanted) {
+    error = SystemErrorText(EISDIR);
+    return false;
+  }
+  target.Kind = TTargetKind::New;
+  target.Folder = std::move(walk.Folder);
+  target.Name = part;
+  target.Path = entry;
+  return true;
+}
+
+// The file found at the path's end (st, part in the walk's folder): a
+// regular file to replace, or the device or pipe to write into.
+bool FoundEntry(TWalk& walk, const std::string& part, const struct stat& st, TWriteTarget& target,
+                std::string& error) {
+  const std::string entry = walk.Entry(part);
+  if (AnotherUsersEntry(walk.Folder.Get(), st)) {
+    error = QuotedPath(entry) + " is another user's file in a folder that everybody may write to";
+    return false;
+  }
+  error = Refusal(st);
+  if (!error.empty()) return false;
+  target.Path = entry;
+  target.Old = st;
+  if (S_ISREG(st.st_mode)) {
+    target.Kind = TTargetKind::Regular;
+    target.Folder = std::move(walk.Folder);
+    target.Name = part;
+    return true;
+  }
+  // The device or pipe that was found, never what took its place since.
+  const int handle = OpenAt(walk.Folder.Get(), part.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW);
+  if (handle < 0) {
+    error = SystemErrorText(errno);
+    return false;
+  }
+  target.Stream = TDescriptor(handle);
+  struct stat opened {};
+  if (::fstat(handle, &opened) != 0 || !SameFile(opened, st)) {
+    error = "Is no longer the device or pipe that was found";
+    return false;
+  }
+  target.Old = opened;
+  target.Kind = TTargetKind::Stream;
+  return true;
+}
+
+}  // namespace
+
+bool FindWriteTarget(const std::string& native, TWriteTarget& target, std::string& error) {
+  TWalk walk;
+  if (!walk.Start(native, error)) return false;
+  std::string part;
+  bool last = false, folderWanted = false;
+  while (walk.Next(part, last, folderWanted)) {
+    if (part == "..") {
+      if (!walk.Up(error)) return false;
+      continue;
+    }
+    // The entry itself, link or not, held open: what is looked at below is
+    // that one object, whatever its name leads to meanwhile.
+    TDescriptor held(OpenAt(walk.Folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW));
+    struct stat st {};
+    if (!held.Valid() || ::fstat(held.Get(), &st) != 0)
+      return MissingEntry(walk, part, errno, last, folderWanted, target, error);
+    if (S_ISLNK(st.st_mode)) {
+      if (OwnDescriptor(walk, part, folderWanted))
+        return TakeDescriptor(DescriptorNumber(part), walk.Entry(part), target, error);
+      if (!walk.FollowLink(held, st, part, last && !folderWanted, error)) return false;
+      continue;
+    }
+    if (!folderWanted) return FoundEntry(walk, part, st, target, error);
+    if (!S_ISDIR(st.st_mode)) {
+      error = SystemErrorText(ENOTDIR);
       return false;
     }
-    target.Old = opened;
-    target.Kind = TTargetKind::Stream;
-    return true;
+    walk.Enter(std::move(held), walk.Entry(part));
   }
   // The path ends in a folder: "/", ".", "a/..", "a/".
   error = SystemErrorText(EISDIR);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/system/folder_walk.h"
 #include "engine/platform/system/text.h"
 
 #include "tests/support/temp_dir.h"
@@ -45,7 +46,7 @@ TEST(CreateDirectories, CountsOnlyTheFoldersThisCallMade) {
   TestSupport::TTempDir dir;
   for (int round = 0; round < 100; ++round) {
     const std::string path = dir.Path() + "r" + std::to_string(round) + "/a/b";
-    std::vector<std::string> made[2];
+    Plat::TMadeFolders made[2];
     std::atomic<int> ready{0};
     const auto make = [&](int which) {
       ++ready;
@@ -57,12 +58,12 @@ TEST(CreateDirectories, CountsOnlyTheFoldersThisCallMade) {
     std::thread first(make, 0), second(make, 1);
     first.join();
     second.join();
-    EXPECT_EQ(made[0].size() + made[1].size(), 3u) << "round " << round;
+    EXPECT_EQ(made[0].Paths().size() + made[1].Paths().size(), 3u) << "round " << round;
   }
-  std::vector<std::string> made;
+  Plat::TMadeFolders made;
   std::string error;
   EXPECT_TRUE(Plat::CreateDirectories(dir.Path() + "r0/a/b/c", error, &made));
-  EXPECT_EQ(made, std::vector<std::string>{dir.Path() + "r0/a/b/c"});
+  EXPECT_EQ(made.Paths(), std::vector<std::string>{dir.Path() + "r0/a/b/c"});
 }
 
 // A path of the game names one entry whatever order its folder lists them

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/engine/platform/system/replacement_writes.h"
+#include "tests/support/foreseen_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/write_fault.h"
 
@@ -89,9 +90,9 @@ TEST(ReplacementFile, TakesNothingThatIsThere) {
   std::vector<std::string> planted;
   std::vector<int> held;
   const auto plant = [&] {
-    planted.push_back(Plat::TReplacementFile::NextTemporaryName(dir.File("data.ini")));
+    planted.push_back(TestSupport::NextTemporaryName(dir.File("data.ini")));
     fs::create_symlink(dir.File("victim"), dir.File(planted.back()));
-    planted.push_back(Plat::TReplacementFile::NextTemporaryName(dir.File("save.sav")));
+    planted.push_back(TestSupport::NextTemporaryName(dir.File("save.sav")));
     dir.Write(planted.back(), "planted");
     held.push_back(::open(dir.File(planted.back()).c_str(), O_RDONLY));
     ::flock(held.back(), LOCK_EX);
@@ -479,7 +480,7 @@ TEST(ReplacementFile, RemovesOnlyWhatItsOwnFilesWritersLeft) {
 TEST(ReplacementFile, TheForeseenNameIsThatOfThePathAskedAbout) {
   TestSupport::TTempDir dir;
   dir.Write("b.sav", "old");
-  const std::string foreseen = Plat::TReplacementFile::NextTemporaryName(dir.File("a.sav"));
+  const std::string foreseen = TestSupport::NextTemporaryName(dir.File("a.sav"));
   std::string error;
   auto other = Plat::TReplacementFile::Create(dir.File("b.sav"), error);
   ASSERT_NE(other, nullptr) << error;

@@ -1,0 +1,144 @@
+// The folders a run makes, its lock and what a failed run removes go by
+// the walk of its writes, whatever the names do meanwhile.
+#include "engine/platform/system/folder_walk.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/platform/system/files.h"
+#include "engine/platform/system/folder_lock.h"
+#include "tests/engine/platform/system/replacement_writes.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using PlatformTest::WriteError;
+
+// The entries below folder, as paths relative to it, sorted.
+std::vector<std::string> Tree(const std::string& folder) {
+  std::vector<std::string> entries;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    entries.push_back(fs::relative(e.path(), folder).string());
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// A run makes pub/nd/v/data, locks it, writes into it and fails, while the
+// folder nd is swapped with a link to another folder once, at the moment
+// the lock appears (the link is the runner's own, so that the walk follows
+// it where it finds it). Each way round, the writes and the folders made
+// for them land beside the lock, and the run removes only the folders it
+// made: the folder on the other side keeps what it held (v/data, planted
+// there before) and gets nothing.
+TEST(FolderWalk, AFolderSwappedWhenTheLockAppearsTakesNothingOutside) {
+  for (const bool linkFirst : {false, true}) {
+    SCOPED_TRACE(linkFirst ? "the link swapped for the folder" : "the folder swapped for a link");
+    TestSupport::TTempDir dir;
+    const std::string pub = dir.File("pub"), nd = pub + "/nd", ndl = pub + "/ndl", outside = dir.File("outside");
+    fs::create_directories(nd);
+    fs::create_directories(outside + "/v/data");
+    fs::create_symlink(outside, ndl);
+    if (linkFirst && ::renameat2(AT_FDCWD, nd.c_str(), AT_FDCWD, ndl.c_str(), RENAME_EXCHANGE) != 0)
+      GTEST_SKIP() << "the file system swaps no names: " << std::strerror(errno);
+    const std::string data = nd + "/v/data";
+    Plat::TMadeFolders made;
+    std::string error;
+    ASSERT_TRUE(Plat::CreateDirectories(data, error, &made)) << error;
+    auto lock = Plat::TFolderLock::Take(data, nullptr, error, &made);
+    ASSERT_NE(lock, nullptr) << error;
+    ASSERT_EQ(::renameat2(AT_FDCWD, nd.c_str(), AT_FDCWD, ndl.c_str(), RENAME_EXCHANGE), 0);
+    // Where the lock lies now, by the folder's new name.
+    const std::string locked = (linkFirst ? outside : ndl) + "/v/data";
+    const std::string other = linkFirst ? nd : outside;
+    using TNames = std::vector<std::string>;
+    const TNames plantedOnly{"v", "v/data"};
+    const TNames otherHolds = linkFirst ? TNames{} : plantedOnly;
+    ASSERT_TRUE(fs::exists(locked + "/" + Plat::TFolderLock::FileName));
+    ASSERT_TRUE(Plat::CreateDirectories(data + "/Save", error, &made)) << error;
+    EXPECT_EQ(WriteError(data + "/a.bin", "a"), "");
+    EXPECT_TRUE(fs::exists(locked + "/a.bin")) << "the write missed the locked folder";
+    EXPECT_TRUE(fs::is_directory(locked + "/Save"));
+    EXPECT_EQ(Tree(other), otherHolds);
+    // The run fails: its files go, then its lock file and its folders.
+    fs::remove(locked + "/a.bin");
+    lock->RemoveFile();
+    Plat::RemoveMadeDirectories(made);
+    lock.reset();
+    EXPECT_EQ(Tree(other), otherHolds);
+    EXPECT_EQ(Tree(linkFirst ? outside : ndl + "/"), linkFirst ? plantedOnly : TNames{});
+  }
+}
+
+// As root, in a folder that everybody may write to (sticky): another
+// user's link there is neither followed to make a folder nor to lock one,
+// and nothing is made where it leads.
+TEST(FolderWalk, AnotherUsersPlantedLinkMakesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user needs root";
+  TestSupport::TTempDir dir;
+  const std::string pub = dir.File("pub"), ndl = pub + "/ndl", root = dir.File("root");
+  fs::create_directory(pub);
+  ASSERT_EQ(::chmod(pub.c_str(), 01777), 0);
+  fs::create_directory(root);
+  ASSERT_EQ(::chmod(root.c_str(), 0700), 0);
+  fs::create_symlink(root, ndl);
+  ASSERT_EQ(::lchown(ndl.c_str(), 65534, 65534), 0);
+  const std::string refusal = "\"" + ndl + "\" is another user's link in a folder that everybody may write to";
+  Plat::TMadeFolders made;
+  std::string error;
+  EXPECT_FALSE(Plat::CreateDirectories(ndl + "/x/data", error, &made));
+  EXPECT_EQ(error, refusal);
+  EXPECT_EQ(Plat::TFolderLock::Take(ndl + "/x/data", nullptr, error, &made), nullptr);
+  EXPECT_EQ(error, refusal);
+  EXPECT_TRUE(made.Empty());
+  EXPECT_EQ(Tree(root), std::vector<std::string>{});
+}
+
+// A folder named through a descriptor of the system's (the working folder,
+// an open descriptor) is walked from the folder itself, not by the text of
+// its link: once it is removed, a write there is refused as such, and never
+// lands in a folder that took its old name.
+TEST(FolderWalk, ARemovedFolderNamedThroughADescriptorTakesNoWrite) {
+  TestSupport::TTempDir dir;
+  const std::string cw = dir.File("cw");
+  fs::create_directory(cw);
+  const int held = ::open(cw.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const std::string before = fs::current_path().string();
+  ASSERT_EQ(::chdir(cw.c_str()), 0);
+  ASSERT_EQ(::rmdir(cw.c_str()), 0);
+  // Somebody's folder of the name the links now show.
+  fs::create_directory(cw + " (deleted)");
+  const std::string viaFd = "/dev/fd/" + std::to_string(held);
+  const struct {
+    std::string Path;
+    std::string Error;
+  } cases[] = {
+      {"/proc/self/cwd/pd.txt", "\"/proc/self/cwd\" is a folder that was removed"},
+      {viaFd + "/pd.txt", "\"/proc/self/fd/" + std::to_string(held) + "\" is a folder that was removed"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WriteError(c.Path, "x"), c.Error) << c.Path;
+  std::string error;
+  EXPECT_FALSE(Plat::CreateDirectories(viaFd + "/sub", error));
+  EXPECT_EQ(error, cases[1].Error);
+  ASSERT_EQ(::chdir(before.c_str()), 0);
+  ::close(held);
+  EXPECT_EQ(Tree(cw + " (deleted)"), std::vector<std::string>{});
+  // A folder that is there is written through the descriptor as before.
+  fs::create_directory(cw);
+  const int open = ::open(cw.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  EXPECT_EQ(WriteError("/dev/fd/" + std::to_string(open) + "/pd.txt", "x"), "");
+  ::close(open);
+  EXPECT_EQ(Tree(cw), std::vector<std::string>{"pd.txt"});
+}
+
+}  // namespace
