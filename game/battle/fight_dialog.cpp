@@ -390,9 +390,12 @@ void TFightDialog::Resolve(TGroup* attacker, TGroup* defender) {
     Show();
     MarkerX = defenderPlaced ? (attacker->X + defender->X) / 2 : attacker->X;
     MarkerY = defenderPlaced ? (attacker->Y + defender->Y) / 2 : attacker->Y;
-    // A battle in sight is watched: the view goes there.
-    if (TMapWindow* map = Game->MapWindow.get(); map && !map->IsInView(MarkerX, MarkerY))
-      map->CentreOn(MarkerX, MarkerY, 0, false);
+    // A battle in sight is watched: the view goes there, and the screen
+    // stops gliding.
+    if (TMapWindow* map = Game->MapWindow.get()) {
+      if (!map->IsInView(MarkerX, MarkerY)) map->CentreOn(MarkerX, MarkerY, 0, false);
+      map->ShowViewNow();
+    }
     MarkerX -= s->ViewX;
     MarkerY -= s->ViewY;
   }

@@ -229,6 +229,10 @@ void TGame::StartGame(const TGameParams& params) {
     default:
       break;
   }
+  // Each machine's screen starts on its own party, not on the map's corner
+  // that it has not explored, also while others take the first turns.
+  if (s.ViewingPlayer && MapWindow)
+    if (const GameData::TMapObject* own = s.ViewingPlayer->SelectionAtTurnStart()) MapWindow->LookAt(own->X, own->Y);
   ShowScenarioIntro();
   if (WindowSystem) WindowSystem->SetOverrideCursor(nullptr);
   Activate();

@@ -76,7 +76,9 @@ TStepPace TGame::PaceOfStep() const {
     }
   }
   const TScenario& s = *Scenario;
-  if (s.ScrollSteps > 0 || (MapWindow && MapWindow->MarkerShown)) return TStepPace::Watched;
+  // The view's scrolling is no reason to wait: the screen glides after it by
+  // the clock.
+  if (MapWindow && MapWindow->MarkerShown) return TStepPace::Watched;
   return PaceOfWork(s.ViewingPlayer);
 }
 

@@ -2,11 +2,13 @@
 #include "game/map/map_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/d3dframe/d3dframe.h"
 #include "engine/dxapp/dxapp.h"
 #include "engine/dxwin/window_system.h"
+#include "engine/platform/system/clock.h"
 #include "engine/platform/window/platform.h"
 #include "frontend/main_menu.h"
 #include "game/map/button_window.h"
@@ -99,6 +101,8 @@ void TMapWindow::SetScenario(TScenario* scenario) {
   MarkerShown = 0;
   Target = nullptr;
   HoldPathArrows();
+  ScrollRan = 0;
+  ShowViewNow();
 }
 
 void TMapWindow::HoldPathArrows() {
@@ -125,13 +129,61 @@ void TMapWindow::CreateCacheSurface() {
 void TMapWindow::ScrollTo(i32 x, i32 y) {
   // The scenario clamps to the map, with the margin east of it.
   if (Scenario) Scenario->SetViewPosition(x, y);
+  ShowViewNow();
 }
 
 void TMapWindow::CentreOn(i32 x, i32 y, i32 steps, bool acknowledge) {
   if (!Scenario) return;
   Scenario->ScrollViewTo(x - (Scenario->ViewWidth - PanelWidth) / 2, y - Scenario->ViewHeight / 2, steps);
+  // A jump goes there at once; a scroll glides.
+  if (steps <= 0) ShowViewNow();
   Centring = 1;
   Acknowledge = acknowledge ? 1 : 0;
+}
+
+void TMapWindow::LookAt(i32 x, i32 y) {
+  if (!Scenario) return;
+  Scenario->SetViewPosition(x - (Scenario->ViewWidth - PanelWidth) / 2, y - Scenario->ViewHeight / 2);
+  ShowViewNow();
+}
+
+i32 TMapWindow::ShownX() const { return Gliding ? GlideX : Scenario ? Scenario->ViewX : 0; }
+i32 TMapWindow::ShownY() const { return Gliding ? GlideY : Scenario ? Scenario->ViewY : 0; }
+
+void TMapWindow::ShowViewNow() {
+  Gliding = 0;
+  GlideCarry = 0;
+  GlideX = Scenario ? Scenario->ViewX : 0;
+  GlideY = Scenario ? Scenario->ViewY : 0;
+}
+
+void TMapWindow::GlideTowards(i32 goalX, i32 goalY, bool byItself) {
+  const u32 now = Plat::Clock().TimeGetTime();
+  const i32 elapsed = std::clamp(static_cast<i32>(now - GlideStamp), 0, GlideGapMs);
+  GlideStamp = now;
+  const i32 dx = goalX - GlideX, dy = goalY - GlideY;
+  if (!byItself || std::abs(dx) > Scenario->ViewWidth || std::abs(dy) > Scenario->ViewHeight) {
+    GlideX = goalX;
+    GlideY = goalY;
+    GlideCarry = 0;
+  } else if (dx != 0 || dy != 0) {
+    GlideCarry += elapsed * GlidePixelsPerSecond;
+    const i32 reach = GlideCarry / 1000;
+    GlideCarry %= 1000;
+    const double way = std::hypot(static_cast<double>(dx), static_cast<double>(dy));
+    if (reach >= way) {
+      GlideX = goalX;
+      GlideY = goalY;
+      GlideCarry = 0;
+    } else {
+      GlideX += static_cast<i32>(std::lround(dx * reach / way));
+      GlideY += static_cast<i32>(std::lround(dy * reach / way));
+    }
+  } else {
+    GlideCarry = 0;
+  }
+  Gliding = GlideX != Scenario->ViewX || GlideY != Scenario->ViewY ? 1 : 0;
+  if (!Gliding) GlideCarry = 0;
 }
 
 void TMapWindow::ScrollBackTo(i32 x, i32 y, i32 steps) {
@@ -149,8 +201,8 @@ bool TMapWindow::IsInView(i32 x, i32 y) const {
 
 void TMapWindow::ShowClickMarker(i32 x, i32 y) {
   if (!Scenario) return;
-  MarkerX = (Scenario->ViewX + x) / FieldSize * FieldSize + FieldSize / 2;
-  MarkerY = (Scenario->ViewY + y) / FieldSize * FieldSize + FieldSize / 2;
+  MarkerX = (ShownX() + x) / FieldSize * FieldSize + FieldSize / 2;
+  MarkerY = (ShownY() + y) / FieldSize * FieldSize + FieldSize / 2;
   MarkerFrame = 0;
   MarkerShown = 1;
 }
@@ -198,7 +250,7 @@ i32 TMapWindow::PathTo(i32 fx, i32 fy) {
 TClickOutcome TMapWindow::ClassifyClick(i32 x, i32 y) {
   Target = nullptr;
   if (!Scenario) return TClickOutcome::None;
-  const i32 px = Scenario->ViewX + x, py = Scenario->ViewY + y;
+  const i32 px = ShownX() + x, py = ShownY() + y;
   if (px < 0 || py < 0 || px >= Scenario->Width * FieldSize || py >= Scenario->Height * FieldSize)
     return TClickOutcome::None;
   TGroup* moving = MovingGroup();
@@ -249,7 +301,7 @@ TClickOutcome TMapWindow::ClassifyClick(i32 x, i32 y) {
 i32 TMapWindow::ClassifySelectClick(i32 x, i32 y) {
   Target = nullptr;
   if (!Scenario) return 0;
-  const i32 px = Scenario->ViewX + x, py = Scenario->ViewY + y;
+  const i32 px = ShownX() + x, py = ShownY() + y;
   if (px < 0 || py < 0 || px >= Scenario->Width * FieldSize || py >= Scenario->Height * FieldSize) return 0;
   const i32 index = Scenario->GetVisibleObjectIndexAt(px, py);
   if (index < 0) return 0;
@@ -331,7 +383,7 @@ void TMapWindow::MapMouseDown(int button, DXWin::TShiftState, int x, int y) {
   }
   if (button == DXWin::mbLeft && EdgeZone(x, y) == ezNone) {
     if (Game->ArmedSpell > 0) {
-      const i32 fx = (Scenario->ViewX + x) / FieldSize, fy = (Scenario->ViewY + y) / FieldSize;
+      const i32 fx = (ShownX() + x) / FieldSize, fy = (ShownY() + y) / FieldSize;
       if (!Scenario->CanCastSpellAt(Game->ArmedCaster, Game->ArmedSpell, fx, fy)) return;
       TGroup* moving = MovingGroup();
       const TUnit* caster = moving && Game->ArmedCaster >= 0 && Game->ArmedCaster < MaxGroupUnits
@@ -436,10 +488,10 @@ void TMapWindow::MapKeyDown(Plat::WPARAM& key, DXWin::TShiftState shift) {
     return;
   }
   switch (pressed) {
-    case Plat::VK_LEFT: ScrollTo(Scenario->ViewX - FieldSize, Scenario->ViewY); break;
-    case Plat::VK_RIGHT: ScrollTo(Scenario->ViewX + FieldSize, Scenario->ViewY); break;
-    case Plat::VK_UP: ScrollTo(Scenario->ViewX, Scenario->ViewY - FieldSize); break;
-    case Plat::VK_DOWN: ScrollTo(Scenario->ViewX, Scenario->ViewY + FieldSize); break;
+    case Plat::VK_LEFT: ScrollTo(ShownX() - FieldSize, ShownY()); break;
+    case Plat::VK_RIGHT: ScrollTo(ShownX() + FieldSize, ShownY()); break;
+    case Plat::VK_UP: ScrollTo(ShownX(), ShownY() - FieldSize); break;
+    case Plat::VK_DOWN: ScrollTo(ShownX(), ShownY() + FieldSize); break;
     // A load would put this machine out of step with the others: a network
     // game offers neither page.
     case Plat::VK_F1 + 5:
@@ -479,7 +531,7 @@ void TMapWindow::ChooseCursor(i32 mx, i32 my) {
     return;
   }
   if (Game && Game->ArmedSpell > 0) {
-    const i32 fx = (Scenario->ViewX + mx) / FieldSize, fy = (Scenario->ViewY + my) / FieldSize;
+    const i32 fx = (ShownX() + mx) / FieldSize, fy = (ShownY() + my) / FieldSize;
     SetCursor(Cursor(Scenario->CanCastSpellAt(Game->ArmedCaster, Game->ArmedSpell, fx, fy) ? mcSpellHere
                                                                                            : mcSpellNotHere));
     return;
@@ -522,11 +574,16 @@ void TMapWindow::UpdateMap() {
   // Without the application's window there is no mouse (a headless game).
   const bool mouse = DXApplication && DXApplication->hWnd;
   if (Dragging && (!mouse || !Plat::Current().IsKeyDown(Plat::VK_MBUTTON))) Dragging = 0;
-  if (!Scenario || !Scenario->ViewingPlayer) return;
+  if (!Scenario) return;
+  if (!Scenario->ViewingPlayer) {
+    // The whole map, no one's sight: nothing to follow.
+    ShowViewNow();
+    return;
+  }
   const bool local = LocalTurn();
   if (mouse && local && Dragging) {
     const i32 dx = mx - AnchorX, dy = my - AnchorY;
-    i32 vx = Scenario->ViewX + DragSpeed(dx), vy = Scenario->ViewY + DragSpeed(dy);
+    i32 vx = ShownX() + DragSpeed(dx), vy = ShownY() + DragSpeed(dy);
     if (dx != 0 || dy != 0) {
       vx += dx;
       vy += dy;
@@ -546,7 +603,7 @@ void TMapWindow::UpdateMap() {
       case ezBottomRight: dx = dy = 1; break;
       case ezNone: break;
     }
-    if (dx || dy) ScrollTo(Scenario->ViewX + dx * EdgeWidth, Scenario->ViewY + dy * EdgeWidth);
+    if (dx || dy) ScrollTo(ShownX() + dx * EdgeWidth, ShownY() + dy * EdgeWidth);
   }
   if (Centring && Scenario->ScrollSteps <= 0) {
     Centring = 0;
@@ -570,16 +627,27 @@ void TMapWindow::UpdateMap() {
     if (ArrowsHeld) PathLength = -1;
   }
   // While others play, the view follows the group they act with as long as
-  // the player watches it at work; from afar it comes at a pace the eye
-  // follows.
+  // the player watches it at work. The screen goes after it by the clock,
+  // towards the group itself.
   TPlayer* current = CurrentPlayer();
   const TGroup* followed = current ? current->GetSelectedGroup() : nullptr;
+  i32 goalX = Scenario->ViewX, goalY = Scenario->ViewY;
+  bool byItself = Gliding || ScrollRan;
   if (followed && !Centring && !local && Game && Game->WatchesGroup(*followed)) {
-    const i32 dx = followed->X - (ViewRect.Width() - PanelWidth) / 2 - Scenario->ViewX;
-    const i32 dy = followed->Y - ViewRect.Height() / 2 - Scenario->ViewY;
-    ScrollTo(Scenario->ViewX + std::clamp(dx, -FollowableScroll, FollowableScroll),
-             Scenario->ViewY + std::clamp(dy, -FollowableScroll, FollowableScroll));
+    goalX = followed->X - (ViewRect.Width() - PanelWidth) / 2;
+    goalY = followed->Y - ViewRect.Height() / 2;
+    const i32 dx = goalX - Scenario->ViewX, dy = goalY - Scenario->ViewY;
+    Scenario->SetViewPosition(Scenario->ViewX + std::clamp(dx, -FollowableScroll, FollowableScroll),
+                              Scenario->ViewY + std::clamp(dy, -FollowableScroll, FollowableScroll));
+    Scenario->ClampView(goalX, goalY);
+    byItself = true;
+  } else if (Scenario->ScrollSteps > 0) {
+    goalX = Scenario->ScrollTargetX;
+    goalY = Scenario->ScrollTargetY;
+    byItself = true;
   }
+  GlideTowards(goalX, goalY, byItself);
+  ScrollRan = Scenario->ScrollSteps > 0 ? 1 : 0;
   if (MarkerShown && DXApplication && DXApplication->UpdateCount % 5 == 0) {
     ++MarkerFrame;
     const Gfx::TSprite* marker = Cursor(mcClickMarker);
@@ -588,7 +656,7 @@ void TMapWindow::UpdateMap() {
   if (Game && Game->ArmedSpell > 0 && local && followed) {
     const TSpellPrototype* spell = SpellOf(Game->ArmedSpell);
     if (spell && spell->TargetFlags == 16)
-      MapMouseDown(DXWin::mbLeft, 0, followed->X - Scenario->ViewX, followed->Y - Scenario->ViewY);
+      MapMouseDown(DXWin::mbLeft, 0, followed->X - ShownX(), followed->Y - ShownY());
   }
 }
 

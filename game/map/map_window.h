@@ -76,9 +76,17 @@ TEdgeZone EdgeZone(i32 x, i32 y);
 // Pixels per update step that a middle-button drag moves the view by for the
 // pointer's distance from the anchor on one axis.
 i32 DragSpeed(i32 distance);
-// The most that the view moves by itself in an update step, on either axis,
-// so that a person follows where it goes.
+// The most that the scenario's view moves by itself in an update step, on
+// either axis, following a group or scrolling back.
 constexpr i32 FollowableScroll = 20;
+// What the screen shows goes where the view goes by itself at this pace of
+// the clock, as fast as the player's own scrolling at the screen's edge,
+// however fast the update steps follow one another; a place more than a
+// screen away is cut to at once.
+constexpr i32 GlidePixelsPerSecond = 500;
+// Updates further apart than this (the menu was shown, the machine stalled)
+// glide on as if they had come this far apart.
+constexpr i32 GlideGapMs = 100;
 
 class TMapWindow : public DXWin::TDXWindow {
  public:
@@ -101,6 +109,16 @@ class TMapWindow : public DXWin::TDXWindow {
   // update, as after a centring at once, and the view stays.
   void AnswerInUpdate() { AnswerPending = 1; }
   bool IsInView(i32 x, i32 y) const;
+  // The view the screen shows, which the picture, the pointer's fields and
+  // the small map's frame are at: the scenario's view, but while it glides
+  // after a move the view made by itself.
+  i32 ShownX() const;
+  i32 ShownY() const;
+  // The screen shows the scenario's view at once.
+  void ShowViewNow();
+  // Centres the view on the map pixel at once, as CentreOn does but without
+  // a centring for the update to finish.
+  void LookAt(i32 x, i32 y);
   // No path arrows until the pointer moves: after a new game, a turn's
   // start or the menu, and while another window lies under the pointer, the
   // field beneath it is not one the player pointed at on this map.
@@ -151,6 +169,16 @@ class TMapWindow : public DXWin::TDXWindow {
   GameData::TMapObject* Target = nullptr;
   i32 TargetFieldX = 0, TargetFieldY = 0;
 
+  // The glide: what the screen showed at the last update, whether it still
+  // differs from the scenario's view, the clock's time of that update, the
+  // part of a pixel (in thousandths) the clock has gone beyond it, and
+  // whether the scenario's scroll ran then.
+  i32 GlideX = 0, GlideY = 0;
+  u8 Gliding = 0;
+  u32 GlideStamp = 0;
+  i32 GlideCarry = 0;
+  u8 ScrollRan = 0;
+
  private:
   void OnPaint(Plat::TSurface* surface, const Base::TRect& rect) { PaintMap(surface, rect); }
   void OnUpdateEvent(DXWin::TDXControl*) { UpdateMap(); }
@@ -172,6 +200,10 @@ class TMapWindow : public DXWin::TDXWindow {
   void PostOutcome(TClickOutcome outcome, i32 x, i32 y);
   void BeginDrag(i32 x, i32 y);
   void ChooseCursor(i32 mx, i32 my);
+  // Moves what the screen shows towards where the view goes: at once for a
+  // move the view did not make by itself or a place more than a screen
+  // away, else by the clock's time since the last update.
+  void GlideTowards(i32 goalX, i32 goalY, bool byItself);
   void PaintRange(Plat::TSurface* surface, const Base::TRect& rect);
   void PaintArrows(Plat::TSurface* surface, const Base::TRect& rect);
   Gfx::TSprite* Cursor(i32 number) const;

@@ -42,25 +42,26 @@ f32 ArrowAngle(i32 dx, i32 dy) {
 void TMapWindow::PaintMap(Plat::TSurface* surface, const Base::TRect& rect) {
   if (!Scenario || !surface) return;
   TScenario& s = *Scenario;
+  const i32 viewX = ShownX(), viewY = ShownY();
   // The fog edges lie in the cache while nothing comes between them and the
   // map: then only what changed under them is drawn anew.
   const bool fogCached = Cache && s.FogFitsCache();
   if (Cache) {
-    s.DrawMap(Cache, s.ViewX, s.ViewY, ViewRect, dlBackground | dlObjects | (fogCached ? dlFog : 0u), RedrawAll != 0);
+    s.DrawMap(Cache, viewX, viewY, ViewRect, dlBackground | dlObjects | (fogCached ? dlFog : 0u), RedrawAll != 0);
     surface->Blt(&rect, Cache, &ViewRect, Plat::bltWait, nullptr);
   }
-  s.DrawSpell(surface, s.ViewX, s.ViewY);
-  s.DrawWeather(surface, s.ViewX, s.ViewY, rect);
-  if (!fogCached) s.DrawFog(surface, s.ViewX, s.ViewY, rect);
-  const i32 east = s.Width * FieldSize - s.ViewX + rect.Left;
-  Gfx::FillRect(surface, east, rect.Top - s.ViewY, 230, s.Height * FieldSize, 0, &rect);
-  s.DrawOverlays(surface, s.ViewX, s.ViewY, rect);
+  s.DrawSpell(surface, viewX, viewY);
+  s.DrawWeather(surface, viewX, viewY, rect);
+  if (!fogCached) s.DrawFog(surface, viewX, viewY, rect);
+  const i32 east = s.Width * FieldSize - viewX + rect.Left;
+  Gfx::FillRect(surface, east, rect.Top - viewY, 230, s.Height * FieldSize, 0, &rect);
+  s.DrawOverlays(surface, viewX, viewY, rect);
   PaintRange(surface, rect);
   PaintArrows(surface, rect);
   if (MarkerShown)
     if (Gfx::TSprite* marker = Cursor(mcClickMarker))
-      marker->Draw(surface, MarkerFrame, MarkerX - s.ViewX + rect.Left - marker->HotX,
-                   MarkerY - s.ViewY + rect.Top - marker->HotY, &rect);
+      marker->Draw(surface, MarkerFrame, MarkerX - viewX + rect.Left - marker->HotX,
+                   MarkerY - viewY + rect.Top - marker->HotY, &rect);
   RedrawAll = 0;
 }
 
@@ -81,7 +82,7 @@ void TMapWindow::PaintRange(Plat::TSurface* surface, const Base::TRect& rect) {
   const TUnit* caster = moving->Units[Game->ArmedCaster];
   if (!caster) return;
   const i32 radius = (caster->Effective.Level + 2) * FieldSize + FieldSize / 2;
-  DrawRangeEllipse(surface, group->X - Scenario->ViewX + rect.Left, group->Y - Scenario->ViewY + rect.Top, radius,
+  DrawRangeEllipse(surface, group->X - ShownX() + rect.Left, group->Y - ShownY() + rect.Top, radius,
                    Game->CurrentPlayerColor(), rect);
 }
 
@@ -94,6 +95,7 @@ void TMapWindow::PaintArrows(Plat::TSurface* surface, const Base::TRect& rect) {
   const TCity* city = current->GetSelectedGroup() ? nullptr : current->GetSelectedCity();
   i32 px = city ? city->FieldX() : moving->FieldX(), py = city ? city->FieldY() : moving->FieldY();
   const i32 points = moving->GetMinActionPoints();
+  const i32 viewX = ShownX(), viewY = ShownY();
   const i32 count = PathLength < GameData::PathLength ? PathLength : GameData::PathLength;
   for (i32 i = 0; i < count; ++i) {
     const TField step = s.Path[i];
@@ -102,8 +104,8 @@ void TMapWindow::PaintArrows(Plat::TSurface* surface, const Base::TRect& rect) {
     i32 slot = ArrowReachable;
     if (points - g.AttackCost < cost) slot = ArrowNoAttack;
     if (points < cost) slot = ArrowBeyondReach;
-    const i32 x = step.x * FieldSize + FieldSize / 2 - s.ViewX + rect.Left;
-    const i32 y = step.y * FieldSize + FieldSize / 2 - s.ViewY + rect.Top;
+    const i32 x = step.x * FieldSize + FieldSize / 2 - viewX + rect.Left;
+    const i32 y = step.y * FieldSize + FieldSize / 2 - viewY + rect.Top;
     if (Gfx::TSprite* arrow = g.SpriteTable[slot]) arrow->DrawRotated(surface, 0, x, y, ArrowAngle(step.x - px, step.y - py), 1, 1);
     px = step.x;
     py = step.y;

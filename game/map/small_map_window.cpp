@@ -175,7 +175,10 @@ void TSmallMapWindow::PaintPicture(Plat::TSurface* surface, const Base::TRect& r
   }
   if (Scenario->Thumbnail) Scenario->Thumbnail->Draw(surface, 0, rect.Left, rect.Top, nullptr);
   if (viewer->Fog && viewer->Fog->Overlay) BlendOverlayStretched(surface, *viewer->Fog->Overlay, rect);
-  const Base::TRect v = SmallMapViewRect(Scenario->ViewX, Scenario->ViewY, Scenario->ViewWidth, Scenario->ViewHeight,
+  // The frame shows where the map's screen is.
+  const TMapWindow* map = Game ? Game->MapWindow.get() : nullptr;
+  const i32 viewX = map ? map->ShownX() : Scenario->ViewX, viewY = map ? map->ShownY() : Scenario->ViewY;
+  const Base::TRect v = SmallMapViewRect(viewX, viewY, Scenario->ViewWidth, Scenario->ViewHeight,
                                          Scenario->Width, Scenario->Height, W, H);
   const u32 light = Gfx::PackRGB565(LightGrey);
   const i32 x = rect.Left + v.Left, y = rect.Top + v.Top, w = v.Width(), h = v.Height();

@@ -268,6 +268,14 @@ void TPlayer::UpdateSightings(TSightings sightings) {
   }
 }
 
+TMapObject* TPlayer::SelectionAtTurnStart() const {
+  if (Selection) return Selection;
+  if (LastSelectionID != 0) return Scenario->FindMapObject(LastSelectionID);
+  for (TUnit* u : Scenario->Units.Items)  // sorted by ID: the first own one wins
+    if (TGroup* g = u->GetGroup(); g && g->GetOwner() == this) return g;
+  return nullptr;
+}
+
 void TPlayer::BeginTurn() {
   for (TMapObject* o : Scenario->MapObjects) {
     if (o->Type == otGroup && static_cast<TGroup*>(o)->GetOwner() == this) static_cast<TGroup*>(o)->NewTurn();
@@ -283,19 +291,7 @@ void TPlayer::BeginTurn() {
   UpdateSightings(TSightings::New);
   Scenario->UpdateOccupancy();
   Scenario->UpdateFogAll();
-  if (!Selection) {
-    TMapObject* next = nullptr;
-    if (LastSelectionID != 0) {
-      next = Scenario->FindMapObject(LastSelectionID);
-    } else {
-      for (TUnit* u : Scenario->Units.Items)  // sorted by ID: the first own one wins
-        if (TGroup* g = u->GetGroup(); g && g->GetOwner() == this) {
-          next = g;
-          break;
-        }
-    }
-    Select(next);
-  }
+  if (!Selection) Select(SelectionAtTurnStart());
   if (Kind == pkHuman) {
     NextRandom(RandomMain);
     ClearNotifications();

@@ -67,6 +67,9 @@ class TPlayer : public Data::TDataObject {
   TGroup* GetSelectedGroup() const;
   TCity* GetSelectedCity() const;
   TGroup* GetActingGroup() const;
+  // What the player's turn starts with selected: the selection, else the
+  // object last selected, else the group of the player's first unit.
+  TMapObject* SelectionAtTurnStart() const;
   bool CanSee(const TMapObject* object) const;
   bool IsObjectShown(const TMapObject* object) const;
   bool IsFieldVisible(i32 fx, i32 fy) const;

@@ -100,6 +100,8 @@ class TScenario : public Data::TDataObject {
   // weather, background sounds and view scrolling.
   void Tick();
   void SetViewPosition(i32 x, i32 y);
+  // Turns x, y into the view position that SetViewPosition would set.
+  void ClampView(i32& x, i32& y) const;
   void ScrollViewTo(i32 x, i32 y, i32 steps);
   void ScrollViewStep();
   // May the unit in that slot of the current player's acting group cast the

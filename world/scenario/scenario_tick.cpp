@@ -245,10 +245,16 @@ void TScenario::Tick() {
 
 // The view: 230 pixels on the right are covered by the side panel.
 
-void TScenario::SetViewPosition(i32 x, i32 y) {
+void TScenario::ClampView(i32& x, i32& y) const {
   const i32 maxX = Width * FieldSize - ViewWidth + 230, maxY = Height * FieldSize - ViewHeight;
-  ViewX = ScrollTargetX = x >= maxX ? maxX : std::max(x, 0);
-  ViewY = ScrollTargetY = y >= maxY ? maxY : std::max(y, 0);
+  x = x >= maxX ? maxX : std::max(x, 0);
+  y = y >= maxY ? maxY : std::max(y, 0);
+}
+
+void TScenario::SetViewPosition(i32 x, i32 y) {
+  ClampView(x, y);
+  ViewX = ScrollTargetX = x;
+  ViewY = ScrollTargetY = y;
   ScrollSteps = 0;
 }
 

@@ -558,10 +558,12 @@ TEST_P(NetworkEndOnLink, ABattleOfThisMachinesPartyWaitsBehindTheMenuForItsPlaye
     ASSERT_EQ(Game->WaitNote(), "Das Spiel wartet: Spieler 2 wird angegriffen.");
     EXPECT_EQ(executed.size(), 5u) << "the host's records up to the walk that ends in the attack";
     const u32 attack = S().ActionCounter;
+    const u64 still = Main::GameStateHash();
     // The host's screen takes its player's orders and sends them.
     SendHostRecords(attack, {{atBattleOrders, Main::frAccept}});
     end = Clock::now() + std::chrono::milliseconds(500);
     for (i32 steps = 0; steps < 50 || Clock::now() < end; ++steps) Headless->Step();
+    EXPECT_EQ(Main::GameStateHash(), still) << "nothing of the game moves while the battle waits";
     EXPECT_EQ(executed.size(), 5u) << "nothing more is played";
     EXPECT_EQ(S().ActionCounter, attack) << "the host's orders wait";
     EXPECT_EQ(S().BattleRunning, 0) << "nothing is fought";

@@ -10,10 +10,12 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/ai_handler.h"
 #include "engine/dxapp/dxapp.h"
+#include "engine/platform/system/clock.h"
 #include "frontend/front_end.h"
 #include "game/battle/fight_dialog.h"
 #include "game/map/map_window.h"
@@ -307,6 +309,118 @@ TEST_F(StepPace, TheViewGoesOnlyWhereThePlayerWatchesAndAsTheEyeFollows) {
   const TGroup* back = Player(1).GetSelectedGroup();
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(Game->MapWindow->IsInView(back->X, back->Y)) << "back at the human's group";
+}
+
+// The view's scroll back to the human's group, still running when the human
+// ends the turn at once, holds no step of the others' turns at the watched
+// pace: the screen glides after it by the clock while the steps run ahead.
+TEST_F(StepPace, TheViewsScrollHoldsNoStepOfTheOthersTurns) {
+  const TGroup* own = Player(1).GetSelectedGroup();
+  ASSERT_NE(own, nullptr);
+  S().SetViewPosition(own->X < S().Width * FieldSize / 2 ? S().Width * FieldSize : 0,
+                      own->Y < S().Height * FieldSize / 2 ? S().Height * FieldSize : 0);
+  Game->MapWindow->ScrollBackTo(own->X, own->Y, 40);
+  ASSERT_GT(S().ScrollSteps, 0);
+  i32 scrolling = 0, held = 0;
+  Headless->OnStepped = [&](bool) {
+    if (S().CurrentPlayerIndex == 1 || S().ScrollSteps <= 0) return;
+    ++scrolling;
+    const bool watched = Game->PaceOfStep() == TStepPace::Watched;
+    const i32 kept = S().ScrollSteps;
+    S().ScrollSteps = 0;
+    const bool watchedStill = Game->PaceOfStep() == TStepPace::Watched;
+    S().ScrollSteps = kept;
+    held += watched && !watchedStill ? 1 : 0;
+  };
+  ASSERT_TRUE(PlayOthersTurns(*Headless, S(), [] {}));
+  Headless->OnStepped = nullptr;
+  EXPECT_GT(scrolling, 10);
+  EXPECT_EQ(held, 0) << "of " << scrolling << " steps while the view scrolled";
+}
+
+// A group of another player's walking in sight is followed as it walks: the
+// screen comes to it from afar no faster than its glide by the clock, then
+// keeps it in the middle while it walks, and ends on it.
+TEST_F(StepPace, TheScreenFollowsAWalkingGroupOfOthersAsItWalks) {
+  TGroup* walker = S().FindGroup(FirstGroupOf(S(), 1));
+  ASSERT_NE(walker, nullptr);
+  TPlayer& viewer = Player(2);
+  S().ViewingPlayer = &viewer;
+  for (i32 y = 0; y < S().Height; ++y)
+    for (i32 x = 0; x < S().Width; ++x) viewer.Fog->SetState(x, y, fsVisible);
+  Act({atSelect, walker->ID});
+  Headless->Settle();
+  i32 tx = -1, ty = -1;
+  for (i32 d = 0; d < 8 && tx < 0; ++d) {
+    const i32 x = walker->FieldX() + 5 * DirectionStepX[d], y = walker->FieldY() + 5 * DirectionStepY[d];
+    const i32 steps = S().IsFieldOnMap(x, y) && S().IsFieldFree(x, y)
+                          ? S().FindPath(walker->FieldX(), walker->FieldY(), x, y, walker)
+                          : -1;
+    if (steps > 0 && S().MoveCosts[static_cast<std::size_t>(S().FieldIndex(x, y))] <= walker->GetMinActionPoints())
+      tx = x, ty = y;
+  }
+  ASSERT_GE(tx, 0) << "no way five fields long within the group's action points";
+  Main::TMapWindow& map = *Game->MapWindow;
+  const auto middle = [&] {
+    i32 x = walker->X - (map.ViewRect.Width() - 145) / 2, y = walker->Y - map.ViewRect.Height() / 2;
+    S().ClampView(x, y);
+    return std::pair{x, y};
+  };
+  // Looking 300 pixels beside the group when it sets out.
+  const auto [mx, my] = middle();
+  S().SetViewPosition(mx >= 300 ? mx - 300 : mx + 300, my);
+  map.UpdateMap();
+  auto& clock = dynamic_cast<Plat::TFakeClock&>(Plat::Clock());
+  i32 x = map.ShownX(), y = map.ShownY(), fastest = 0, steps = 0, caughtUp = -1, behind = 0;
+  Headless->OnStepped = [&](bool) {
+    clock.Advance(10);
+    ++steps;
+    fastest = std::max({fastest, std::abs(map.ShownX() - x), std::abs(map.ShownY() - y)});
+    x = map.ShownX();
+    y = map.ShownY();
+    const auto [gx, gy] = middle();
+    const i32 off = std::max(std::abs(gx - x), std::abs(gy - y));
+    if (caughtUp < 0 && off <= 1) caughtUp = steps;
+    if (caughtUp >= 0) behind = std::max(behind, off);
+  };
+  Act({atMove, static_cast<u32>(tx), static_cast<u32>(ty), 0, 0, 0, 0, 1});
+  for (i32 i = 0; i < 100; ++i) Headless->Step();
+  Headless->OnStepped = nullptr;
+  EXPECT_EQ(walker->FieldX() * 1000 + walker->FieldY(), tx * 1000 + ty) << "the group did not walk there";
+  EXPECT_LE(fastest, Main::GlidePixelsPerSecond / 100 + 1) << "pixels in 10 ms";
+  ASSERT_GE(caughtUp, 0) << "the screen never came to the group";
+  EXPECT_LT(caughtUp, steps / 2) << "caught up only after " << caughtUp << " of " << steps << " steps";
+  EXPECT_LE(behind, 8) << "pixels the walking group drew away once caught up";
+  EXPECT_EQ(std::pair(map.ShownX(), map.ShownY()), std::pair(S().ViewX, S().ViewY)) << "the screen ends on the view";
+  const auto [ex, ey] = middle();
+  EXPECT_LE(std::max(std::abs(ex - S().ViewX), std::abs(ey - S().ViewY)), 8) << "the view ends on the group";
+}
+
+// Each machine's screen starts on its own party's group, not on the map's
+// corner that it has not explored, also while others take the first turn.
+TEST_F(StepPace, TheScreenStartsOnThePlayersOwnGroup) {
+  LoadingScreen->RunMethod([] { Game->LoadScenario(Name, 1); });
+  Main::TGameParams params;
+  params.GameType = Main::NetworkPlayer;
+  for (i32 i = 0; i < MaxPlayers; ++i) params.Players[i].Kind = i == 1 ? pkHuman : pkComputer;
+  TMapObject* own = Player(1).SelectionAtTurnStart();
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(own->Type, otGroup);
+  ASSERT_EQ(static_cast<const TGroup*>(own)->OwnerIndex, 1);
+  // The group far from the map's first screen, which the file's view shows.
+  ASSERT_EQ(S().ViewX + S().ViewY, 0);
+  bool moved = false;
+  for (i32 y = S().Height - 2; y > S().Height / 2 && !moved; --y)
+    for (i32 x = S().Width - 2; x > S().Width / 2 && !moved; --x)
+      if (S().IsFieldFree(x, y)) {
+        S().MoveMapObject(S().IndexOfMapObject(own), x * FieldSize + FieldSize / 2, y * FieldSize + FieldSize / 2);
+        moved = true;
+      }
+  ASSERT_TRUE(moved);
+  Game->StartGame(params);
+  ASSERT_EQ(S().CurrentPlayerIndex, 0) << "another player begins";
+  EXPECT_TRUE(Game->MapWindow->IsInView(own->X, own->Y));
+  EXPECT_EQ(std::pair(Game->MapWindow->ShownX(), Game->MapWindow->ShownY()), std::pair(S().ViewX, S().ViewY));
 }
 
 }  // namespace

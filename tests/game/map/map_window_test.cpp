@@ -13,6 +13,7 @@
 #include "engine/dpframe/dpframe.h"
 #include "engine/dxapp/dxapp.h"
 #include "engine/dxwin/window_system.h"
+#include "engine/platform/system/clock.h"
 #include "frontend/front_end.h"
 #include "frontend/main_menu.h"
 #include "game/battle/fight_dialog.h"
@@ -429,6 +430,52 @@ TEST_F(MapWindowScroll, BackFromAfarTheViewMovesAsTheEyeFollows) {
     EXPECT_EQ(steps > 40, far) << steps << " steps; only a long way takes more than asked";
     EXPECT_GE(steps, 40);
     EXPECT_TRUE(map.IsInView(FieldSize, FieldSize));
+  }
+}
+
+// What the screen shows goes after the view by the clock: to a place within
+// a screen it glides at GlidePixelsPerSecond whether the update steps keep
+// the clock's pace or run far ahead of it, and a place further away is cut
+// to at once.
+TEST_F(MapWindowScroll, TheScreenGoesAfterTheViewByTheClockWhateverTheStepsDo) {
+  StartMission(2);
+  Main::TMapWindow& map = *Game->MapWindow;
+  auto& clock = dynamic_cast<Plat::TFakeClock&>(Plat::Clock());
+  const i32 screen = S().ViewWidth;
+  ASSERT_GE(S().Width * FieldSize - S().ViewWidth + 230, screen + 100) << "a map wider than two screens";
+  struct TCase {
+    const char* Name;
+    i32 Way, StepsPerTenMs;
+  };
+  const TCase cases[] = {{"near, a step every 10 ms", 400, 1},
+                         {"near, 50 steps every 10 ms", 400, 50},
+                         {"beyond a screen", screen + 100, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    S().SetViewPosition(0, 0);
+    map.UpdateMap();
+    ASSERT_EQ(map.ShownX(), 0);
+    // The view's corner comes to c.Way, 0.
+    map.ScrollBackTo(c.Way + (S().ViewWidth - 145) / 2, S().ViewHeight / 2, 40);
+    ASSERT_EQ(S().ScrollTargetX, c.Way);
+    ASSERT_EQ(S().ScrollTargetY, 0);
+    i32 scrolledBy = -1;
+    for (i32 ms = 10; ms <= 1500; ms += 10) {
+      clock.Advance(10);
+      for (i32 i = 0; i < c.StepsPerTenMs; ++i) {
+        S().ScrollViewStep();
+        map.UpdateMap();
+      }
+      if (scrolledBy < 0 && S().ScrollSteps == 0) scrolledBy = ms;
+      const i32 expected = c.Way > screen ? c.Way : std::min(c.Way, Main::GlidePixelsPerSecond * ms / 1000);
+      ASSERT_NEAR(map.ShownX(), expected, 1) << "after " << ms << " ms";
+      ASSERT_EQ(map.ShownY(), 0);
+    }
+    EXPECT_EQ(S().ViewX, c.Way);
+    EXPECT_EQ(map.ShownX(), c.Way) << "arrived";
+    if (c.StepsPerTenMs > 1) {
+      EXPECT_EQ(scrolledBy, 10) << "the view's own steps ran ahead";
+    }
   }
 }
 
