@@ -4,10 +4,12 @@
 //
 // A map depends only on the terrain, its start field and its limit. The
 // terrain changes only while the turn waits for a posted record (a script
-// may open a passage), so after every wait (TerrainMayHaveChanged) the next
-// query compares the terrain with the one the kept maps were filled on and
-// drops them when it differs: kept maps answer exactly as a fresh fill
-// would, and the queries between two records compare nothing.
+// may open a passage) or between two of the computer's turns, so after
+// every wait and at a turn's start (TerrainMayHaveChanged) the next query
+// compares the terrain with the one the kept maps were filled on and drops
+// them when it differs: kept maps answer exactly as a fresh fill would,
+// also in the turns after the one that filled them, and the queries
+// between two records compare nothing.
 //
 // Most questions the planner asks are whether a cost lies below a small
 // bound. Every step costs at least 1 and leads to a neighbouring field, so

@@ -1,8 +1,8 @@
 // The computer's cost maps: searches of the fields near a start, cut at a
 // bound, answer as whole-map fills do on varied terrain; kept maps follow a
-// terrain that a posted record changed; the hostile-reach map kept from the
-// last time equals one summed afresh; the planning looks up when its thread
-// is asked to stop.
+// terrain that a posted record changed and serve the next turn; the
+// hostile-reach map kept from the last time equals one summed afresh; the
+// planning looks up when its thread is asked to stop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,6 +94,27 @@ TEST_F(AICostMap, KeptMapsFollowATerrainThatARecordChanged) {
   });
   EXPECT_EQ(h.CostBetween(2, 2, 10, 2), PathCostLimit) << "the record walled the way";
   EXPECT_EQ(h.CostWithin(2, 2, 10, 2, 17), 17);
+}
+
+// The maps outlive the turn that filled them: the next turn asks again
+// without a search while the terrain is the same, and follows a terrain
+// changed between the turns (a script in another player's turn).
+TEST_F(AICostMap, KeptMapsServeTheNextTurnWhileTheTerrainHolds) {
+  TAIHandler& h = Handler(2);
+  Scenario->CurrentPlayerIndex = 2;
+  const auto turn = [&] {
+    Serve(2, [&] { h.TakeTurn(); }, [](const TActionRecord&) { return u32{arDone}; });
+  };
+  EXPECT_EQ(h.CostBetween(2, 2, 10, 2), 16);
+  turn();
+  const u64 searches = h.CostMap.WindowFills;
+  EXPECT_EQ(h.CostBetween(2, 2, 10, 2), 16);
+  EXPECT_EQ(h.CostMap.WindowFills, searches) << "the map of the last turn answered";
+  turn();
+  for (i32 y = 0; y < Scenario->Height; ++y) Scenario->Costs[static_cast<std::size_t>(Scenario->FieldIndex(6, y))] = 255;
+  turn();
+  EXPECT_EQ(h.CostBetween(2, 2, 10, 2), PathCostLimit) << "walled between the turns";
+  EXPECT_EQ(h.CostMap.WindowFills, searches + 1);
 }
 
 // The hostile-reach map kept from the last time takes out and adds only the
