@@ -27,14 +27,17 @@ using AITest::TAIFixture;
 
 class AICostMap : public TAIFixture {
  protected:
-  // Move costs 1 to 8, blocked fields, and hills steep enough for every
-  // slope rule (thresholds 4 and 8, limit 16).
+  // Move costs 1 to 8, blocked fields, a column of fields of 160 (steps of
+  // up to 254) that every way to the fields beyond crosses, and hills steep
+  // enough for every slope rule (thresholds 4 and 8, limit 16).
   void MakeVariedMap(i32 width, i32 height) {
     MakeScenario(width, height, 3);
     for (i32 y = 0; y < height; ++y)
       for (i32 x = 0; x < width; ++x) {
         const std::size_t i = static_cast<std::size_t>(Scenario->FieldIndex(x, y));
-        Scenario->Costs[i] = static_cast<u8>((x * 7 + y * 13) % 23 == 0 ? 255 : 1 + (x * 5 + y * 3) % 8);
+        Scenario->Costs[i] = static_cast<u8>((x * 7 + y * 13) % 23 == 0 ? 255
+                                             : x == 30                  ? 160
+                                                                        : 1 + (x * 5 + y * 3) % 8);
         Scenario->Heights[i] = static_cast<i16>((x * x + 3 * y * y) % 29);
       }
   }
