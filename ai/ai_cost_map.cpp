@@ -115,18 +115,23 @@ void TAICostMap::MakeRoom(std::size_t fields) {
     for (auto it = Windows.begin(); it != Windows.end(); ++it)
       if (it->second.Used < oldest->second.Used) oldest = it;
     KeptFields -= oldest->second.Costs.size();
+    Spare = std::move(oldest->second.Costs);
     Windows.erase(oldest);
   }
 }
 
-// Costs in buckets, cheapest first: every field is spread once, from its
-// final cost, and only fields cheaper than the bound are ever queued. The
-// costs are those of the cheapest paths, which the whole-map search finds
-// too, in whatever order it takes the fields. The labels lie in rows of the
-// path work's bordered width, so that a field's step costs are found at the
-// same index; the fields beside the window hold 0, which no step lowers.
+// Costs in buckets, cheapest first, in a ring of buckets (a step's cost
+// and one), which stay warm from one search to the next: every field is
+// spread once, from its final cost, and only fields cheaper than the bound
+// are ever queued. The costs are those of the cheapest paths, which the
+// whole-map search finds too, in whatever order it takes the fields. The
+// labels lie in rows of the path work's bordered width, so that a field's
+// step costs are found at the same index; the fields beside the window hold
+// 0, which no step lowers.
 void TAICostMap::SearchWindow(const GameData::TScenario& s, i32 x, i32 y, i32 bound, TCostWindow& w) {
   w = TCostWindow{};
+  w.Costs = std::move(Spare);
+  w.Costs.clear();
   w.Bound = bound;
   if (bound <= 0 || bound > MaxBound || !s.IsFieldOnMap(x, y)) return;
   if (!Steps) Steps = Work.StepsFor(s);
@@ -134,10 +139,18 @@ void TAICostMap::SearchWindow(const GameData::TScenario& s, i32 x, i32 y, i32 bo
   const i32 row = s.Width + 2;
   // Label i is field i + shift of the path work's bordered arrays.
   const i32 shift = w.Y0 * row;
-  Labels.assign(static_cast<std::size_t>(w.Height + 2) * static_cast<std::size_t>(row), 0);
-  for (i32 wy = 0; wy < w.Height; ++wy)
-    std::fill_n(&Labels[static_cast<std::size_t>((wy + 1) * row + w.X0 + 1)], w.Width, bound);
-  if (Buckets.size() < static_cast<std::size_t>(bound)) Buckets.resize(static_cast<std::size_t>(bound));
+  // Each label written once: the window's fields the bound, the rest 0.
+  Labels.resize(static_cast<std::size_t>(w.Height + 2) * static_cast<std::size_t>(row));
+  i32* const lines = Labels.data();
+  std::fill_n(lines, row, 0);
+  for (i32 wy = 1; wy <= w.Height; ++wy) {
+    i32* const line = lines + static_cast<std::size_t>(wy) * static_cast<std::size_t>(row);
+    std::fill_n(line, w.X0 + 1, 0);
+    std::fill_n(line + w.X0 + 1, w.Width, bound);
+    std::fill_n(line + w.X0 + 1 + w.Width, row - w.X0 - 1 - w.Width, 0);
+  }
+  std::fill_n(lines + static_cast<std::size_t>(w.Height + 1) * static_cast<std::size_t>(row), row, 0);
+  if (Buckets.size() < BucketRing) Buckets.resize(BucketRing);
   const i32 offsets[8] = {row, row + 1, 1, 1 - row, -row, -row - 1, -1, row - 1};
   i32* const label = Labels.data();
   const i32 start = (y - w.Y0 + 1) * row + x + 1;
@@ -145,8 +158,9 @@ void TAICostMap::SearchWindow(const GameData::TScenario& s, i32 x, i32 y, i32 bo
   Buckets[0].push_back(start);
   std::size_t pending = 1;
   for (i32 cost = 0; cost < bound && pending > 0; ++cost) {
-    std::vector<i32>& bucket = Buckets[static_cast<std::size_t>(cost)];
-    // Steps cost at least 1: nothing joins this bucket while it is read.
+    std::vector<i32>& bucket = Buckets[static_cast<std::size_t>(cost) % BucketRing];
+    // Steps cost 1 to BlockedStep - 1: nothing joins this bucket while it is
+    // read, and the ring's other buckets hold the costs up to cost + 254.
     for (const i32 i : bucket) {
       --pending;
       if (label[i] != cost) continue;
@@ -158,12 +172,13 @@ void TAICostMap::SearchWindow(const GameData::TScenario& s, i32 x, i32 y, i32 bo
         const i32 n = i + offsets[d];
         if (next >= label[n]) continue;
         label[n] = next;
-        Buckets[static_cast<std::size_t>(next)].push_back(n);
+        Buckets[static_cast<std::size_t>(next) % BucketRing].push_back(n);
         ++pending;
       }
     }
     bucket.clear();
   }
+  // Every cost is written: the room is not cleared first.
   w.Costs.resize(static_cast<std::size_t>(w.Width) * static_cast<std::size_t>(w.Height));
   for (i32 wy = 0; wy < w.Height; ++wy) {
     const i32* from = &label[(wy + 1) * row + w.X0 + 1];

@@ -4,10 +4,12 @@
 //
 // A map depends only on the terrain, its start field and its limit. The
 // terrain changes only while the turn waits for a posted record (a script
-// may open a passage), so after every wait (TerrainMayHaveChanged) the next
-// query compares the terrain with the one the kept maps were filled on and
-// drops them when it differs: kept maps answer exactly as a fresh fill
-// would, and the queries between two records compare nothing.
+// may open a passage) or between two of the computer's turns, so after
+// every wait and at a turn's start (TerrainMayHaveChanged) the next query
+// compares the terrain with the one the kept maps were filled on and drops
+// them when it differs: kept maps answer exactly as a fresh fill would,
+// also in the turns after the one that filled them, and the queries
+// between two records compare nothing.
 //
 // Most questions the planner asks are whether a cost lies below a small
 // bound. Every step costs at least 1 and leads to a neighbouring field, so
@@ -18,7 +20,9 @@
 // whole map.
 #pragma once
 
+#include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "world/map/path_work.h"
@@ -29,13 +33,34 @@ class TScenario;
 
 namespace AIHandler {
 
+// Vectors that grow without clearing their new values, for arrays whose
+// every value is written next.
+template <typename T>
+struct TUncleared : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = TUncleared<U>;
+  };
+  TUncleared() = default;
+  template <typename U>
+  TUncleared(const TUncleared<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 // The costs from one field cut at a bound, for the fields within bound - 1
 // of it in both directions (clipped to the map), row by row; every other
 // field costs the bound or more.
 struct TCostWindow {
   i32 X0 = 0, Y0 = 0, Width = 0, Height = 0, Bound = 0;
   // Below the bound, or the bound: u16 holds every bound the planner uses.
-  std::vector<u16> Costs;
+  std::vector<u16, TUncleared<u16>> Costs;
   u64 Used = 0;
   bool Contains(i32 x, i32 y) const { return x >= X0 && y >= Y0 && x < X0 + Width && y < Y0 + Height; }
   i32 At(i32 x, i32 y) const {
@@ -95,9 +120,12 @@ class TAICostMap {
   std::unordered_map<u64, TCostWindow> Windows;
   std::size_t KeptFields = 0;
   TCostWindow Scratch;
+  // The room of the last window dropped, which the next search fills.
+  std::vector<u16, TUncleared<u16>> Spare;
   u64 Clock = 0;
   // The window search's labels, and its fields by cost, one list per cost
-  // below the bound.
+  // modulo the ring's size (a step costs less than BlockedStep).
+  static constexpr std::size_t BucketRing = GameData::BlockedStep + 1;
   std::vector<i32> Labels;
   std::vector<std::vector<i32>> Buckets;
   // The terrain the kept windows were filled on, and its step costs.

@@ -58,13 +58,13 @@ void TAIHandler::TakeTurn() {
     }
   } running{*this};
   PassesRun = 0;
-  CostMap.Invalidate();
+  // The maps kept from the last turn answer while the terrain is the one
+  // they were filled on (the first query looks).
+  CostMap.TerrainMayHaveChanged();
   CityMoves.clear();
   StuckDepartures.clear();
   PostTurnStart();
   RunTurnPasses();
-  // The kept maps go with the turn (the next one starts afresh).
-  CostMap.Invalidate();
 }
 
 i32 TAIHandler::PassCount() const { return IsFirstPlayer() ? 1 : 4; }

@@ -239,13 +239,15 @@ constexpr double StepSeconds = 0.01;
 // time (tN_cpu_s), which the steps that follow at once take on top, so
 // that the wall time of the turn is at most their sum (tN_wall_bound_s),
 // and its parts: the game's steps on the main thread (tN_game_cpu_s) and
-// the computer's thread (tN_computer_cpu_s); and the battles at the
-// human's groups and cities (tN_battles).
+// the computer's thread (tN_computer_cpu_s); the computer's records
+// (tN_records) and its thread's CPU time per record
+// (tN_computer_us_per_record, over the three turns computer_us_per_record);
+// and the battles at the human's groups and cities (tN_battles).
 void BM_ToolScenarioComputerTurns(benchmark::State& state) {
   const i32 groups = static_cast<i32>(state.range(0));
   Bench::THeadlessData& g = Round();
   struct TTurn {
-    double Steps = 0, Cpu = 0, GameCpu = 0, ComputerCpu = 0, Battles = 0;
+    double Steps = 0, Cpu = 0, GameCpu = 0, ComputerCpu = 0, Battles = 0, Records = 0;
     TPacedSteps Paced;
   } turns[ToolTurns];
   const auto computerCpu = [] {
@@ -255,6 +257,14 @@ void BM_ToolScenarioComputerTurns(benchmark::State& state) {
       if (player->Kind == pkComputer) ns += HandlerOf(player).TurnCpuNanoseconds;
     }
     return static_cast<double>(ns) / 1e9;
+  };
+  const auto computerRecords = [] {
+    u64 records = 0;
+    for (i32 i = 0; i < Game->Scenario->PlayerCount(); ++i) {
+      const TPlayer* player = Game->Scenario->PlayerAt(i);
+      if (player->Kind == pkComputer) records += HandlerOf(player).PostedRecords;
+    }
+    return static_cast<double>(records);
   };
   TActionRecord end;
   end.Words[0] = atEndTurn;
@@ -269,11 +279,12 @@ void BM_ToolScenarioComputerTurns(benchmark::State& state) {
       g.Headless->OnStepped = [&turn](bool p) { turn.Paced.Count(p); };
       const std::clock_t cpu = std::clock();
       const i64 gameCpu = Plat::ThreadCpuNanoseconds();
-      const double computer = computerCpu();
+      const double computer = computerCpu(), records = computerRecords();
       g.Headless->Act(end);
       turn.Cpu += static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
       turn.GameCpu += static_cast<double>(Plat::ThreadCpuNanoseconds() - gameCpu) / 1e9;
       turn.ComputerCpu += computerCpu() - computer;
+      turn.Records += computerRecords() - records;
       turn.Steps += DXApplication->UpdateCount - firstStep;
       turn.Battles += static_cast<double>(battles.Battles - firstBattles);
     }
@@ -282,9 +293,14 @@ void BM_ToolScenarioComputerTurns(benchmark::State& state) {
     state.ResumeTiming();
   }
   const double n = static_cast<double>(state.iterations());
+  double allRecords = 0, allComputerCpu = 0;
   for (i32 t = 0; t < ToolTurns; ++t) {
     const std::string k = "t" + std::to_string(t + 1) + "_";
     const TTurn& turn = turns[t];
+    allRecords += turn.Records;
+    allComputerCpu += turn.ComputerCpu;
+    state.counters[k + "records"] = turn.Records / n;
+    state.counters[k + "computer_us_per_record"] = turn.Records > 0 ? turn.ComputerCpu * 1e6 / turn.Records : 0;
     state.counters[k + "steps"] = turn.Steps / n;
     state.counters[k + "every_step_s"] = turn.Steps * StepSeconds / n;
     const auto perRun = [n](u64 v) { return static_cast<double>(v) / n; };
@@ -299,6 +315,7 @@ void BM_ToolScenarioComputerTurns(benchmark::State& state) {
     state.counters[k + "wall_bound_s"] = perRun(turn.Paced.All()) * StepSeconds + turn.Cpu / n;
     state.counters[k + "battles"] = turn.Battles / n;
   }
+  state.counters["computer_us_per_record"] = allRecords > 0 ? allComputerCpu * 1e6 / allRecords : 0;
 }
 BENCHMARK(BM_ToolScenarioComputerTurns)
     ->ArgName("groups")

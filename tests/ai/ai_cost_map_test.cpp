@@ -1,8 +1,8 @@
 // The computer's cost maps: searches of the fields near a start, cut at a
 // bound, answer as whole-map fills do on varied terrain; kept maps follow a
-// terrain that a posted record changed; the hostile-reach map kept from the
-// last time equals one summed afresh; the planning looks up when its thread
-// is asked to stop.
+// terrain that a posted record changed and serve the next turn; the
+// hostile-reach map kept from the last time equals one summed afresh; the
+// planning looks up when its thread is asked to stop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,14 +27,17 @@ using AITest::TAIFixture;
 
 class AICostMap : public TAIFixture {
  protected:
-  // Move costs 1 to 8, blocked fields, and hills steep enough for every
-  // slope rule (thresholds 4 and 8, limit 16).
+  // Move costs 1 to 8, blocked fields, a column of fields of 160 (steps of
+  // up to 254) that every way to the fields beyond crosses, and hills steep
+  // enough for every slope rule (thresholds 4 and 8, limit 16).
   void MakeVariedMap(i32 width, i32 height) {
     MakeScenario(width, height, 3);
     for (i32 y = 0; y < height; ++y)
       for (i32 x = 0; x < width; ++x) {
         const std::size_t i = static_cast<std::size_t>(Scenario->FieldIndex(x, y));
-        Scenario->Costs[i] = static_cast<u8>((x * 7 + y * 13) % 23 == 0 ? 255 : 1 + (x * 5 + y * 3) % 8);
+        Scenario->Costs[i] = static_cast<u8>((x * 7 + y * 13) % 23 == 0 ? 255
+                                             : x == 30                  ? 160
+                                                                        : 1 + (x * 5 + y * 3) % 8);
         Scenario->Heights[i] = static_cast<i16>((x * x + 3 * y * y) % 29);
       }
   }
@@ -94,6 +97,27 @@ TEST_F(AICostMap, KeptMapsFollowATerrainThatARecordChanged) {
   });
   EXPECT_EQ(h.CostBetween(2, 2, 10, 2), PathCostLimit) << "the record walled the way";
   EXPECT_EQ(h.CostWithin(2, 2, 10, 2, 17), 17);
+}
+
+// The maps outlive the turn that filled them: the next turn asks again
+// without a search while the terrain is the same, and follows a terrain
+// changed between the turns (a script in another player's turn).
+TEST_F(AICostMap, KeptMapsServeTheNextTurnWhileTheTerrainHolds) {
+  TAIHandler& h = Handler(2);
+  Scenario->CurrentPlayerIndex = 2;
+  const auto turn = [&] {
+    Serve(2, [&] { h.TakeTurn(); }, [](const TActionRecord&) { return u32{arDone}; });
+  };
+  EXPECT_EQ(h.CostBetween(2, 2, 10, 2), 16);
+  turn();
+  const u64 searches = h.CostMap.WindowFills;
+  EXPECT_EQ(h.CostBetween(2, 2, 10, 2), 16);
+  EXPECT_EQ(h.CostMap.WindowFills, searches) << "the map of the last turn answered";
+  turn();
+  for (i32 y = 0; y < Scenario->Height; ++y) Scenario->Costs[static_cast<std::size_t>(Scenario->FieldIndex(6, y))] = 255;
+  turn();
+  EXPECT_EQ(h.CostBetween(2, 2, 10, 2), PathCostLimit) << "walled between the turns";
+  EXPECT_EQ(h.CostMap.WindowFills, searches + 1);
 }
 
 // The hostile-reach map kept from the last time takes out and adds only the

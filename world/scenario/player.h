@@ -111,14 +111,16 @@ class TPlayer : public Data::TDataObject {
   void SetResult(u32 code);
   void GetResult(u32& code);
   void PostResult(u32 code);
-  // Player thread only: look every 10 ms, and at once when the main thread
-  // sets the result or changes the mailbox; a stop request raises
+  // Player thread only: woken when the main thread sets the result, takes
+  // the record or ends the dying (WakeThread); a stop request raises
   // EThreadTermination.
   u32 WaitForResult();
   void WaitForEmptyMailbox();
   // The main thread's wait for a thinking player: true once the mailbox
   // holds a record or the result word waits for one, false after the time.
   bool AwaitPost(std::chrono::milliseconds timeout);
+  // The scenario's dying is over: the wait for a result goes on.
+  void WakeThread();
   void Lock() { Mutex.lock(); }
   void Unlock() { Mutex.unlock(); }
   void ClearNotifications();
@@ -156,10 +158,13 @@ class TPlayer : public Data::TDataObject {
   void ThreadEntry();
   // One wait step of the player thread: 10 ms, or less when the mailbox changes.
   void ThreadSleep();
-  // Waits until done() holds, looking every 10 ms and whenever wake is
-  // notified; a stop request raises EThreadTermination.
+  // Waits until done() holds, looking whenever wake is notified (and now
+  // and then for a stop flag set without one); a stop request raises
+  // EThreadTermination.
   template <typename Done>
   void WaitUnderLock(std::condition_variable_any& wake, Done done);
+  // Numbers, sends and places the record under the lock.
+  void Deliver(bool send, const TActionRecord& record);
   bool MailboxEmpty();
   // A remote player's turn: its machine's records, posted in sequence order.
   void ReplayRemoteActions();

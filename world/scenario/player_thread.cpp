@@ -38,10 +38,13 @@ void TPlayer::ThreadEntry() {
 
 namespace {
 
-// Every wait of a player thread looks at least this often, so that a stop
-// flag set without a notification (and the scenario's busy flags, which
-// nobody notifies) is still seen in time.
+// A remote player's thread looks this often for its network's messages,
+// which nobody notifies.
 constexpr std::chrono::milliseconds LookInterval{10};
+// Every end of the other waits is notified (a record taken, a result set,
+// the dying over, a stop request): they look by themselves only for a stop
+// flag set without a notification, so that it is still seen in time.
+constexpr std::chrono::milliseconds StopLookInterval{100};
 
 }  // namespace
 
@@ -56,8 +59,18 @@ void TPlayer::WaitUnderLock(std::condition_variable_any& wake, Done done) {
   for (;;) {
     if (StopRequested) throw EThreadTermination();
     if (done()) return;
-    wake.wait_for(lock, LookInterval);
+    wake.wait_for(lock, StopLookInterval);
   }
+}
+
+// The notifications follow the change, outside the lock: a waiter woken
+// while the lock is still held would only sleep again on the lock. None is
+// lost: a waiter that looked before the change is inside its wait before
+// the lock is free for the change (the dying's end, which is not made under
+// the lock, is followed by a hold of it).
+void TPlayer::WakeThread() {
+  { std::lock_guard<std::recursive_mutex> guard(Mutex); }
+  ResultSet.notify_all();
 }
 
 bool TPlayer::AwaitPost(std::chrono::milliseconds timeout) {
@@ -65,7 +78,7 @@ bool TPlayer::AwaitPost(std::chrono::milliseconds timeout) {
   return MailboxChanged.wait_for(lock, timeout, [this] { return Mailbox.Type() != atNone || Result == 0; });
 }
 
-void TPlayer::PostAction(bool send, TActionRecord record) {
+void TPlayer::Deliver(bool send, const TActionRecord& record) {
   std::lock_guard<std::recursive_mutex> guard(Mutex);
   // The number and the send go together under the lock, so the peers see
   // the records in the order they are numbered.
@@ -89,21 +102,29 @@ void TPlayer::PostAction(bool send, TActionRecord record) {
   ++Scenario->ActionCounter;
   Mailbox = record;
   Result = arPending;
+}
+
+void TPlayer::PostAction(bool send, TActionRecord record) {
+  Deliver(send, record);
   MailboxChanged.notify_all();
   // The main thread may wait for this record between two update steps.
   if (ThreadPlayer == this) DXApp::WakeFrameLoop();
 }
 
 void TPlayer::TakeAction(TActionRecord& out) {
-  std::lock_guard<std::recursive_mutex> guard(Mutex);
-  out = Mailbox;
-  Mailbox = TActionRecord{};
+  {
+    std::lock_guard<std::recursive_mutex> guard(Mutex);
+    out = Mailbox;
+    Mailbox = TActionRecord{};
+  }
   MailboxChanged.notify_all();
 }
 
 void TPlayer::SetResult(u32 code) {
-  std::lock_guard<std::recursive_mutex> guard(Mutex);
-  Result = code;
+  {
+    std::lock_guard<std::recursive_mutex> guard(Mutex);
+    Result = code;
+  }
   ResultSet.notify_all();
 }
 
@@ -122,9 +143,11 @@ void TPlayer::PostResult(u32 code) {
 u32 TPlayer::WaitForResult() {
   u32 code = 0;
   WaitUnderLock(ResultSet, [this, &code] { return (code = Result) != 0; });
+  // The scenario wakes the wait when the dying is over.
+  std::unique_lock<std::recursive_mutex> lock(Mutex);
   while (Scenario->WaitingForDeaths) {
     if (StopRequested) throw EThreadTermination();
-    ThreadSleep();
+    ResultSet.wait_for(lock, StopLookInterval);
   }
   return code;
 }

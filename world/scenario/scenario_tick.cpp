@@ -220,6 +220,7 @@ void TScenario::Tick() {
     if (!dying) {
       RemoveDeadUnits();
       WaitingForDeaths = 0;
+      if (current) current->WakeThread();
     }
   }
 

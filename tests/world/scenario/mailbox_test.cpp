@@ -127,6 +127,56 @@ TEST_F(Mailbox, ASetResultWakesTheWaitingThread) {
   EXPECT_LT(elapsed, std::chrono::milliseconds(700));
 }
 
+// After a battle the result waits for the dying too: its end, in the
+// scenario's step, must wake the waiting thread as a result does.
+TEST_F(Mailbox, TheEndOfTheDyingWakesTheWaitingThread) {
+  constexpr u32 Count = 20;
+  TPlayer* ai = P(2);
+  Scenario->CurrentPlayerIndex = 2;
+  std::atomic<u32> returned{0};
+  std::thread poster([&] {
+    for (u32 i = 1; i <= Count; ++i) {
+      TActionRecord r;
+      r.Words[0] = atSelect;
+      ai->PostAction(false, r);
+      try {
+        ai->WaitForResult();
+      } catch (const EThreadTermination&) {
+        return;
+      }
+      EXPECT_EQ(Scenario->WaitingForDeaths, 0) << "returned while the dead were dying";
+      ++returned;
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::seconds(20);
+  u32 served = 0;
+  while (returned < Count && std::chrono::steady_clock::now() < end) {
+    if (served > returned) {
+      std::this_thread::yield();
+      continue;
+    }
+    if (!ai->AwaitPost(std::chrono::milliseconds(100))) continue;
+    TActionRecord r;
+    ai->TakeAction(r);
+    if (r.Type() == atNone) continue;
+    Scenario->WaitingForDeaths = 1;
+    ai->SetResult(arDone);
+    // The thread sees the result and waits for the dying.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Scenario->Tick();
+    ++served;
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  if (returned < Count) ai->StopRequested = 1;
+  poster.join();
+  ai->StopRequested = 0;
+  EXPECT_EQ(returned, Count);
+  // Unwoken, the thread would see the end only at its next look for a stop
+  // request, 100 ms later: two seconds in all.
+  EXPECT_LT(elapsed, std::chrono::milliseconds(1000));
+}
+
 TEST_F(Mailbox, AStopRequestEndsEveryWait) {
   TPlayer* p = P(2);
   TActionRecord r;
