@@ -10,6 +10,7 @@
 #include "engine/gfx/font.h"
 #include "engine/gfx/sprite.h"
 #include "engine/platform/system/text.h"
+#include "frontend/main_menu.h"
 #include "world/data2/global_data.h"
 #include "world/data2/main_data.h"
 #include "world/scenario/settings.h"
@@ -147,6 +148,7 @@ void TCreditsWindow::Draw(Plat::TSurface* surface, const Base::TRect& rect) {
   }
   if (y < 14) Finished = 1;
   TOrvWindow::Draw(surface, rect);
+  DrawWaitNote(surface, rect.Left, rect.Top);
 }
 
 }  // namespace Main

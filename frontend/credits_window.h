@@ -1,6 +1,7 @@
 // The credits: lines of "credits.txt" scroll up over a sequence of pictures
 // while the credits music plays, until the last line has left the text
-// area, a click or Esc.
+// area, a click or Esc. Over a network game that waits for this player, the
+// bottom line says so, as on the menu's pages.
 #pragma once
 
 #include <string>

@@ -461,12 +461,15 @@ void TMainMenu::Draw(Plat::TSurface* surface, const Base::TRect& rect) {
   if (Gfx::TFont* font = StandardFont(2)) {
     const std::string version = Base::Format("V %d.%d (%s)", 1, 0, BuildDate.c_str());
     font->DrawText(surface, rect.Left + 30, rect.Top + 530, version, Gfx::PackRGB565(0xA0A0A0), nullptr);
-    // Over a network game the others may wait for this player: said on
-    // every page, so that a player who came here for the options knows.
-    const std::string note = GameLink ? GameLink->WaitNote() : std::string();
-    if (!note.empty())
-      font->DrawText(surface, rect.Left + 30, rect.Top + 570, note, Gfx::PackRGB565(0xF0C040), nullptr);
   }
+  DrawWaitNote(surface, rect.Left, rect.Top);
+}
+
+void DrawWaitNote(Plat::TSurface* surface, i32 left, i32 top) {
+  const std::string note = GameLink ? GameLink->WaitNote() : std::string();
+  if (note.empty()) return;
+  if (Gfx::TFont* font = StandardFont(2))
+    font->DrawText(surface, left + 30, top + 570, note, Gfx::PackRGB565(0xF0C040), nullptr);
 }
 
 void TMainMenu::DrawHover(Plat::TSurface* surface) {

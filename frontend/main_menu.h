@@ -59,6 +59,11 @@ enum TPageButton : int { pbConfirm, pbCancel, pbThird, PageButtonCount };
 // network game: meanwhile no route saves, loads or starts a game of its own.
 bool NetworkOpen();
 
+// Over a network game the others may wait for this player: every screen of
+// the menu says so on its bottom line, the pages and the credits alike, so
+// that a player who came for the options or the credits knows.
+void DrawWaitNote(Plat::TSurface* surface, i32 left, i32 top);
+
 class TMainMenu : public DXWin::TDXWindow {
  public:
   static constexpr i32 ThumbnailWidth = 130;

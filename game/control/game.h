@@ -137,6 +137,12 @@ class TGame {
   // game on the screen shows it.
   bool WatchesGroup(const GameData::TGroup& group) const;
   void DispatchAction();
+  // A local human of a network game who has been told the outcome (every
+  // objective given to it is decided) has nothing left to play: its turn
+  // ends by itself as soon as it could act, and it waits for the others.
+  bool HasPlayedOut(const GameData::TPlayer& player) const;
+  // The scenario has ended, and a watcher reads its outcome over the map.
+  bool ReadsOutcome() const { return Ended; }
   void BeginTurn();
   void EndScenario(i32 winner);
   void ReportLevelUps();
@@ -241,9 +247,15 @@ class TGame {
   void ScrollMessages();
   void ShowResultMessage(GameData::TPlayer* player, u32 code);
   void SaveOrReport(const std::function<void()>& save);
-  // One conversation page, modally; its modal result.
+  // One conversation page, modally; its modal result. A page for the local
+  // reader is closed by this machine's click alone and sends nothing.
   i32 ShowPage(Gfx::TSprite* talker1, const std::string& name1, Gfx::TSprite* talker2, const std::string& name2,
-               const std::string& text);
+               const std::string& text, bool localReader = false);
+  // Ends the current local human's turn once it has played out (above).
+  void EndPlayedOutTurn();
+  // A watcher is told the outcome as the players were, by the pages that
+  // ended the game, and reads them at its own pace before the menu comes.
+  void ShowOutcomeToWatcher();
   // The game goes on until every animation on the map has finished.
   void WaitForAnimations();
   // A conversation answer record: the waiting page's end, or, from a
@@ -260,6 +272,16 @@ class TGame {
   // oldest first; they belong to the conversations that run now.
   std::deque<i32> KeptAnswers;
   i32 ConversationRuns = 0;
+  // The pages shown since the outermost conversation run began, hidden ones
+  // too: at the scenario's end, those that ended it. Faces by sprite ID.
+  struct TShownPage {
+    u32 Talker1 = 0, Talker2 = 0;
+    std::string Name1, Name2, Text;
+  };
+  std::vector<TShownPage> PagesOfThisRun;
+  // The scenario has ended and a watcher reads its outcome: the game runs no
+  // more, and a session that ends meanwhile is no news.
+  bool Ended = false;
   // A mid-game save was read and waits for BindLoadedGame.
   bool LoadedMidGame = false;
   struct TScenarioModal {

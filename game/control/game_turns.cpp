@@ -22,6 +22,7 @@
 #include "world/locations/city.h"
 #include "world/scenario/conversation.h"
 #include "world/scenario/player.h"
+#include "world/scenario/quest_objective.h"
 #include "world/scenario/scenario.h"
 #include "world/scenario/settings.h"
 #include "world/scenario/sound.h"
@@ -48,6 +49,7 @@ bool IsLocation(const TMapObject* o) { return o && (o->Type == otCity || o->Type
 }  // namespace
 
 void TGame::Update() {
+  if (Ended) return;
   if (Scenario && IsNetworkGame()) {
     WatchSession();
     // The game ends also while the menu or a book of the scenario is shown
@@ -71,6 +73,7 @@ void TGame::Update() {
     player->ClearFrameFlags();
     TakeKeptAnswer();
     DispatchAction();
+    EndPlayedOutTurn();
   }
   if (Scenario && Active && MusicRestartPending && static_cast<i32>(GameTime() - (MusicRestartTime + 5000)) > 0) {
     GameData::PlayMusic(Scenario->MusicTracks[0], MusicVolume, static_cast<i32>(MusicPosition), true);
@@ -470,6 +473,34 @@ void TGame::ExecuteResult(TPlayer* player, u32 code) {
 
 // Turns.
 
+bool TGame::HasPlayedOut(const TPlayer& player) const {
+  if (GameType != NetworkPlayer || player.Kind != pkHuman) return false;
+  const i32 index = Scenario->IndexOfPlayer(&player);
+  bool given = false;
+  for (const TQuestObjective* q : Scenario->QuestObjectives->Items) {
+    if (q->PlayerIndex != index || q->State == qsNotGiven) continue;
+    if (q->State == qsActive) return false;
+    given = true;
+  }
+  return given;
+}
+
+// Checked at the end of every step, after the executor: the turn ends before
+// the player could give an order, as the end-turn button would end it; a
+// city screen open at the outcome (the town taken) is left first.
+void TGame::EndPlayedOutTurn() {
+  if (!Scenario || Scenario->BattleRunning || Scenario->IsBusy()) return;
+  TPlayer* player = CurrentPlayer();
+  if (!player || !HasPlayedOut(*player)) return;
+  player->Lock();
+  const bool posted = player->Mailbox.Type() != atNone;
+  player->Unlock();
+  if (posted) return;
+  TActionRecord end;
+  end.Words[0] = Scenario->CityScreenOpen ? atLeaveCity : atEndTurn;
+  player->PostAction(true, end);
+}
+
 void TGame::EndTurn(TPlayer* player) {
   ArmedSpell = 0;
   player->SetResult(arDone);
@@ -520,6 +551,7 @@ void TGame::PlayVideo(i32 index) {
 void TGame::EndScenario(i32 winner) {
   if (OnScenarioEnd) OnScenarioEnd(winner);
   if (Scenario->NotCampaign) {
+    ShowOutcomeToWatcher();
     Deactivate();
     CloseScenario();
     ReturnToMainMenu(0);

@@ -161,8 +161,9 @@ void THeadlessGame::BoundModalWindow() {
 void THeadlessGame::AnswerOpenPage() {
   TTalkDialog* page = Game ? Game->TalkDialog : nullptr;
   if (!page || page->Answered || page->ModalResult != 0) return;
+  // A page for this machine's reader alone is read here, whoever's turn it is.
   TPlayer* player = Game->CurrentPlayer();
-  if (!player || player->Kind != GameData::pkHuman) return;
+  if (!page->LocalReader && (!player || player->Kind != GameData::pkHuman)) return;
   if (OnPage) {
     OnPage(*page);
     if (Game->TalkDialog != page || page->Answered || page->ModalResult != 0) return;

@@ -69,12 +69,13 @@ class THeadlessGame {
   // (taken once a thinking computer player has posted again or waits).
   std::function<void(const GameData::TActionRecord&, u64 hash)> OnAction;
 
-  // A conversation page shown to a local human is answered as a click would:
+  // A conversation page shown to a local human (or to a watcher, after the
+  // game) is answered as a click would:
   // a page without choices is read to its end; a page with choices takes the
   // next of these choice numbers (1 the first), or its first choice when none
   // is left. A number the page does not offer raises.
   std::deque<i32> PageAnswers;
-  // Called once for every page shown to a local human, before it is
+  // Called once for every page shown to a local human or reader, before it is
   // answered; it may answer the page itself (TTalkDialog::Answer).
   std::function<void(TTalkDialog& page)> OnPage;
 

@@ -518,7 +518,9 @@ void TMapWindow::ChooseCursor(i32 mx, i32 my) {
     return;
   }
   if (!LocalTurn()) {
-    if (ws) ws->SetOverrideCursor(Scenario->BattleRunning ? nullptr : Cursor(mcWaiting));
+    // Once a watcher reads the outcome, nobody moves any more.
+    const bool waits = !Scenario->BattleRunning && !(Game && Game->ReadsOutcome());
+    if (ws) ws->SetOverrideCursor(waits ? Cursor(mcWaiting) : nullptr);
     Hint.clear();
     HoldPathArrows();
     return;

@@ -71,7 +71,7 @@ void TGame::RunPendingConversations() {
         Game.Scenario->LoseSession(TSessionEnd::OutOfStep, StrayAnswerEnd);
     }
   } run{*this, serial};
-  ++ConversationRuns;
+  if (ConversationRuns++ == 0) PagesOfThisRun.clear();
   Scenario->UpdateQuestObjectives();
   while (TConversation* conversation = Scenario->PopConversation()) {
     conversation->ChosenAnswer = 0;
@@ -123,7 +123,9 @@ void TGame::RunConversation(TConversation* conversation, TGroup* group) {
 }
 
 i32 TGame::ShowPage(Gfx::TSprite* talker1, const std::string& name1, Gfx::TSprite* talker2, const std::string& name2,
-                    const std::string& text) {
+                    const std::string& text, bool localReader) {
+  if (!localReader)
+    PagesOfThisRun.push_back({talker1 ? talker1->ID : 0, talker2 ? talker2->ID : 0, name1, name2, text});
   auto* dialog = new TTalkDialog(WindowSystem);
   // The window frees itself once rolled up; until it is shown, and after an
   // error, the window system frees it at its next turn.
@@ -142,14 +144,39 @@ i32 TGame::ShowPage(Gfx::TSprite* talker1, const std::string& name1, Gfx::TSprit
   TPlayer* player = CurrentPlayer();
   // Behind the menu nothing of the game is shown; a page there is never
   // this machine's to answer, since its own turn waits for its player.
-  dialog->Hidden = player != Scenario->ViewingPlayer || !Active;
-  dialog->AutoDelay = 1;
+  dialog->Hidden = !localReader && (player != Scenario->ViewingPlayer || !Active);
+  dialog->LocalReader = localReader;
+  dialog->AutoDelay = localReader ? -1 : 1;
   dialog->FreeOnClose = true;
   TalkDialog = dialog;
   const i32 result = dialog->ShowModal(false);
   // Closed: it rolls up and frees itself.
   release.Dialog = dialog->WindowSystem ? nullptr : dialog;
   return result;
+}
+
+void TGame::ShowOutcomeToWatcher() {
+  if (GameType != NetworkSpectator || PagesOfThisRun.empty()) return;
+  const std::vector<TShownPage> pages = std::move(PagesOfThisRun);
+  PagesOfThisRun.clear();
+  Ended = true;
+  struct TEnd {
+    bool& Ended;
+    ~TEnd() { Ended = false; }
+  } end{Ended};
+  // The map's pointer said that others play.
+  if (WindowSystem) WindowSystem->SetOverrideCursor(nullptr);
+  Gfx::TSpriteList* faces = Data2::GlobalData ? &Data2::GlobalData->UnitSpriteList : nullptr;
+  for (const TShownPage& page : pages) {
+    if (IsBlankPage(page.Text)) continue;
+    Gfx::TSprite* talker1 = faces && page.Talker1 ? faces->FindSprite(page.Talker1) : nullptr;
+    Gfx::TSprite* talker2 = faces && page.Talker2 ? faces->FindSprite(page.Talker2) : nullptr;
+    ShowPage(talker1, page.Name1, talker2, page.Name2, page.Text, true);
+    if (faces) {
+      faces->ReleaseSprite(talker1);
+      faces->ReleaseSprite(talker2);
+    }
+  }
 }
 
 void TGame::WaitForAnimations() {

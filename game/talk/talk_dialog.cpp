@@ -107,6 +107,10 @@ void TTalkDialog::EndWithResult(i32 result) {
 }
 
 void TTalkDialog::Answer(i32 result) {
+  if (LocalReader) {
+    if (ModalResult == 0 && IsAnswer(result)) EndWithResult(result);
+    return;
+  }
   GameData::TPlayer* player = CurrentPlayer();
   if (Answered || ModalResult != 0 || !player || player->Kind != GameData::pkHuman || !IsAnswer(result)) return;
   Answered = 1;
@@ -128,10 +132,11 @@ void TTalkDialog::ContinueKey(Plat::WPARAM& key, DXWin::TShiftState shift) {
 void TTalkDialog::ChoiceClick(DXWin::TDXControl* choice) { Answer(static_cast<i32>(choice->Tag)); }
 
 void TTalkDialog::Update() {
-  GameData::TPlayer* player = CurrentPlayer();
-  if (!player) {
+  // A page for the local reader waits for its click alone.
+  GameData::TPlayer* player = LocalReader ? nullptr : CurrentPlayer();
+  if (!player && !LocalReader) {
     Close();
-  } else if (AutoDelay >= 0 && player->Kind == GameData::pkComputer) {
+  } else if (player && AutoDelay >= 0 && player->Kind == GameData::pkComputer) {
     if (AutoDelay > 0) {
       --AutoDelay;
     } else {

@@ -58,6 +58,9 @@ class TTalkDialog : public TVertScrollWindow {
   i32 AutoDelay = -1;
   // Set once this page's answer has been posted.
   u8 Answered = 0;
+  // Read by this machine's player alone, after the game: a click closes it
+  // here, and nothing is posted.
+  u8 LocalReader = 0;
   std::vector<TOrvLabel*> Labels;
   std::vector<TOrvChoice*> Choices;
 

@@ -12,6 +12,7 @@
 #include "engine/dpframe/dpframe.h"
 #include "engine/dxapp/dxapp.h"
 #include "engine/gfx/font.h"
+#include "frontend/credits_window.h"
 #include "tests/frontend/menu_fixture.h"
 #include "world/data2/global_data.h"
 #include "world/scenario/sound.h"
@@ -324,7 +325,7 @@ TEST_F(MainMenuPages, QuitEndsTheApplication) {
 }
 
 // Over a network game whose other machines wait for this one's player, the
-// menu says so on every page.
+// menu says so on every page and over the credits.
 TEST_F(MainMenuPages, TheNoteThatTheOthersWaitShowsOnEveryPage) {
   const auto band = [this] {
     const Plat::TSurface* back = Display->Back();
@@ -335,16 +336,27 @@ TEST_F(MainMenuPages, TheNoteThatTheOthersWaitShowsOnEveryPage) {
     }
     return h;
   };
-  Link.Running = true;
-  for (const u8 page : {Main::mpMain, Main::mpOptions}) {
-    Menu->Open(page);
+  const auto noteShows = [&](const char* what) {
     Link.Note.clear();
     DrawScreen();
     const std::uint64_t without = band();
     Link.Note = "Das Spiel wartet: Spieler 2 ist am Zug.";
     DrawScreen();
-    EXPECT_NE(band(), without) << "page " << int{page};
+    EXPECT_NE(band(), without) << what;
+  };
+  Link.Running = true;
+  for (const u8 page : {Main::mpMain, Main::mpOptions}) {
+    Menu->Open(page);
+    noteShows(page == Main::mpMain ? "main page" : "options page");
   }
+  // The credits take the whole screen while the menu is put away.
+  Menu->Dismiss();
+  Main::TCreditsText text;
+  text.Lines = {"<1>Orvandia"};
+  Main::TCreditsWindow credits(Sys.get(), text);
+  credits.Show();
+  Sys->ProcessRequests();
+  noteShows("credits");
   Link.Note.clear();
 }
 

@@ -1,6 +1,7 @@
 #include "tests/game/control/lobby_meeting.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -23,7 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 bool Enabled(u8 page, int place) { return MainMenu->PageButtons[page][place]->IsEnabled(); }
 
-void Meet(Main::THeadlessGame& game, bool host) {
+void Meet(Main::THeadlessGame& game, TRole role, std::size_t guests) {
+  const bool host = role == TRole::Host;
   MainMenu->Open(Main::mpMain);
   MainMenu->ShowConnectionPage();
   MainMenu->ConfirmConnection();
@@ -43,12 +45,12 @@ void Meet(Main::THeadlessGame& game, bool host) {
     MainMenu->JoinSelectedSession();
   }
   if (MainMenu->Page != Main::mpLobby) throw std::runtime_error("not in the lobby");
-  MainMenu->PartyListBox->ItemIndex = host ? 1 : 2;
+  MainMenu->PartyListBox->ItemIndex = host ? 1 : role == TRole::Guest ? 2 : 0;
   MainMenu->ChooseParty();
-  // The guest confirms first; the host once the guest is there and ready.
-  StepUntil(game, [host] {
+  // The guests confirm first; the host once they are there and ready.
+  StepUntil(game, [host, guests] {
     return MainMenu->Page != Main::mpLobby ||
-           ((!host || MainMenu->LobbyTable.Players.size() == 2) && Enabled(Main::mpLobby, Main::pbConfirm));
+           ((!host || MainMenu->LobbyTable.Players.size() == guests + 1) && Enabled(Main::mpLobby, Main::pbConfirm));
   }, "OK");
   if (MainMenu->Page == Main::mpLobby) MainMenu->ConfirmParty();
   StepUntil(game, [&] { return game.Running(); }, "the start");
@@ -74,19 +76,24 @@ void StepUntil(Main::THeadlessGame& game, const std::function<bool()>& done, con
 }
 
 int Run(int argc, char** argv, const char* program, const TPlay& play) {
-  const bool join = argc == 5 && std::string(argv[2]) == "join";
-  if (!join && (argc != 4 || std::string(argv[2]) != "host")) {
-    std::fprintf(stderr, "usage: %s DATADIR host DONEFILE | %s DATADIR join PORT DONEFILE\n", program, program);
+  const std::string how = argc > 2 ? argv[2] : "";
+  const bool join = argc == 5 && (how == "join" || how == "watch");
+  const bool host = (argc == 4 || argc == 5) && how == "host";
+  const int guests = host && argc == 5 ? std::atoi(argv[4]) : 1;
+  if ((!join && !host) || guests < 1 || guests > 7) {
+    std::fprintf(stderr, "usage: %s DATADIR host DONEFILE [GUESTS] | %s DATADIR join|watch PORT DONEFILE\n", program,
+                 program);
     return 2;
   }
+  const TRole role = host ? TRole::Host : how == "join" ? TRole::Guest : TRole::Watcher;
   Data::DataPath = std::string(argv[1]) + "/";
   try {
     Plat::TNetSettings& net = Plat::NetSettings();
     net.BindHost = net.EnumHost = "127.0.0.1";
     net.EnumPort = join ? static_cast<u16>(std::stoi(argv[3])) : 0;
     Main::THeadlessGame game(1);
-    Meet(game, !join);
-    play(game, !join);
+    Meet(game, role, static_cast<std::size_t>(guests));
+    play(game, role);
     WaitFor(join ? argv[4] : argv[3]);
   } catch (const std::exception& e) {
     std::fflush(stdout);

@@ -1,12 +1,14 @@
 // One machine of a network game, headless, brought through the main menu's
 // multiplayer pages as a person would click them up to the game's start:
-//   PEER DATADIR host DONEFILE       hosts the network scenario, takes party
-//                                    1, prints "PORT n"
+//   PEER DATADIR host DONEFILE [GUESTS] hosts the network scenario, takes
+//                                    party 1, prints "PORT n", and waits for
+//                                    GUESTS others (1 when not given)
 //   PEER DATADIR join PORT DONEFILE  finds the game, prints "LISTED ms",
 //                                    joins and takes party 2
-// Both confirm; once the game runs ("STARTED") the peer program plays it,
-// then waits for DONEFILE (both machines have told what they had to): a
-// machine that left would end the other's game.
+//   PEER DATADIR watch PORT DONEFILE the same, but watches ("Zuschauer")
+// All confirm; once the game runs ("STARTED") the peer program plays it,
+// then waits for DONEFILE (every machine has told what it had to): a
+// machine that left would end the others' game.
 #pragma once
 
 #include <functional>
@@ -19,8 +21,10 @@ class THeadlessGame;
 
 namespace LobbyPeer {
 
-// Plays the started game; host tells which machine this is.
-using TPlay = std::function<void(Main::THeadlessGame& game, bool host)>;
+enum class TRole { Host, Guest, Watcher };
+
+// Plays the started game; the role tells which machine this is.
+using TPlay = std::function<void(Main::THeadlessGame& game, TRole role)>;
 
 // Runs the peer on the command line; returns the program's exit code, 2 for
 // a bad command line, 1 for a failure (told on stderr after the program's

@@ -60,7 +60,8 @@ GameData::TActionRecord Record(std::initializer_list<u32> words) {
   return r;
 }
 
-void PlayRounds(Main::THeadlessGame& game, bool host) {
+void PlayRounds(Main::THeadlessGame& game, LobbyPeer::TRole role) {
+  const bool host = role == LobbyPeer::TRole::Host;
   const u8 me = host ? 1 : 2;
   for (i32 round = 1; round <= Rounds; ++round) {
     game.Settle();

@@ -4,11 +4,13 @@
 # network scenario, the other finds it, both take parties and confirm, play
 # two rounds with a move each (PEER is lobby_peer), and must end in the same
 # state; neither leaves before both have told theirs, since a machine that
-# leaves ends the other's game. With "fight" (PEER is network_fight_peer)
-# both fight until the scenario ends: it must end on both with the same
-# winner, each player told by a page and no machine by a message box that the
-# network game broke off. Every wait is bounded generously: on a busy machine
-# a process may starve for seconds.
+# leaves ends the other's game. With "fight" (PEER is network_fight_peer) a
+# third process joins as a watcher, and the two players fight until the
+# scenario ends: it must end on every machine with the same winner, each
+# player and the watcher told by a page, no player left to give orders once
+# told, and no machine told by a message box that the network game broke
+# off. Every wait is bounded generously: on a busy machine a process may
+# starve for seconds.
 set -u
 . "$(dirname "$0")/../../demo_data.sh"
 peer=$1
@@ -37,7 +39,9 @@ wait_for() {
 
 demo_data "$data" "$work/data" || fail "data"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-"$peer" "$work/data" host "$work/done" >"$work/host.out" 2>&1 &
+guests=1
+[ "$mode" = fight ] && guests=2
+"$peer" "$work/data" host "$work/done" $guests >"$work/host.out" 2>&1 &
 host=$!
 pids="$pids $host"
 wait_for "$work/host.out" "^PORT " 120 || fail "the host did not open its game"
@@ -46,21 +50,28 @@ port=$(sed -n 's/^PORT //p' "$work/host.out")
 guest=$!
 pids="$pids $guest"
 if [ "$mode" = fight ]; then
-  wait_for "$work/guest.out" "^MESSAGES " 480 || fail "the guest's game did not end"
-  wait_for "$work/host.out" "^MESSAGES " 480 || fail "the host's game did not end"
+  "$peer" "$work/data" watch "$port" "$work/done" >"$work/watcher.out" 2>&1 &
+  watcher=$!
+  pids="$pids $watcher"
+  for side in guest host watcher; do
+    wait_for "$work/$side.out" "^MESSAGES " 480 || fail "the $side's game did not end"
+  done
   touch "$work/done"
   wait "$guest" || fail "the guest failed"
   wait "$host" || fail "the host failed"
-  for side in host guest; do
+  wait "$watcher" || fail "the watcher failed"
+  for side in host guest watcher; do
     echo "$side:"
-    grep -a "^TOLD\|^WINNER\|^MESSAGE" "$work/$side.out"
+    grep -a "^TOLD\|^PLAYABLE\|^WINNER\|^MESSAGE" "$work/$side.out"
     # The pages are Windows-1252: "." matches their umlauts only byte-wise.
-    LC_ALL=C grep -aq "^TOLD .*hat keine Einheit mehr" "$work/$side.out" || fail "the $side's player was not told"
+    LC_ALL=C grep -aq "^TOLD .*hat keine Einheit mehr" "$work/$side.out" || fail "the $side was not told"
+    grep -aq "^PLAYABLE" "$work/$side.out" && fail "the $side's player could play on after the outcome"
     grep -aq "^MESSAGES 0$" "$work/$side.out" || fail "the $side's game broke off"
   done
   a=$(grep -a "^WINNER " "$work/host.out")
-  b=$(grep -a "^WINNER " "$work/guest.out")
-  [ "$a" = "$b" ] || fail "the machines end with different winners"
+  for side in guest watcher; do
+    [ "$a" = "$(grep -a "^WINNER " "$work/$side.out")" ] || fail "the host and the $side end with different winners"
+  done
   case "$a" in "WINNER 1" | "WINNER 2") ;; *) fail "no party won" ;; esac
   echo ok
   exit 0
