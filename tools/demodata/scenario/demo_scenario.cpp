@@ -477,7 +477,9 @@ void GiveNetworkGoals(TScenarioMaker& m) {
 // once the town is the party's, the party's next turn puts the siege to
 // rest and lets go of its units, the caster among them, which go after the
 // other party's units still alive, wherever they stand (a town taken while
-// the other party's army lives on ends no game); should the town fall back
+// the other party's army lives on ends no game); those inside the town
+// stay there while the other party has units in the field that could take
+// it back, and follow once it has none; should the town fall back
 // to the other party, the siege takes up again whoever is free. Those hunts
 // cannot wait unstaffed for the town: the computer wakes every attack on a
 // hostile unit on each pass, so they rank below the siege instead. At the
@@ -511,28 +513,24 @@ void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const wa
     plan->AddTask(8, TTarget{leader->ID, 1, warriors[party]->FieldX(), warriors[party]->FieldY(), 1}, 55, {caster->ID});
     const u32 casterArmy = plan->AddArmy("", {caster->ID});
     // Staffed once the march has ended, by whoever can attack the town,
-    // before any hunt: at 75 or more it gives up no attack.
-    const u32 siege = plan->AddTask(6, TTarget{foe->ID, 4, foe->AnchorFieldX, foe->AnchorFieldY}, 110, {});
+    // before any hunt.
+    const u32 siege = plan->AddTask(6, TTarget{foe->ID, 4, foe->AnchorFieldX, foe->AnchorFieldY}, SiegePriority, {});
     // Every defender holds its own town's task, or the attack would take it along.
     plan->AddTask(6, TTarget{own->ID, 4, own->AnchorFieldX, own->AnchorFieldY}, 40, garrison);
     // The hunt for the other party's army takes whoever the march and the
-    // town leave free; its tasks keep their priority, 100 or more, and give
-    // up no attack.
+    // town leave free.
     for (const TGroup* g : {warriors[foeParty], casters[foeParty]})
       for (const TUnit* u : g->Units)
-        if (u) plan->AddTask(1, TTarget{u->ID, 1, g->FieldX(), g->FieldY()}, 100, {});
-    // LOCAL1: the siege is at rest; LOCAL2: the defenders have been let go,
-    // so the siege may hold them. Units a party no longer has are passed
-    // over.
+        if (u) plan->AddTask(1, TTarget{u->ID, 1, g->FieldX(), g->FieldY()}, HuntPriority, {});
+    // LOCAL3: the siege is at rest; LOCAL8: the town has just been taken.
+    // Units a party no longer has are passed over.
     TConversation* plans = m.AddConversation("Der Feldzug", coTurnStart, 0, static_cast<u16>(1 << party), {""});
     const std::string siegeID = std::to_string(siege);
     plans->Texts[0] =
-        "<GETCONTROLLER(" + std::to_string(foe->ID) + ")><IFEQUAL(LOCAL0," + std::to_string(party) + ")>"
-        "<IFFALSE(LOCAL1)><DEACTIVATETASK(" + siegeID + ")><UNASSIGNUNITS(" + IDList(army) + ")>"
-        "<UNASSIGNARMY(" + std::to_string(casterArmy) + ")>"
-        "<IFTRUE(LOCAL2)><UNASSIGNUNITS(" + IDList(garrison) + ")><ENDIF><SET(LOCAL1,1)><ENDIF>"
-        "<ELSE><IFTRUE(LOCAL1)><ACTIVATETASK(" + siegeID + ")><SET(LOCAL1,0)><ENDIF><ENDIF>" +
-        LetTheGarrisonGo(field->ID, party, garrison);
+        "<SET(LOCAL8,0)><GETCONTROLLER(" + std::to_string(foe->ID) + ")><IFEQUAL(LOCAL0," + std::to_string(party) + ")>"
+        "<IFFALSE(LOCAL3)><DEACTIVATETASK(" + siegeID + ")><SET(LOCAL3,1)><SET(LOCAL8,1)><ENDIF>"
+        "<ELSE><IFTRUE(LOCAL3)><ACTIVATETASK(" + siegeID + ")><SET(LOCAL3,0)><ENDIF><ENDIF>" +
+        LetTheArmyGo(field->ID, party, {foeParty}, army, {casterArmy}, garrison);
   }
 }
 
@@ -633,17 +631,6 @@ TGroundFunction ScenarioMaking::GeneratedGround(const TScenario& s) {
     const bool stony = static_cast<i32>((speck >> 7) % 160) < s.BaseCosts[s.FieldIndex(fx, fy)];
     return GrassColour(std::min(h, 1.0), stony ? 0.8 : 1.0);
   };
-}
-
-std::string ScenarioMaking::NoUnitsLeft(i32 player, i32 local) {
-  return "<GETUNITS(" + std::to_string(player) + ")><IFEQUAL(LOCAL0,0)><SET(LOCAL" + std::to_string(local) +
-         ",1)><ENDIF>";
-}
-
-void ScenarioMaking::Retune(TUnit* u, const std::function<void(TUnitProperties&)>& change) {
-  change(u->Base);
-  u->Base.Recalc();
-  u->RecalcEffective(true);
 }
 
 std::string DoodleFile() {
