@@ -98,7 +98,8 @@ i32 TAIHandler::ExecuteAttackGroup(TAITask* task, TAITask* outer) {
 
     // A target too strong for the group gives way to a better one near by;
     // a far one to one in reach.
-    if (g->EstimateReadyAttackDamage(t) < t->GetTotalHitPoints() / 8 && g->GetTotalMana() < 20 && priority < KeptPriorityLimit) {
+    if (g->EstimateReadyAttackDamage(t) < t->GetTotalHitPoints() / 8 && g->GetTotalMana() < 20 &&
+        priority < KeptPriorityLimit) {
       if (TUnit* u = FindBestTargetNear(acting[0], 4)) {
         TGroup* ug = u->GetGroup();
         if (g->EstimateReadyAttackDamage(ug) > g->EstimateReadyAttackDamage(t) && CanReachGroup(ug)) t = ug;

@@ -223,7 +223,9 @@ std::vector<TAIHandler::TCityUnitMove> TAIHandler::PlanCityDefence(const TCity& 
   // none has, the units left to move change places in a ring of full
   // slots: the first of them steps aside into the city units, and goes to
   // its slot with the newcomers below.
-  const auto between = [&](const TCityPlace& p) { return p.List == clDefenders && p.Target >= 0 && p.Target != p.Slot; };
+  const auto between = [](const TCityPlace& p) {
+    return p.List == clDefenders && p.Target >= 0 && p.Target != p.Slot;
+  };
   for (;;) {
     bool moved = false;
     for (TCityPlace& p : places) {

@@ -70,7 +70,8 @@ void GivePartyGoals(TScenarioMaker& m, const std::string& name, const TPartyGoal
 // field is hunted by whoever can hurt it; a town's own defenders stay at
 // home until the party's army in the field has fallen. A town taken lets
 // the party's units in the field go, for the other towns and the foes'
-// units; a town lost is besieged again.
+// units, and keeps those inside it while a foe could take it back
+// (LetTheArmyGo); a town lost is besieged again.
 void GiveConquestPlans(TScenarioMaker& m, const std::function<bool(u8 owner)>& planned);
 
 // Parties 1 and 2 fight for the map: a party wins once the other has no
