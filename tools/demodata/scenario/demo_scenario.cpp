@@ -477,9 +477,7 @@ void GiveNetworkGoals(TScenarioMaker& m) {
 // once the town is the party's, the party's next turn puts the siege to
 // rest and lets go of its units, the caster among them, which go after the
 // other party's units still alive, wherever they stand (a town taken while
-// the other party's army lives on ends no game); those inside the town
-// stay there while the other party has units in the field that could take
-// it back, and follow once it has none; should the town fall back
+// the other party's army lives on ends no game); should the town fall back
 // to the other party, the siege takes up again whoever is free. Those hunts
 // cannot wait unstaffed for the town: the computer wakes every attack on a
 // hostile unit on each pass, so they rank below the siege instead. At the
@@ -522,15 +520,18 @@ void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const wa
     for (const TGroup* g : {warriors[foeParty], casters[foeParty]})
       for (const TUnit* u : g->Units)
         if (u) plan->AddTask(1, TTarget{u->ID, 1, g->FieldX(), g->FieldY()}, HuntPriority, {});
-    // LOCAL3: the siege is at rest; LOCAL8: the town has just been taken.
-    // Units a party no longer has are passed over.
+    // LOCAL1: the siege is at rest; LOCAL2: the defenders have been let go,
+    // so the siege may hold them. Units a party no longer has are passed
+    // over.
     TConversation* plans = m.AddConversation("Der Feldzug", coTurnStart, 0, static_cast<u16>(1 << party), {""});
     const std::string siegeID = std::to_string(siege);
     plans->Texts[0] =
-        "<SET(LOCAL8,0)><GETCONTROLLER(" + std::to_string(foe->ID) + ")><IFEQUAL(LOCAL0," + std::to_string(party) + ")>"
-        "<IFFALSE(LOCAL3)><DEACTIVATETASK(" + siegeID + ")><SET(LOCAL3,1)><SET(LOCAL8,1)><ENDIF>"
-        "<ELSE><IFTRUE(LOCAL3)><ACTIVATETASK(" + siegeID + ")><SET(LOCAL3,0)><ENDIF><ENDIF>" +
-        LetTheArmyGo(field->ID, party, {foeParty}, army, {casterArmy}, garrison);
+        "<GETCONTROLLER(" + std::to_string(foe->ID) + ")><IFEQUAL(LOCAL0," + std::to_string(party) + ")>"
+        "<IFFALSE(LOCAL1)><DEACTIVATETASK(" + siegeID + ")><UNASSIGNUNITS(" + IDList(army) + ")>"
+        "<UNASSIGNARMY(" + std::to_string(casterArmy) + ")>"
+        "<IFTRUE(LOCAL2)><UNASSIGNUNITS(" + IDList(garrison) + ")><ENDIF><SET(LOCAL1,1)><ENDIF>"
+        "<ELSE><IFTRUE(LOCAL1)><ACTIVATETASK(" + siegeID + ")><SET(LOCAL1,0)><ENDIF><ENDIF>" +
+        LetTheGarrisonGo(field->ID, party, garrison);
   }
 }
 

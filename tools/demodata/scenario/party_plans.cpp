@@ -17,15 +17,11 @@ TArea* AddWholeMapArea(TScenarioMaker& m) {
   return field;
 }
 
-namespace {
-
 std::string LetTheGarrisonGo(u32 fieldArea, i32 party, const std::vector<u32>& garrison) {
   if (garrison.empty()) return "";
   return "<GETUNITSINAREA(" + std::to_string(fieldArea) + "," + std::to_string(party) + ")>"
          "<IFEQUAL(LOCAL0,0)><UNASSIGNUNITS(" + IDList(garrison) + ")><SET(LOCAL2,1)><ENDIF>";
 }
-
-}  // namespace
 
 std::string LetTheArmyGo(u32 fieldArea, i32 party, const std::vector<u8>& foes, const std::vector<u32>& army,
                          const std::vector<u32>& armies, const std::vector<u32>& garrison) {

@@ -31,6 +31,11 @@ std::string IDList(const std::vector<u32>& ids);
 // An area of every field of the map: where a party's units stand in the field.
 TArea* AddWholeMapArea(TScenarioMaker& m);
 
+// The turn-start lines that let the garrison go (its units leave the tasks
+// that hold them) whenever the party has no unit in the field (the area of
+// the whole map), and note in LOCAL2 that they have been let go.
+std::string LetTheGarrisonGo(u32 fieldArea, i32 party, const std::vector<u32>& garrison);
+
 // The turn-start lines by which a town taken lets the party's units go (a
 // unit let go leaves the task that holds it, for the other towns and the
 // foes' units). With LOCAL8 set, a town taken since the party's last turn:
