@@ -98,12 +98,13 @@ i32 TAIHandler::ExecuteAttackGroup(TAITask* task, TAITask* outer) {
 
     // A target too strong for the group gives way to a better one near by;
     // a far one to one in reach.
-    if (g->EstimateReadyAttackDamage(t) < t->GetTotalHitPoints() / 8 && g->GetTotalMana() < 20 && priority < 100) {
+    if (g->EstimateReadyAttackDamage(t) < t->GetTotalHitPoints() / 8 && g->GetTotalMana() < 20 &&
+        priority < KeptPriorityLimit) {
       if (TUnit* u = FindBestTargetNear(acting[0], 4)) {
         TGroup* ug = u->GetGroup();
         if (g->EstimateReadyAttackDamage(ug) > g->EstimateReadyAttackDamage(t) && CanReachGroup(ug)) t = ug;
       }
-    } else if ((BelowSeventyFive(priority) && !InSquare(g->FieldX(), g->FieldY(), 2, t->FieldX(), t->FieldY())) ||
+    } else if ((TakesRisks(priority) && !InSquare(g->FieldX(), g->FieldY(), 2, t->FieldX(), t->FieldY())) ||
                (priority < 20 && Draw() < 0.1)) {
       if (TUnit* u = FindBestTargetNear(acting[0], 2)) {
         TGroup* ug = u->GetGroup();

@@ -2,6 +2,7 @@
 // strengthen it (its defenders are then set anew) or onto a hostile one's
 // entrance to attack it, fighting weak hostiles on the way.
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "ai/ai_handler.h"
@@ -41,7 +42,7 @@ i32 TAIHandler::ExecuteCityTask(TAITask* task) {
     ApplyPlayerNotifications();
     TGroup* g = selected();
     if (!g) continue;
-    if (BelowSeventyFive(task->Priority)) {
+    if (TakesRisks(task->Priority)) {
       TUnit* hostile = FindWeakestHostileNear(g->FieldX(), g->FieldY(), 2);
       for (i32 k = 0; hostile && k < MaxOrderRepeats; ++k) {
         TGroup* h = hostile->GetGroup();
@@ -103,7 +104,7 @@ void TAIHandler::MoveIntoCity(TAITask* task, TCity* city) {
       const TUnit* seen = Scenario->Units.LookupByID(note->UnitID);
       TGroup* seenGroup = seen ? seen->GetGroup() : nullptr;
       if (!seenGroup || Player->GetRelation(seenGroup->GetOwner()) != rHostile) continue;
-      if (BelowSeventyFive(priority) &&
+      if (TakesRisks(priority) &&
           g->EstimateReadyAttackDamage(seenGroup) > seenGroup->EstimateReadyCounterAttackDamage(g)) {
         GroupCombat(task->Units, seenGroup, task);
       } else if (first && Player->GetNotificationCount() - n < 4) {
@@ -135,9 +136,17 @@ void TAIHandler::RebuildCityDefence(const TCity* city) {
 }
 
 void TAIHandler::PostCityUnitMoves(u32 cityID, const std::vector<TCityUnitMove>& moves) {
+  // A unit that steps aside for a ring of full slots moves twice in the
+  // plan; the plan holds no unit the turn had moved before it.
+  std::set<u32> planned;
   for (const TCityUnitMove& m : moves) {
     if (!Scenario->FindCity(cityID)) return;
-    PostMoveCityUnit(m.From, m.UnitID, m.To, m.Slot);
+    if (planned.count(m.UnitID)) {
+      PostCityUnitRecord(cityID, m.From, m.UnitID, m.To, m.Slot);
+    } else if (MayMoveInCity(cityID, m.UnitID)) {
+      planned.insert(m.UnitID);
+      PostMoveCityUnit(m.From, m.UnitID, m.To, m.Slot);
+    }
   }
 }
 
@@ -149,7 +158,7 @@ struct TCityPlace {
   i32 List = clUnits;
   i32 Slot = -1;    // while it defends
   i32 Target = -1;  // the slot it defends in after the rebuild
-  bool Fixed = false;
+  bool MovedThisTurn = false;
   i32 Strength = 0;
 };
 
@@ -171,7 +180,7 @@ std::vector<TAIHandler::TCityUnitMove> TAIHandler::PlanCityDefence(const TCity& 
   // A defender the turn has moved already keeps its place; any other unit
   // it moved stays out of the defence.
   for (TCityPlace& p : places)
-    if (p.Fixed && p.List == clDefenders && city.IsSlot(p.Slot)) p.Target = p.Slot;
+    if (p.MovedThisTurn && p.List == clDefenders && city.IsSlot(p.Slot)) p.Target = p.Slot;
   std::vector<TCityPlace*> chosen;
   for (i32 slot = 0; slot < city.SlotCount; ++slot) {
     if (!city.IsSlot(slot)) continue;
@@ -182,7 +191,7 @@ std::vector<TAIHandler::TCityUnitMove> TAIHandler::PlanCityDefence(const TCity& 
         if (p.Target == slot) ++held, hero = hero || p.Unit->Hero;
       TCityPlace* best = nullptr;
       for (TCityPlace& p : places) {
-        if (p.Target >= 0 || p.Fixed || city.GetUnitOwner(p.Unit) != Player) continue;
+        if (p.Target >= 0 || p.MovedThisTurn || city.GetUnitOwner(p.Unit) != Player) continue;
         if (TCity::JoinRefusal(p.Unit, held, hero) != 0) continue;
         if (!best || p.Strength > best->Strength ||
             (p.Strength == best->Strength && Holding(p, slot) < Holding(*best, slot)))
@@ -194,29 +203,46 @@ std::vector<TAIHandler::TCityUnitMove> TAIHandler::PlanCityDefence(const TCity& 
     }
   }
   std::vector<TCityUnitMove> moves;
-  const auto move = [&moves](const TCityPlace& p, i32 to, i32 slot) {
+  const auto move = [&moves](TCityPlace& p, i32 to, i32 slot) {
     moves.push_back({static_cast<u32>(p.List), p.Unit->ID, static_cast<u32>(to), static_cast<u32>(slot)});
+    p.List = to;
+    p.Slot = to == clDefenders ? slot : -1;
   };
-  // Out of the slots (from the last place), then between them while the
-  // slot a unit goes to has room, then in.
+  // The units each slot holds as the moves go; a slot takes three.
   std::vector<i32> held(static_cast<std::size_t>(std::max(city.SlotCount, 0)), 0);
+  const auto heldIn = [&held](i32 slot) -> i32& { return held[static_cast<std::size_t>(slot)]; };
   for (const TCityPlace& p : places)
-    if (p.List == clDefenders && city.IsSlot(p.Slot) && p.Target >= 0) ++held[static_cast<std::size_t>(p.Slot)];
+    if (p.List == clDefenders && city.IsSlot(p.Slot)) ++heldIn(p.Slot);
+  // Out of the slots first (from the last place), so that their room is free.
   for (auto it = places.rbegin(); it != places.rend(); ++it)
-    if (!it->Fixed && it->List != clUnits && it->Target < 0) move(*it, clUnits, 0);
-  for (bool moved = true; moved;) {
-    moved = false;
+    if (!it->MovedThisTurn && it->List != clUnits && it->Target < 0) {
+      if (it->List == clDefenders && city.IsSlot(it->Slot)) --heldIn(it->Slot);
+      move(*it, clUnits, 0);
+    }
+  // Then between the slots while the slot a unit goes to has room. When
+  // none has, the units left to move change places in a ring of full
+  // slots: the first of them steps aside into the city units, and goes to
+  // its slot with the newcomers below.
+  const auto between = [](const TCityPlace& p) {
+    return p.List == clDefenders && p.Target >= 0 && p.Target != p.Slot;
+  };
+  for (;;) {
+    bool moved = false;
     for (TCityPlace& p : places) {
-      if (p.List != clDefenders || p.Target < 0 || p.Target == p.Slot) continue;
-      if (held[static_cast<std::size_t>(p.Target)] >= 3) continue;
+      if (!between(p) || heldIn(p.Target) >= 3) continue;
+      if (city.IsSlot(p.Slot)) --heldIn(p.Slot);
+      ++heldIn(p.Target);
       move(p, clDefenders, p.Target);
-      ++held[static_cast<std::size_t>(p.Target)];
-      if (city.IsSlot(p.Slot)) --held[static_cast<std::size_t>(p.Slot)];
-      p.Slot = p.Target;
       moved = true;
     }
+    if (moved) continue;
+    auto aside = std::find_if(places.begin(), places.end(), between);
+    if (aside == places.end()) break;
+    if (city.IsSlot(aside->Slot)) --heldIn(aside->Slot);
+    move(*aside, clUnits, 0);
   }
-  for (const TCityPlace* p : chosen)
+  // Then in, in the order chosen: every slot now holds only units that stay.
+  for (TCityPlace* p : chosen)
     if (p->List != clDefenders) move(*p, clDefenders, p->Target);
   return moves;
 }

@@ -78,14 +78,17 @@ void TAIHandler::BringUnitsOutOfCities(const TAIVirtualUnitList& units, const TC
     }
     PostLeaveCity();
     city = Scenario->FindCity(cityID);
-    if (city && Player->GetActingGroup()) {
+    const bool walks = city && Player->GetActingGroup();
+    if (walks) {
       i32 fx = x, fy = y;
       city->GetNearestEntranceField(x, y, fx, fy);
       if (Scenario->FindNearestFreeField(fx, fy))
         RepeatWhileSighted([&] { return MoveToField(fx, fy, true, 0, true); });
-      PostSelect(nullptr);
     }
+    // A departure group that walked out left an empty one behind; letting
+    // go of the city takes one that did not back into the city's units.
     if ((city = Scenario->FindCity(cityID)) && city->DepartureGroup->GetUnitCount() > 0) StuckDepartures.insert(cityID);
+    if (walks) PostSelect(nullptr);
   }
   PostSelect(nullptr);
 }
@@ -140,7 +143,7 @@ i32 TAIHandler::ExecuteGoToField(TAITask* task, TAITask* outer) {
     if (!g || !(g = selected())) continue;
 
     // Weak hostiles close by are fought first.
-    if (BelowSeventyFive(priority)) {
+    if (TakesRisks(priority)) {
       TUnit* hostile = FindWeakestHostileNear(g->FieldX(), g->FieldY(), 2);
       for (i32 k = 0; hostile && k < MaxOrderRepeats; ++k) {
         TGroup* h = hostile->GetGroup();
@@ -237,7 +240,7 @@ i32 TAIHandler::ExecuteGoToField(TAITask* task, TAITask* outer) {
         if (g->GetMinActionPoints() < 15) CastActionPointSpell(g, g);
         if (!(g = selected())) break;
         const u32 seenID = seenGroup->ID;
-        if ((outer || BelowSeventyFive(priority)) && (seenGroup = Scenario->FindGroup(seenID)) &&
+        if ((outer || TakesRisks(priority)) && (seenGroup = Scenario->FindGroup(seenID)) &&
             g->EstimateReadyAttackDamage(seenGroup) * 5 > seenGroup->EstimateReadyCounterAttackDamage(g) * 6 &&
             InSquare(g->FieldX(), g->FieldY(), 2, seenGroup->FieldX(), seenGroup->FieldY())) {
           GroupCombat(task->Units, seenGroup, task);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/ai_handler.h"
+#include "ai/ai_task_rules.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
@@ -16,8 +17,6 @@ namespace AIHandler {
 using namespace GameData;
 
 namespace {
-
-bool IsCamped(const TGroup* g) { return g && g->CampState == csCamped; }
 
 i32 Chebyshev(const TGroup* a, const TGroup* b) {
   return std::max(std::abs(a->FieldX() - b->FieldX()), std::abs(a->FieldY() - b->FieldY()));
@@ -123,13 +122,13 @@ bool TAIHandler::GroupCombat(TAIVirtualUnitList& units, TGroup* target, TAITask*
           if ((s = selected())) CastSummoningSpells(s, sx, sy);
         }
       }
-      if (reach && priority < 75) {
+      if (reach && priority < RiskTakingLimit) {
         s = selected();
         t = targetNow();
         reach = s && t && s->EstimateReadyAttackDamage(t) > t->EstimateReadyCounterAttackDamage(s);
       }
     } else if (dmg < t->EstimateReadyCounterAttackDamage(s) && reach) {
-      if (priority < 75 || (priority == 75 && Draw() < 0.5)) reach = false;
+      if (TakesRisks(priority)) reach = false;
       if (priority < 50 || (priority == 50 && Draw() < 0.5)) {
         retreat = true;
         reach = false;

@@ -74,7 +74,6 @@ void TAIHandler::Clear() {
 void TAIHandler::Load(Data::TStream& s) {
   TDataObject::Load(s);
   NextIDValue = Data::ReadU32(s);
-  IDLimit = IDRangeEnd(NextIDValue);
   PassFlag = Data::ReadU32(s);
   u32 highest = 0;
   // Lists searched by ID must arrive in ascending order.
@@ -125,6 +124,11 @@ void TAIHandler::Load(Data::TStream& s) {
   // A next ID at or below an ID in use would make the next new AI unit
   // collide with a stored one in the middle of a game.
   Data::CheckData(NextIDValue > highest);
+  // The range is the one of the last ID handed out: a next ID that is the
+  // next range's first belongs to the range used up, not to that one. A
+  // stream that holds no ID has handed none out, or none that it keeps:
+  // its next ID starts its range.
+  IDLimit = highest > 0 ? IDRangeEnd(NextIDValue - 1) : IDRangeEnd(NextIDValue);
   SizeThreatMap();
 }
 

@@ -42,8 +42,7 @@ class TScenario;
 
 namespace AIHandler {
 
-// The limit of every path cost the computer asks for.
-constexpr i32 PathCostLimit = 10000;
+constexpr i32 PathCostLimit = GameData::ComputerPathCostLimit;
 
 using TAIUnitList = Data::TDataList<TAIUnit>;
 
@@ -179,11 +178,15 @@ class TAIHandler : public GameData::TOpponent {
   // the strongest own units that may defend there, a unit that holds its
   // place already keeping it against an equally strong one, and the units
   // that no slot takes go to the city units (with disband, the departure
-  // group's too). Only the units that change their place move, each once:
-  // none when the defence stands so already. A unit the turn has moved in
-  // the city already stays where it is.
+  // group's too). Only the units that change their place move, each once,
+  // but for one of each ring of full slots whose units must change places:
+  // it steps aside into the city units and comes back last. Every move
+  // finds room, so the plan ends in the defence chosen. A unit the turn
+  // has moved in the city already stays where it is; no moves when every
+  // other unit stands where it is chosen to.
   std::vector<TCityUnitMove> PlanCityDefence(const GameData::TCity& city, bool disband) const;
-  // Posts the moves while the city stands.
+  // Posts the moves while the city stands; a unit that steps aside moves
+  // again within the plan.
   void PostCityUnitMoves(u32 cityID, const std::vector<TCityUnitMove>& moves);
   // In a turn, what the computer did to a city's lists it does not undo:
   // it moves a unit between them at most once (by city and unit ID).
@@ -341,6 +344,8 @@ class TAIHandler : public GameData::TOpponent {
   u32 Post(const GameData::TActionRecord& record);
   bool PushMessage(const char* word, u32 first);
   bool PushMessage(const char* word, u32 first, u32 second);
+  // A city unit's move, noted as the turn's move of the unit in the city.
+  void PostCityUnitRecord(u32 city, u32 fromList, u32 unitID, u32 toList, u32 slot);
   void ApplyMessage(std::string text);
   // What one hostile group adds to the hostile-reach map.
   struct TThreatSource {
@@ -360,7 +365,7 @@ class TAIHandler : public GameData::TOpponent {
   std::set<std::pair<u32, u32>> CityMoves;
   std::set<u32> StuckDepartures;
 
-  // The end of the range of IDs the next ID started in.
+  // The end of the range of the IDs handed out (of the next ID while none is).
   u64 IDLimit = u64{GameData::FirstOpponentID} + GameData::OpponentIDRange;
 
   std::atomic<u64> Mark{0};

@@ -120,7 +120,10 @@ void TAIHandler::PostLeaveCity() { Post(Record(atLeaveCity)); }
 
 void TAIHandler::PostMoveCityUnit(u32 fromList, u32 unitID, u32 toList, u32 slot) {
   const u32 city = CityOfUnit(unitID);
-  if (!MayMoveInCity(city, unitID)) return;
+  if (MayMoveInCity(city, unitID)) PostCityUnitRecord(city, fromList, unitID, toList, slot);
+}
+
+void TAIHandler::PostCityUnitRecord(u32 city, u32 fromList, u32 unitID, u32 toList, u32 slot) {
   Post(Record(atMoveCityUnit, {fromList, unitID, toList, slot}));
   if (TurnRunning && city) CityMoves.insert({city, unitID});
 }

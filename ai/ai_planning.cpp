@@ -47,10 +47,10 @@ TUnit* TargetUnit(const TAITask& task) {
   return task.Header.Target.Kind == tkUnit ? dynamic_cast<TUnit*>(task.Header.Target.Resolve()) : nullptr;
 }
 
-// Priority from the defence: 100 for none, lower the better defended. A
-// defence below none (a unit's record may hold -1) counts as none: it must
-// neither divide by zero nor make the weakest the last target.
-i32 DefencePriority(i32 defence) { return 100 / (std::max(defence, 0) + 1); }
+// Priority from the defence: KeptPriorityLimit for none, lower the better
+// defended. A defence below none (a unit's record may hold -1) counts as
+// none: it must neither divide by zero nor make the weakest the last target.
+i32 DefencePriority(i32 defence) { return KeptPriorityLimit / (std::max(defence, 0) + 1); }
 
 }  // namespace
 
@@ -360,7 +360,7 @@ bool NoUnitFartherThan(TAITask& task, i32 limit) {
 }
 
 void RecomputePriority(TAITask& task) {
-  if (task.Priority >= 100) return;
+  if (task.Priority >= KeptPriorityLimit) return;
   if (const TUnit* target = TargetUnit(task)) task.Priority = DefencePriority(target->Effective.Defence.Current);
 }
 

@@ -6,9 +6,11 @@
 
 namespace AIHandler {
 
-// Below 75 a group takes risks' detours always, at exactly 75 on a coin flip
-// (a draw only then).
-inline bool BelowSeventyFive(i32 priority) { return priority < 75 || (priority == 75 && TAIHandler::Draw() < 0.5); }
+// Whether a task's group takes a risk now: always below the limit, at it on
+// a coin flip (a draw only then).
+inline bool TakesRisks(i32 priority) {
+  return priority < GameData::RiskTakingLimit || (priority == GameData::RiskTakingLimit && TAIHandler::Draw() < 0.5);
+}
 
 inline bool IsCamped(const GameData::TGroup* g) { return g && g->CampState == GameData::csCamped; }
 

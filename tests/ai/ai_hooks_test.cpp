@@ -222,3 +222,38 @@ TEST_F(AIHooks, AnOpponentThatHasUsedUpItsIDsStopsWithAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save and load keeps the range: a next ID that is the next player's
+// first, after the last ID of the range was handed out, still stops with
+// the error; a stream that has handed out no ID yet starts a range there.
+TEST_F(AIHooks, AUsedUpRangeStaysUsedUpAfterASaveAndLoad) {
+  for (const bool usedUp : {true, false}) {
+    SCOPED_TRACE(usedUp ? "the last ID handed out" : "no ID handed out");
+    TAIHandler& h = Handler(1);
+    const auto saveAndLoad = [&h] {
+      Data::TMemoryStream stream(AITest::Bytes(h));
+      h.Clear();
+      h.Load(stream);
+    };
+    h.Clear();
+    h.NextIDValue = usedUp ? FirstOpponentIDOf(2) - 1 : FirstOpponentIDOf(2);
+    saveAndLoad();
+    if (usedUp) {
+      auto* t = new TAITask(&h, true);
+      h.Tasks.Items.Add(t);
+      ASSERT_EQ(t->ID, FirstOpponentIDOf(2) - 1);
+    }
+    ASSERT_EQ(h.NextIDValue, FirstOpponentIDOf(2));
+    saveAndLoad();
+    if (usedUp) {
+      EXPECT_THROW(h.NextID(), std::runtime_error);
+      EXPECT_EQ(h.NextIDValue, FirstOpponentIDOf(2)) << "the next player's first ID is never handed out";
+    } else {
+      EXPECT_EQ(h.NextID(), FirstOpponentIDOf(2));
+    }
+  }
+}
+
+}  // namespace

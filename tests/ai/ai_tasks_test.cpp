@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/ai/ai_fixture.h"
+#include "tools/demodata/scenario/party_plans.h"
 #include "world/locations/city.h"
 #include "world/map/fog.h"
 #include "world/scenario/player.h"
@@ -450,6 +451,77 @@ TEST_F(AITasks, ACitysDefenceIsRebuiltFromItsStrongestPermittedUnits) {
   }
 }
 
+// Full slots whose units must change places end strongest first, whatever
+// the slots hold, and every move posted is carried out: one unit of a ring
+// of full slots steps aside into the city units and comes back, every other
+// unit that changes its place moves once; a chain that a unit let go frees
+// needs no step aside. So also in a turn of the computer's, which moves no
+// other unit twice in a city.
+TEST_F(AITasks, FullSlotsThatMustChangePlacesEndStrongestFirst) {
+  const struct {
+    const char* name;
+    bool inTurn;
+    i32 slots;
+    // The defence of each unit; the first three start in slot 0, the next
+    // three in slot 1 and so on, any further among the city units.
+    std::vector<i16> defence;
+    std::vector<i32> slotOf;
+    i32 asides;
+  } cases[] = {
+      {"the weakest three first", false, 2, {10, 20, 30, 40, 50, 60}, {1, 1, 1, 0, 0, 0}, 1},
+      {"the weakest three first, in a turn", true, 2, {10, 20, 30, 40, 50, 60}, {1, 1, 1, 0, 0, 0}, 1},
+      {"one of each slot changes places", false, 2, {10, 50, 60, 20, 40, 30}, {1, 0, 0, 1, 0, 1}, 1},
+      {"a ring beside a slot that takes a newcomer", false, 3, {10, 20, 30, 40, 50, 60, 1, 2, 3, 5},
+       {1, 1, 1, 0, 0, 0, -1, 2, 2, 2}, 1},
+      {"a chain freed by a unit let go", false, 3, {10, 20, 30, 40, 50, 60, 1, 2, 3, 70},
+       {2, 1, 1, 1, 0, 0, -1, 2, 2, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    TCity* city = NewCity(5, 5, c.slots);
+    std::vector<TUnit*> units;
+    std::vector<i32> start;
+    for (std::size_t i = 0; i < c.defence.size(); ++i) {
+      units.push_back(CityUnit(city, 2, c.defence[i]));
+      start.push_back(static_cast<i32>(i) < 3 * c.slots ? static_cast<i32>(i / 3) : -1);
+      if (start.back() >= 0) city->MoveUnit(clUnits, units.back()->ID, clDefenders, start.back());
+    }
+    TAIHandler& h = Handler(2);
+    const std::size_t planned = h.PlanCityDefence(*city, false).size();
+    const auto posted = Run([&] {
+      if (c.inTurn) {
+        auto* task = new TAITask(&h, true);
+        task->Priority = 50;
+        task->SetCityTask(city);
+        for (TUnit* u : units) task->AssignUnit(h.FindAIUnit(u));
+        h.Tasks.Items.Add(task);
+        h.TakeTurn();
+        return;
+      }
+      h.PostEnterCity(city);
+      h.RebuildCityDefence(city);
+      h.PostLeaveCity();
+    });
+    std::vector<i32> slotOf;
+    for (const TUnit* u : units) slotOf.push_back(city->FindSlotOfUnit(u));
+    EXPECT_EQ(slotOf, c.slotOf);
+    const auto moves = OfType(posted, atMoveCityUnit);
+    EXPECT_EQ(moves.size(), planned) << "every move planned is posted";
+    EXPECT_TRUE(h.PlanCityDefence(*city, false).empty()) << "a second visit would find nothing to do";
+    std::map<u32, i32> movesOf;
+    for (const TActionRecord& r : moves) ++movesOf[r.Words[2]];
+    i32 asides = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      const i32 n = movesOf[units[i]->ID];
+      asides += n == 2;
+      EXPECT_LE(n, 2) << "unit " << i;
+      EXPECT_EQ(n > 0, start[i] != c.slotOf[i]) << "unit " << i << " moves when it changes its place";
+    }
+    EXPECT_EQ(asides, c.asides);
+  }
+}
+
 // A group that walks into its own city joins the city's units and the
 // defence is rebuilt with the newcomers; the departure group ends empty.
 TEST_F(AITasks, ACityTaskBringsItsGroupIntoTheCityAndSetsTheDefenders) {
@@ -481,6 +553,31 @@ TEST_F(AITasks, ACityTaskBringsItsGroupIntoTheCityAndSetsTheDefenders) {
   for (const TActionRecord& r : moves) {
     EXPECT_EQ(r.Words[1], u32{clDeparture});
     EXPECT_EQ(r.Words[3], u32{clDefenders});
+  }
+}
+
+// The generated scenarios' sieges come before everything: a group on its
+// way to the town it besieges turns on no hostile near by that it could
+// beat, as a group of a task that may take risks does.
+TEST_F(AITasks, ASiegeIsNotGivenUpForAHunt) {
+  const struct {
+    i32 priority;
+    bool turns;
+  } cases[] = {{Builder::ScenarioMaking::SiegePriority, false}, {GameData::RiskTakingLimit - 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "priority " << c.priority);
+    Reset();
+    TCity* town = NewCity(10, 4, 1);
+    town->Owner = 1;
+    TGroup* own = NewGroup(2, 10, 14, {WorldTest::Knight, WorldTest::Wolf, WorldTest::Wolf});
+    TGroup* close = NewGroup(1, 12, 14, {WorldTest::Wolf});
+    ASSERT_GT(own->EstimateReadyAttackDamage(close), 2 * close->EstimateReadyCounterAttackDamage(own));
+    TAITask* task = NewTask(ttCityTask, {own}, c.priority);
+    task->SetCityTask(town);
+    Run([&] { Handler(2).ExecuteCityTask(task); });
+    std::vector<std::pair<u32, u32>> fights;
+    if (c.turns) fights.emplace_back(close->ID, ttCityTask);
+    EXPECT_EQ(Probe().Fights, fights);
   }
 }
 
@@ -549,6 +646,27 @@ TEST_F(AITasks, AComputerTurnMovesNoUnitIntoACityAndBackOut) {
   // let go of; the turn does not set it to defend again.
   EXPECT_TRUE(city->ContainsUnit(defender));
   EXPECT_EQ(OfType(posted, atEnterCity).size(), 1u) << "one visit brings it out; none takes it back in";
+}
+
+// A departure group that could not walk out keeps its city from being
+// visited again in the turn: another task's unit in the same city is not
+// brought into it, and the city is entered once.
+TEST_F(AITasks, ACityWhoseDepartureGroupIsStuckIsNotVisitedAgainInTheTurn) {
+  TCity* city = NewCity(10, 10, 1);
+  std::vector<TUnit*> defenders;
+  for (i32 i = 0; i < 2; ++i) {
+    defenders.push_back(CityUnit(city, WorldTest::Wolf, 60));
+    city->MoveUnit(clUnits, defenders.back()->ID, clDefenders, 0);
+    auto* away = new TAITask(&Handler(2), true);
+    away->SetGoToField(20, 20, 0);
+    away->Priority = 60 - i;
+    away->AssignUnit(Handler(2).FindAIUnit(defenders.back()));
+    Handler(2).Tasks.Items.Add(away);
+  }
+  const auto posted = Run([&] { Handler(2).TakeTurn(); });
+  EXPECT_EQ(OfType(posted, atEnterCity).size(), 1u);
+  EXPECT_EQ(OfType(posted, atMoveCityUnit).size(), 1u);
+  EXPECT_EQ(city->FindSlotOfUnit(defenders[1]), 0) << "the second task's unit stays where it defends";
 }
 
 // References from a scenario file that name nothing (any more) end the

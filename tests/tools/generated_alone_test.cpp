@@ -216,6 +216,88 @@ TEST_P(GeneratedAlone_, TheComputerPlaysTheOtherPartyTurnAfterTurn) {
   EXPECT_NE(GroupsOf(computer), before);
 }
 
+// Every unit of the owner's groups, or of its towns, falls, as a lost
+// battle leaves them.
+void Beat(u8 owner, bool towns) {
+  TScenario& s = *Game->Scenario;
+  const auto fall = [](TUnit* u) {
+    if (u) u->Base.HitPoints.Current = 0, u->RecalcEffective(true);
+  };
+  for (TMapObject* o : s.MapObjects) {
+    if (!towns && o->Type == otGroup && static_cast<TGroup*>(o)->OwnerIndex == owner)
+      for (TUnit* u : static_cast<TGroup*>(o)->Units) fall(u);
+    if (towns && o->Type == otCity && static_cast<TCity*>(o)->Owner == owner) {
+      auto* city = static_cast<TCity*>(o);
+      for (TUnit* u : city->DefenderSlots) fall(u);
+      for (TUnit* u : city->Units) fall(u);
+    }
+  }
+  s.RemoveDeadUnits();
+}
+
+// The task that holds each defender of the owner's towns, by unit ID.
+std::map<u32, u32> GarrisonTasks(u8 owner) {
+  const TScenario& s = *Game->Scenario;
+  const auto& plan = static_cast<const AIHandler::TAIHandler&>(*s.Players[owner]->AIHandler);
+  std::map<u32, u32> out;
+  for (const TMapObject* o : s.MapObjects)
+    if (o->Type == otCity && static_cast<const TCity*>(o)->Owner == owner)
+      for (const TUnit* u : static_cast<const TCity*>(o)->DefenderSlots)
+        if (const AIHandler::TAITask* t = u ? plan.FindTaskOfUnit(plan.FindAIUnit(u)) : nullptr) out[u->ID] = t->ID;
+  return out;
+}
+
+// Once the computer's army in the field has fallen, its towns' defenders
+// are let go at its next turn's start: none is held by its town's task any
+// more, and they set out for the other party's towns and units.
+TEST_P(GeneratedAlone_, TheGarrisonSetsOutOnceItsArmyHasFallen) {
+  const u8 human = GetParam(), computer = static_cast<u8>(3 - human);
+  const std::map<u32, u32> home = GarrisonTasks(computer);
+  ASSERT_FALSE(home.empty());
+  Beat(computer, false);
+  EndTurn();
+  ASSERT_TRUE(Headless->Running());
+  ASSERT_EQ(Game->Scenario->CurrentPlayerIndex, human);
+  const auto& plan = static_cast<const AIHandler::TAIHandler&>(*Game->Scenario->Players[computer]->AIHandler);
+  for (const auto& [unit, task] : home) {
+    const AIHandler::TAITask* now = plan.FindTaskOfUnit(plan.FindAIUnit(Game->Scenario->FindUnit(unit)));
+    EXPECT_TRUE(!now || now->ID != task) << "unit " << unit << " is still held at home";
+  }
+}
+
+// A town the computer takes keeps defenders in its next turns while the
+// other party has units in the field that could take it back: the units
+// that took it stay, and only the others are sent on.
+TEST_P(GeneratedAlone_, ATakenTownKeepsDefendersWhileTheOtherPartyHasUnitsInTheField) {
+  const u8 human = GetParam(), computer = static_cast<u8>(3 - human);
+  std::set<u32> towns;
+  for (const TMapObject* o : Game->Scenario->MapObjects)
+    if (o->Type == otCity && static_cast<const TCity*>(o)->Owner == human) towns.insert(o->ID);
+  ASSERT_FALSE(towns.empty());
+  Beat(human, true);
+  std::set<u32> taken;
+  i32 kept = 0;
+  for (i32 turn = 0; turn < 40 && Headless->Running() && kept < 3; ++turn) {
+    EndTurn();
+    ASSERT_EQ(Game->Scenario->CurrentPlayerIndex, human);
+    const TScenario& s = *Game->Scenario;
+    if (GroupsOf(human).empty()) break;
+    for (const TMapObject* o : s.MapObjects) {
+      if (o->Type != otCity) continue;
+      const auto* town = static_cast<const TCity*>(o);
+      if (town->Owner != computer || !towns.count(o->ID)) continue;
+      i32 defenders = 0;
+      for (const TUnit* u : town->DefenderSlots) defenders += u != nullptr;
+      // The turn it was taken in, its takers walked in as its defenders.
+      if (taken.insert(o->ID).second) continue;
+      EXPECT_GT(defenders, 0) << "town " << o->ID << " left empty in round " << s.Round;
+      ++kept;
+    }
+  }
+  EXPECT_FALSE(taken.empty()) << "the computer took no town";
+  EXPECT_GT(kept, 0) << "no turn of the computer's after a taking while the other party stood in the field";
+}
+
 INSTANTIATE_TEST_SUITE_P(Parties, GeneratedAlone_, ::testing::Values(u8{1}, u8{2}),
                          [](const auto& info) { return "Party" + std::to_string(info.param); });
 

@@ -14,8 +14,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ai/ai_handler.h"
 #include "frontend/game_params.h"
 #include "frontend/loading_screen.h"
 #include "game/control/game.h"
@@ -68,6 +70,7 @@ class NetworkAlone_ : public ::testing::TestWithParam<TAloneCase> {
     if (Game) Game->OnScenarioEnd = nullptr, Game->OnActionExecuted = nullptr;
   }
 
+ public:
   // Every unit of the owner's groups falls, as a lost battle leaves them.
   static void BeatGroupsOf(u8 owner) {
     TScenario& s = *Game->Scenario;
@@ -78,6 +81,7 @@ class NetworkAlone_ : public ::testing::TestWithParam<TAloneCase> {
     s.RemoveDeadUnits();
   }
 
+ protected:
   TestSupport::TDemoDataDir Data;
   std::unique_ptr<Main::THeadlessGame> Headless;
 };
@@ -116,6 +120,42 @@ INSTANTIATE_TEST_SUITE_P(Parties, NetworkAlone_,
                                   (info.param.TownAlone ? "TownAlone" : "Fights") +
                                   (info.param.LeadsOut ? "" : "AsTheReplayDoes");
                          });
+
+// Once the computer's army in the field has fallen, its town's defenders
+// are let go at its next turn's start, whichever party it plays: none is
+// held by its town's task any more.
+TEST(NetworkGarrison, SetsOutOnceItsArmyHasFallen) {
+  for (const u8 human : {u8{1}, u8{2}}) {
+    SCOPED_TRACE(testing::Message() << "human party " << int{human});
+    const u8 computer = static_cast<u8>(3 - human);
+    TestSupport::TDemoDataDir data;
+    Main::THeadlessGame headless(1);
+    StartAlone(human);
+    headless.Settle();
+    ASSERT_EQ(Game->Scenario->CurrentPlayerIndex, human);
+    const TScenario& s = *Game->Scenario;
+    const auto& plan = static_cast<const AIHandler::TAIHandler&>(*s.Players[computer]->AIHandler);
+    const auto taskOf = [&plan](const TUnit* u) {
+      const AIHandler::TAITask* t = plan.FindTaskOfUnit(plan.FindAIUnit(u));
+      return t ? t->ID : 0;
+    };
+    std::vector<std::pair<u32, u32>> home;
+    for (const TMapObject* o : s.MapObjects)
+      if (o->Type == otCity && static_cast<const TCity*>(o)->Owner == computer)
+        for (const TUnit* u : static_cast<const TCity*>(o)->DefenderSlots)
+          if (u) home.emplace_back(u->ID, taskOf(u));
+    ASSERT_FALSE(home.empty());
+    NetworkAlone_::BeatGroupsOf(computer);
+    TActionRecord endTurn;
+    endTurn.Words[0] = atEndTurn;
+    headless.Act(endTurn);
+    ASSERT_TRUE(headless.Running());
+    for (const auto& [unit, task] : home) {
+      ASSERT_NE(task, 0u) << "unit " << unit;
+      EXPECT_NE(taskOf(s.FindUnit(unit)), task) << "unit " << unit << " is still held at home";
+    }
+  }
+}
 
 // The human's turns within which the game ends, however it played.
 constexpr i32 TurnsToEndAnyway = 45;

@@ -18,6 +18,21 @@ class TUnit;
 // that the computer plays give their units points to walk beside it.
 constexpr i32 ComputerPointReserve = 10;
 
+// The limit of every path cost the computer asks for: a way that costs as
+// much is no way.
+constexpr i32 ComputerPathCostLimit = 10000;
+
+// Below this priority a task's groups take risks: they turn on weak
+// hostiles on their way and give up an attack in which they are the
+// weaker; at exactly this priority a draw decides each time, above it they
+// never do.
+constexpr i32 RiskTakingLimit = 75;
+// An attack on a unit at this priority or above keeps it when the computer
+// bundles its attacks (below, its priority becomes 100 / (the unit's
+// defence + 1)), and its group turns to no other target however strong
+// the one it has.
+constexpr i32 KeptPriorityLimit = 100;
+
 // The IDs a player's computer opponent gives its AI units, tasks and armies
 // come from a range of its own, so that a script command finds a task or an
 // army in the one player that holds its ID: the player at index 0 from

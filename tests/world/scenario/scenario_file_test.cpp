@@ -278,8 +278,8 @@ TEST_F(ScenarioFile, GeneratedScenarioHoldsWhatItWasAskedFor) {
 // one game: whoever changes what the tool writes for a command raises the
 // version, and pins here what the new one writes.
 TEST_F(ScenarioFile, TheGeneratorsVersionChangesWithWhatTheToolWrites) {
-  constexpr u32 PinnedVersion = 4;
-  constexpr u64 Pinned = 0xc606779fa939b6cbull;
+  constexpr u32 PinnedVersion = 5;
+  constexpr u64 Pinned = 0x8af1b850f4a9bba8ull;
   Builder::TScenarioParams p;
   p.Width = p.Height = 16;
   p.Groups = 6;

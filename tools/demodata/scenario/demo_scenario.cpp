@@ -511,16 +511,15 @@ void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const wa
     plan->AddTask(8, TTarget{leader->ID, 1, warriors[party]->FieldX(), warriors[party]->FieldY(), 1}, 55, {caster->ID});
     const u32 casterArmy = plan->AddArmy("", {caster->ID});
     // Staffed once the march has ended, by whoever can attack the town,
-    // before any hunt: at 75 or more it gives up no attack.
-    const u32 siege = plan->AddTask(6, TTarget{foe->ID, 4, foe->AnchorFieldX, foe->AnchorFieldY}, 110, {});
+    // before any hunt.
+    const u32 siege = plan->AddTask(6, TTarget{foe->ID, 4, foe->AnchorFieldX, foe->AnchorFieldY}, SiegePriority, {});
     // Every defender holds its own town's task, or the attack would take it along.
     plan->AddTask(6, TTarget{own->ID, 4, own->AnchorFieldX, own->AnchorFieldY}, 40, garrison);
     // The hunt for the other party's army takes whoever the march and the
-    // town leave free; its tasks keep their priority, 100 or more, and give
-    // up no attack.
+    // town leave free.
     for (const TGroup* g : {warriors[foeParty], casters[foeParty]})
       for (const TUnit* u : g->Units)
-        if (u) plan->AddTask(1, TTarget{u->ID, 1, g->FieldX(), g->FieldY()}, 100, {});
+        if (u) plan->AddTask(1, TTarget{u->ID, 1, g->FieldX(), g->FieldY()}, HuntPriority, {});
     // LOCAL1: the siege is at rest; LOCAL2: the defenders have been let go,
     // so the siege may hold them. Units a party no longer has are passed
     // over.
@@ -633,17 +632,6 @@ TGroundFunction ScenarioMaking::GeneratedGround(const TScenario& s) {
     const bool stony = static_cast<i32>((speck >> 7) % 160) < s.BaseCosts[s.FieldIndex(fx, fy)];
     return GrassColour(std::min(h, 1.0), stony ? 0.8 : 1.0);
   };
-}
-
-std::string ScenarioMaking::NoUnitsLeft(i32 player, i32 local) {
-  return "<GETUNITS(" + std::to_string(player) + ")><IFEQUAL(LOCAL0,0)><SET(LOCAL" + std::to_string(local) +
-         ",1)><ENDIF>";
-}
-
-void ScenarioMaking::Retune(TUnit* u, const std::function<void(TUnitProperties&)>& change) {
-  change(u->Base);
-  u->Base.Recalc();
-  u->RecalcEffective(true);
 }
 
 std::string DoodleFile() {

@@ -63,7 +63,7 @@ std::string DemoBackground(i32 mission);
 // Raised whenever the generator makes something else of the same
 // parameters: a generated scenario's network ID takes it in, so that
 // machines with different generators never start different maps as one game.
-constexpr u32 GeneratorVersion = 4;
+constexpr u32 GeneratorVersion = 5;
 
 struct TScenarioParams {
   // What the multiplayer pages list it as, and its header's description.

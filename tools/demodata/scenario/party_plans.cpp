@@ -23,6 +23,24 @@ std::string LetTheGarrisonGo(u32 fieldArea, i32 party, const std::vector<u32>& g
          "<IFEQUAL(LOCAL0,0)><UNASSIGNUNITS(" + IDList(garrison) + ")><SET(LOCAL2,1)><ENDIF>";
 }
 
+std::string LetTheArmyGo(u32 fieldArea, i32 party, const std::vector<u8>& foes, const std::vector<u32>& army,
+                         const std::vector<u32>& armies, const std::vector<u32>& garrison) {
+  std::string text = "<SET(LOCAL6,0)>";
+  for (u8 f : foes)
+    text += "<GETUNITSINAREA(" + std::to_string(fieldArea) + "," + std::to_string(f) + ")><SET(LOCAL6,LOCAL6+LOCAL0)>";
+  // A unit's position is -1 and its town's ID in a town; a unit that has
+  // fallen has none.
+  for (u32 id : army) {
+    const std::string unit = std::to_string(id), letGo = "<UNASSIGNUNITS(" + unit + ")>";
+    text += "<LIVESUNIT(" + unit + ")><IFTRUE(LOCAL0)><GETUNITPOSITION(" + unit + ")><IFEQUAL(LOCAL0+1,0)>"
+            "<IFFALSE(LOCAL6)>" + letGo + "<ENDIF><ELSE><IFTRUE(LOCAL8)>" + letGo + "<ENDIF><ENDIF><ENDIF>";
+  }
+  text += "<IFTRUE(LOCAL8)>";
+  for (u32 id : armies) text += "<UNASSIGNARMY(" + std::to_string(id) + ")>";
+  if (!garrison.empty()) text += "<IFTRUE(LOCAL2)><UNASSIGNUNITS(" + IDList(garrison) + ")><ENDIF>";
+  return text + "<ENDIF>" + LetTheGarrisonGo(fieldArea, party, garrison);
+}
+
 void GivePartyGoals(TScenarioMaker& m, const std::string& name, const TPartyGoal (&goals)[3]) {
   TScenario& s = m.S();
   u32 ids[3] = {};
@@ -54,18 +72,8 @@ void GivePartyGoals(TScenarioMaker& m, const std::string& name, const TPartyGoal
 
 namespace {
 
-// A town comes first: it is besieged before any unit is hunted, and at 75
-// or more the computer gives up no attack.
-constexpr i32 SiegePriority = 110;
-// An attack on a unit below 100 is set to 100 / (its defence + 1) when the
-// computer bundles its attacks; at 100 it keeps its priority and is made
-// whatever the odds.
-constexpr i32 HuntPriority = 100;
-// A task of priority 0 is given no unit: a town's task holds its own
-// defenders and draws no army home.
-constexpr i32 HomePriority = 0;
-// Path costs beyond this are no way, as the computer counts them.
-constexpr i32 NoWay = 10000;
+// Path costs at the computer's limit are no way.
+constexpr i32 NoWay = ComputerPathCostLimit;
 
 // The cheapest way from where the scenario's cost map was filled to each
 // target's fields (NoWay when none).
@@ -177,9 +185,7 @@ void GiveConquestPlans(TScenarioMaker& m, const std::function<bool(u8 owner)>& p
     }
     // At each turn's start: the sieges of the towns a foe holds are on, of
     // those the party holds at rest. LOCAL3: the towns it holds now, LOCAL4
-    // at the last turn's start: one more taken lets its units in the field
-    // go (and the defenders, once let go, LOCAL2), for the other towns and
-    // the foes' units.
+    // at the last turn's start: one more taken lets its army go.
     std::string text = "<SET(LOCAL3,0)>";
     for (std::size_t i = 0; i < fought.size(); ++i) {
       std::string on, off;
@@ -192,10 +198,8 @@ void GiveConquestPlans(TScenarioMaker& m, const std::function<bool(u8 owner)>& p
       text += "<IFEQUAL(LOCAL0," + std::to_string(party) + ")><SET(LOCAL3,LOCAL3+1)><ENDIF>"
               "<IFTRUE(LOCAL5)>" + on + "<ELSE>" + off + "<ENDIF>";
     }
-    const std::string letGo = garrison.empty() ? "" : "<UNASSIGNUNITS(" + IDList(garrison) + ")>";
-    text += "<IFGREATER(LOCAL3,LOCAL4)>" + (fieldUnits.empty() ? "" : "<UNASSIGNUNITS(" + IDList(fieldUnits) + ")>") +
-            "<IFTRUE(LOCAL2)>" + letGo + "<ENDIF><ENDIF><SET(LOCAL4,LOCAL3)>" +
-            LetTheGarrisonGo(field->ID, party, garrison);
+    text += "<SET(LOCAL8,0)><IFGREATER(LOCAL3,LOCAL4)><SET(LOCAL8,1)><ENDIF><SET(LOCAL4,LOCAL3)>" +
+            LetTheArmyGo(field->ID, party, foes, fieldUnits, {}, garrison);
     TConversation* c = m.AddConversation("Der Feldzug", coTurnStart, 0, static_cast<u16>(1 << party), {""});
     c->Texts[0] = text;
     c->Locals[4] = static_cast<i32>(std::count_if(fought.begin(), fought.end(), [party](const TCity* t) { return t->Owner == party; }));

@@ -13,6 +13,18 @@
 
 namespace Builder::ScenarioMaking {
 
+// The priorities of the conquest's tasks. A town comes first: the units
+// set free go to a siege before a hunt, and its groups take no risk on the
+// way nor give up the attack.
+constexpr i32 SiegePriority = 110;
+// A hunt is made whatever the odds, and keeps its priority when the
+// computer bundles its attacks.
+constexpr i32 HuntPriority = KeptPriorityLimit;
+// A task of priority 0 is given no unit: a town's task holds its own
+// defenders and draws no army home.
+constexpr i32 HomePriority = 0;
+static_assert(SiegePriority > HuntPriority && HuntPriority > RiskTakingLimit);
+
 // IDs as a script command's list: "12,13,14".
 std::string IDList(const std::vector<u32>& ids);
 
@@ -23,6 +35,19 @@ TArea* AddWholeMapArea(TScenarioMaker& m);
 // that hold them) whenever the party has no unit in the field (the area of
 // the whole map), and note in LOCAL2 that they have been let go.
 std::string LetTheGarrisonGo(u32 fieldArea, i32 party, const std::vector<u32>& garrison);
+
+// The turn-start lines by which a town taken lets the party's units go (a
+// unit let go leaves the task that holds it, for the other towns and the
+// foes' units). With LOCAL8 set, a town taken since the party's last turn:
+// the party's army, those units of it that stand in the field, the armies
+// named and, once let go (LOCAL2), the garrison. A unit of the army in a
+// town the party holds stays there, holding the town, as long as a foe has
+// units in the field (the area of the whole map) that could take it back,
+// and is let go once none has. Then the garrison is let go whenever the
+// party has no unit in the field, which LOCAL2 notes. The lines use LOCAL0,
+// LOCAL1 and LOCAL6 as their own.
+std::string LetTheArmyGo(u32 fieldArea, i32 party, const std::vector<u8>& foes, const std::vector<u32>& army,
+                         const std::vector<u32>& armies, const std::vector<u32>& garrison);
 
 // Parties 1 and 2 each have an objective of the name, given from the start,
 // with the diary's text. Its check decides with LOCAL1 (won) and LOCAL3
@@ -50,7 +75,8 @@ void GivePartyGoals(TScenarioMaker& m, const std::string& name, const TPartyGoal
 // field is hunted by whoever can hurt it; a town's own defenders stay at
 // home until the party's army in the field has fallen. A town taken lets
 // the party's units in the field go, for the other towns and the foes'
-// units; a town lost is besieged again.
+// units, and keeps those inside it while a foe could take it back
+// (LetTheArmyGo); a town lost is besieged again.
 void GiveConquestPlans(TScenarioMaker& m, const std::function<bool(u8 owner)>& planned);
 
 // Parties 1 and 2 fight for the map: a party wins once the other has no
