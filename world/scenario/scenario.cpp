@@ -301,15 +301,6 @@ void TScenario::WakeGroup(TGroup& group) {
   if (listed) Activate(&group);
 }
 
-const TGroup* TScenario::RestingGroupChangedUnwoken() const {
-  for (const TMapObject* o : MapObjects) {
-    if (o->Type != otGroup) continue;
-    const auto& g = *static_cast<const TGroup*>(o);
-    if (g.RestingFrom != 0 && (!g.CanRest() || g.NextBusyStep(g.RestingFrom) != g.RestingUntil)) return &g;
-  }
-  return nullptr;
-}
-
 void TScenario::CountIn(const TMapObject* object, i32 delta) {
   if (object->Type == otAnimation) AnimationObjects += delta;
 }

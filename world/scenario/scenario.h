@@ -205,9 +205,6 @@ class TScenario : public Data::TDataObject {
   // the last step the update step has passed it in, and when the update
   // step is still to come to it, it ticks in this one.
   void WakeGroup(TGroup& group);
-  // For tests: a resting group that changed without waking (whose state no
-  // longer lets it rest, or whose next busy step moved), or null.
-  const TGroup* RestingGroupChangedUnwoken() const;
 
   // Unit registry: every unit stands in a group, a city or OffMapUnits.
   void AddUnit(TUnit* unit, bool newID);
