@@ -165,29 +165,28 @@ i32 TScenario::IndexOfMapObject(const TMapObject* object) const {
   return (p >= 0 && p < MapObjects.Count() && MapObjects[p] == object) ? p : -1;
 }
 
+// The first object in the list holding the ID: found through the index
+// when one object alone was entered with it and holds it still, else by a
+// look through the list.
 TMapObject* TScenario::FindMapObject(u32 id) const {
+  if (TMapObject* o = ObjectIndex.EnteredWithID(id); o && o->ID == id && IndexOfMapObject(o) >= 0) return o;
   for (TMapObject* o : MapObjects)
     if (o->ID == id) return o;
   return nullptr;
 }
 
-TGroup* TScenario::FindGroup(u32 id) const {
+template <class T>
+T* TScenario::FindOfType(u32 id, u32 type) const {
+  if (TMapObject* o = ObjectIndex.EnteredWithID(id); o && o->ID == id && IndexOfMapObject(o) >= 0)
+    return o->Type == type ? static_cast<T*>(o) : nullptr;
   for (TMapObject* o : MapObjects)
-    if (o->ID == id && o->Type == otGroup) return static_cast<TGroup*>(o);
+    if (o->ID == id && o->Type == type) return static_cast<T*>(o);
   return nullptr;
 }
 
-TCity* TScenario::FindCity(u32 id) const {
-  for (TMapObject* o : MapObjects)
-    if (o->ID == id && o->Type == otCity) return static_cast<TCity*>(o);
-  return nullptr;
-}
-
-TBuilding* TScenario::FindBuilding(u32 id) const {
-  for (TMapObject* o : MapObjects)
-    if (o->ID == id && o->Type == otBuilding) return static_cast<TBuilding*>(o);
-  return nullptr;
-}
+TGroup* TScenario::FindGroup(u32 id) const { return FindOfType<TGroup>(id, otGroup); }
+TCity* TScenario::FindCity(u32 id) const { return FindOfType<TCity>(id, otCity); }
+TBuilding* TScenario::FindBuilding(u32 id) const { return FindOfType<TBuilding>(id, otBuilding); }
 
 i32 TScenario::HitTestPass(i32 px, i32 py, int pass, bool visibleOnly) const {
   const TPlayer* viewer = visibleOnly ? ViewingPlayer : nullptr;
