@@ -54,6 +54,7 @@ void TScenario::ReleaseObjects() {
   // Objects release their sprites into the lists: they go first.
   ObjectIndex.Clear();
   MapObjects.Clear();
+  BesideDoodlesFresh = false;
   SkippedSteps.clear();
   FrameSteps.clear();
   PassedFrames.clear();
@@ -160,6 +161,17 @@ void TScenario::Renumber(i32 from) {
   for (i32 i = std::max(from, 0); i < MapObjects.Count(); ++i) MapObjects[i]->ListPosition = i;
 }
 
+const std::vector<TMapObject*>& TScenario::ObjectsBesideDoodles() const {
+  if (!BesideDoodlesFresh || BesideDoodlesListed != MapObjects.Count()) {
+    BesideDoodles.clear();
+    for (TMapObject* o : MapObjects)
+      if (o->Type != otDoodle) BesideDoodles.push_back(o);
+    BesideDoodlesFresh = true;
+    BesideDoodlesListed = MapObjects.Count();
+  }
+  return BesideDoodles;
+}
+
 i32 TScenario::IndexOfMapObject(const TMapObject* object) const {
   i32 p = object ? object->ListPosition : -1;
   return (p >= 0 && p < MapObjects.Count() && MapObjects[p] == object) ? p : -1;
@@ -258,6 +270,10 @@ void TScenario::InsertMapObject(TMapObject* object) {
   i32 index;
   MapObjects.Find(object, CompareDrawOrder, index);
   MapObjects.Insert(object, index);
+  if (object->Type != otDoodle)
+    BesideDoodlesFresh = false;
+  else
+    ++BesideDoodlesListed;
   StepsInserted(index);
   CountIn(object, 1);
   Renumber(index);
@@ -416,6 +432,7 @@ void TScenario::RemoveMapObjectAt(i32 index, bool notifyAI) {
   CountIn(object, -1);
   Deactivate(object);
   MapObjects.Delete(index);
+  BesideDoodlesFresh = false;
   StepsDeleted(index);
   Renumber(index);
   LastDrawFlags = 0;
@@ -433,12 +450,14 @@ void TScenario::MoveMapObject(i32 index, i32 px, i32 py) {
   object->X = static_cast<i16>(px);
   object->Y = static_cast<i16>(py);
   while (index > 0 && CompareDrawOrder(object, MapObjects[index - 1]) < 0) {
+    if (object->Type != otDoodle && MapObjects[index - 1]->Type != otDoodle) BesideDoodlesFresh = false;
     MapObjects.Exchange(index, index - 1);
     StepsExchanged(index, index - 1);
     MapObjects[index]->ListPosition = index;
     --index;
   }
   while (index + 1 < MapObjects.Count() && CompareDrawOrder(object, MapObjects[index + 1]) > 0) {
+    if (object->Type != otDoodle && MapObjects[index + 1]->Type != otDoodle) BesideDoodlesFresh = false;
     MapObjects.Exchange(index, index + 1);
     StepsExchanged(index, index + 1);
     MapObjects[index]->ListPosition = index;
@@ -541,6 +560,7 @@ void TScenario::NewRound() {
     if (corpse->Lifetime > 0 && --corpse->Lifetime == 0) {
       ObjectIndex.Erase(corpse);
       MapObjects.Delete(i);
+      BesideDoodlesFresh = false;
       StepsDeleted(i);
       Renumber(i);
     }

@@ -196,6 +196,9 @@ class TScenario : public Data::TDataObject {
   // Adds an object at its draw-order place without a new ID or occupancy update
   // (the scenario reader).
   void InsertMapObject(TMapObject* object);
+  // The map objects other than doodles, in list order: the groups, cities,
+  // buildings, corpses and animations among thousands of doodles.
+  const std::vector<TMapObject*>& ObjectsBesideDoodles() const;
   // The map objects that may move or change in an update step, in no
   // order: the groups that do not rest (TGroup::CanRest) and the
   // animations. The others (still doodles, resting groups, cities) are
@@ -427,6 +430,13 @@ class TScenario : public Data::TDataObject {
   T* FindOfType(u32 id, u32 type) const;
 
   TMapObjectIndex ObjectIndex;
+  // ObjectsBesideDoodles, made again when one of them enters or leaves the
+  // list or two of them change places (a doodle passed changes nothing).
+  mutable std::vector<TMapObject*> BesideDoodles;
+  mutable bool BesideDoodlesFresh = false;
+  // The list's length then: a list changed behind the scenario's back is
+  // looked at afresh.
+  mutable i32 BesideDoodlesListed = 0;
   // The animations among MapObjects: the update step looks for finished
   // ones only when there are any (the other objects are thousands).
   i32 AnimationObjects = 0;
