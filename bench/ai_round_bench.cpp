@@ -328,11 +328,12 @@ BENCHMARK(BM_ToolScenarioComputerTurns)
 
 constexpr i32 LoopRounds = 12;
 
-// The computer's turns of the first twelve rounds of the tool's default
-// scenario as the program's frame loop runs them, the computer's thread
-// beside it: the human ends each turn at once, or after its turn ran 4.5 s
-// in the loop (argument: the human's wait in ms), and the human's battles
-// get automatic orders. Counters per round r, from the human's end of the
+// The computer's turns of the first twelve rounds of the tool's scenario as
+// the program's frame loop runs them, the computer's thread beside it: the
+// human ends each turn at once, or after its turn ran 4.5 s in the loop
+// (argument human_waits_ms: the human's wait in ms), on the default map or
+// with twice its groups (argument groups), and the human's battles get
+// automatic orders. Counters per round r, from the human's end of the
 // turn until its next turn: the wall time (rN_wall_s), the process's CPU
 // time (rN_cpu_s), the update steps (rN_steps), the battles begun
 // (rN_battles), and whether the turn ended within its bound of 200 s
@@ -340,13 +341,14 @@ constexpr i32 LoopRounds = 12;
 void BM_ToolScenarioFrameLoopTurns(benchmark::State& state) {
   GameTest::TFrameLoopTurnOptions options;
   options.HumanWaits = std::chrono::milliseconds(state.range(0));
+  const i32 groups = static_cast<i32>(state.range(1));
   Bench::THeadlessData& g = Round();
   struct TRound {
     double Wall = 0, Cpu = 0, Steps = 0, Battles = 0, Ended = 0;
   } rounds[LoopRounds];
   for (auto _ : state) {
     state.PauseTiming();
-    StartToolScenario(g, DefaultGroups);
+    StartToolScenario(g, groups);
     TBattleCount battles;
     state.ResumeTiming();
     for (TRound& round : rounds) {
@@ -371,9 +373,8 @@ void BM_ToolScenarioFrameLoopTurns(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ToolScenarioFrameLoopTurns)
-    ->ArgName("human_waits_ms")
-    ->Arg(0)
-    ->Arg(4500)
+    ->ArgNames({"human_waits_ms", "groups"})
+    ->ArgsProduct({{0, 4500}, {ToolGroups[0], ToolGroups[1]}})
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)

@@ -327,9 +327,6 @@ void THeadlessGame::Step() {
   const u32 step = DXApplication->UpdateCount;
   DXApplication->StepPace = DXApp::TStepPace::Watched;
   DXApplication->OnUpdate();
-  if (CheckRestingGroups && Game->Scenario)
-    if (const GameData::TGroup* g = Game->Scenario->RestingGroupChangedUnwoken())
-      throw std::logic_error(Base::Format("Group %u changed while it rested.", g->ID));
   // As the frame loop takes it: a step that ran others inside keeps the pace.
   if (OnStepped)
     OnStepped(DXApplication->UpdateCount != step || DXApplication->StepPace == DXApp::TStepPace::Watched);

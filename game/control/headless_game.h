@@ -94,10 +94,6 @@ class THeadlessGame {
   // after it (the game called the step watched).
   std::function<void(bool paced)> OnStepped;
 
-  // Tests: after every step a resting group that changed without waking
-  // raises (TScenario::RestingGroupChangedUnwoken).
-  bool CheckRestingGroups = false;
-
   // A game on this machine alone is bounded by update steps: a game that
   // never comes back to a local human fails at the same step on every build,
   // however fast its steps run. A network game waits for the other

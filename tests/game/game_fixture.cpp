@@ -1,6 +1,9 @@
 #include "tests/game/game_fixture.h"
 
+#include <stdexcept>
+
 #include "engine/base/base.h"
+#include "tests/world/world_fixture.h"
 #include "world/locations/city.h"
 #include "world/scenario/player.h"
 #include "world/scenario/quest_objective.h"
@@ -15,8 +18,7 @@ void TGameFixture::SetUp() {
   SavedAppDir = Base::AppDir;
   Base::AppDir = ProgramDir.Path();
   Headless = std::make_unique<Main::THeadlessGame>(1);
-  // A resting group changed without waking fails the test in the step.
-  Headless->CheckRestingGroups = true;
+  OnEachStep(nullptr);
   // The headless game deletes it with the other windows.
   delete VideoWindow;
   VideoWindow = Videos = new TVideoRecorder;
@@ -30,6 +32,16 @@ void TGameFixture::TearDown() {
 }
 
 void TGameFixture::StartMission(i32 number) { Headless->StartMission(number); }
+
+// A resting group changed without waking fails the test in the step.
+void TGameFixture::OnEachStep(std::function<void(bool paced)> observe) {
+  Headless->OnStepped = [observe = std::move(observe)](bool paced) {
+    if (Game->Scenario)
+      if (const GameData::TGroup* g = WorldTest::RestingGroupChangedUnwoken(*Game->Scenario))
+        throw std::logic_error(Base::Format("Group %u changed while it rested.", g->ID));
+    if (observe) observe(paced);
+  };
+}
 
 GameData::TScenario& TGameFixture::S() const { return *Game->Scenario; }
 GameData::TPlayer& TGameFixture::Player(i32 index) const { return *S().PlayerAt(index); }

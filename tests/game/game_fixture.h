@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ class TGameFixture : public ::testing::Test {
   void Act(std::initializer_list<u32> words);
   // The ID of the first group of the owner in the scenario.
   u32 GroupOf(u8 owner) const;
+  // Called after every update step (null: nothing), after the check that
+  // fails a step in which a resting group changed without waking.
+  void OnEachStep(std::function<void(bool paced)> observe);
 
   TestSupport::TDemoDataDir Data;
   TestSupport::TTempDir ProgramDir;

@@ -9,6 +9,15 @@ namespace WorldTest {
 
 GameData::TUnitProperty Prop(i16 base, i16 delta, i16 every) { return {base, base, delta, every}; }
 
+const GameData::TGroup* RestingGroupChangedUnwoken(const GameData::TScenario& s) {
+  for (const GameData::TMapObject* o : s.MapObjects) {
+    if (o->Type != GameData::otGroup) continue;
+    const auto& g = *static_cast<const GameData::TGroup*>(o);
+    if (g.RestingFrom != 0 && (!g.CanRest() || g.NextBusyStep(g.RestingFrom) != g.RestingUntil)) return &g;
+  }
+  return nullptr;
+}
+
 namespace {
 
 GameData::TUnitPrototype MakeUnitPrototype(u32 id, const char* name, i16 kind, bool hero) {

@@ -42,6 +42,10 @@ void StepWithTwins(GameData::TScenario& s, TPairs& pairs) {
       if (p.Listed == o) p.Alone->Tick();
 }
 
+// A resting group that changed without waking (whose state no longer lets
+// it rest, or whose next busy step moved), or null.
+const GameData::TGroup* RestingGroupChangedUnwoken(const GameData::TScenario& s);
+
 // Rules: normal morale 50, min defend morale 30, slopes 4 and 8 with limit
 // 16, attack and retreat cost 4, entry costs 6 (city) and 9 (building); spells 1 (level 1), 3 (level 3, class 2), 65
 // (battle, level 2); skills 1 (bonus attack +2, 3 turns of defence +1), 45.

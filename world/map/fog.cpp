@@ -222,14 +222,15 @@ void TFog::Recompute(bool sightings) {
 
 void TFog::CollectSightSources() {
   ClearSightSources();
-  for (const TMapObject* o : Scenario->MapObjects) {
+  const std::vector<TMapObject*>& objects = Scenario->ObjectsBesideDoodles();
+  for (const TMapObject* o : objects) {
     if (o->Type != otGroup) continue;
     const auto* group = static_cast<const TGroup*>(o);
     const i32 relation = Player->GetRelationToGroup(group);
     if (relation == rSelf || relation == rAllied) SightGroups.push_back(group);
   }
   SightAreas.assign(Player->SightAreas.begin(), Player->SightAreas.end());
-  for (const TMapObject* o : Scenario->MapObjects)
+  for (const TMapObject* o : objects)
     if (o->Type == otCity && Player->HasSightOfCity(static_cast<const TCity*>(o)))
       SightAreas.push_back(&static_cast<const TCity*>(o)->SightFields());
 }
@@ -418,7 +419,7 @@ void TFog::UpdateOverlay() {
   for (std::size_t i = 0; i < n; ++i)
     PutPixel(frame.Pixels, i,
              States[i] == fsVisible ? OverlayVisible : States[i] == fsExplored ? OverlayExplored : OverlayUnexplored);
-  for (const TMapObject* o : Scenario->MapObjects) {
+  for (const TMapObject* o : Scenario->ObjectsBesideDoodles()) {
     if (o->Type != otGroup) continue;
     const TPlayer* owner = static_cast<const TGroup*>(o)->GetOwner();
     const i32 x = o->FieldX(), y = o->FieldY();

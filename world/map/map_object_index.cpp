@@ -45,6 +45,7 @@ void TMapObjectIndex::Clear() {
   Cells.clear();
   Spill.clear();
   Slots.clear();
+  IDs.clear();
   CellsX = CellsY = 0;
 }
 
@@ -54,7 +55,7 @@ bool TMapObjectIndex::CellOf(i32 px, i32 py, i32& cx, i32& cy) const {
   return cx >= 0 && cy >= 0 && cx < CellsX && cy < CellsY;
 }
 
-void TMapObjectIndex::Insert(TMapObject* object) {
+TMapObjectIndex::TSlot TMapObjectIndex::EnterCells(TMapObject* object) {
   TSlot slot;
   Base::TRect b = Bounds(object);
   if (!Base::IsRectEmpty(b)) {
@@ -68,23 +69,57 @@ void TMapObjectIndex::Insert(TMapObject* object) {
         for (i32 cx = slot.X0; cx <= slot.X1; ++cx) Cell(cx, cy).push_back(object);
     }
   }
+  return slot;
+}
+
+void TMapObjectIndex::LeaveCells(const TMapObject* object, const TSlot& slot) {
+  auto drop = [object](std::vector<TMapObject*>& v) { std::erase(v, object); };
+  if (slot.Spilled) drop(Spill);
+  for (i32 cy = slot.Y0; cy <= slot.Y1; ++cy)
+    for (i32 cx = slot.X0; cx <= slot.X1; ++cx) drop(Cell(cx, cy));
+}
+
+void TMapObjectIndex::Insert(TMapObject* object) {
+  if (auto it = Slots.find(object); it != Slots.end()) {
+    Update(object);
+    return;
+  }
+  TSlot slot = EnterCells(object);
+  slot.ID = object->ID;
   Slots[object] = slot;
+  TIDEntry& entry = IDs[slot.ID];
+  entry.Object = entry.Count++ == 0 ? object : nullptr;
 }
 
 void TMapObjectIndex::Erase(const TMapObject* object) {
   auto it = Slots.find(object);
   if (it == Slots.end()) return;
-  const TSlot& slot = it->second;
-  auto drop = [object](std::vector<TMapObject*>& v) { std::erase(v, object); };
-  if (slot.Spilled) drop(Spill);
-  for (i32 cy = slot.Y0; cy <= slot.Y1; ++cy)
-    for (i32 cx = slot.X0; cx <= slot.X1; ++cx) drop(Cell(cx, cy));
+  LeaveCells(object, it->second);
+  if (auto entry = IDs.find(it->second.ID); entry != IDs.end()) {
+    // Of two or more left holding the ID, the list knows which comes first.
+    if (--entry->second.Count <= 0)
+      IDs.erase(entry);
+    else
+      entry->second.Object = nullptr;
+  }
   Slots.erase(it);
 }
 
 void TMapObjectIndex::Update(TMapObject* object) {
-  Erase(object);
-  Insert(object);
+  auto it = Slots.find(object);
+  if (it == Slots.end()) {
+    Insert(object);
+    return;
+  }
+  LeaveCells(object, it->second);
+  const u32 id = it->second.ID;
+  it->second = EnterCells(object);
+  it->second.ID = id;
+}
+
+TMapObject* TMapObjectIndex::EnteredWithID(u32 id) const {
+  auto it = IDs.find(id);
+  return it == IDs.end() ? nullptr : it->second.Object;
 }
 
 void TMapObjectIndex::Candidates(i32 px, i32 py, std::vector<TMapObject*>& out) const {

@@ -1,7 +1,8 @@
 // A grid over the map that finds the map objects near a pixel without
 // walking the whole list: each object is entered in the cells its largest
 // possible rectangle covers; very large ones, and those far outside the map,
-// are kept aside and always offered.
+// are kept aside and always offered. Beside it the objects by the ID they
+// were entered with.
 #pragma once
 
 #include <unordered_map>
@@ -25,6 +26,9 @@ class TMapObjectIndex {
   // when the pixel lies far outside the map.
   void Candidates(i32 px, i32 py, std::vector<TMapObject*>& out) const;
   void Clear();
+  // The one object entered with the ID; null when none was, or when more
+  // than one was (which of them comes first is the list's to say).
+  TMapObject* EnteredWithID(u32 id) const;
 
   // The rectangle an object can cover without moving.
   static Base::TRect Bounds(const TMapObject* object);
@@ -37,9 +41,16 @@ class TMapObjectIndex {
   struct TSlot {
     i32 X0 = 0, Y0 = 0, X1 = -1, Y1 = -1;  // cells, inclusive; empty when outside
     bool Spilled = false;
+    u32 ID = 0;  // as entered
+  };
+  struct TIDEntry {
+    TMapObject* Object = nullptr;  // null while more than one holds the ID
+    i32 Count = 0;
   };
 
   bool CellOf(i32 px, i32 py, i32& cx, i32& cy) const;
+  TSlot EnterCells(TMapObject* object);
+  void LeaveCells(const TMapObject* object, const TSlot& slot);
   std::vector<TMapObject*>& Cell(i32 cx, i32 cy) { return Cells[static_cast<std::size_t>(cy) * CellsX + cx]; }
   const std::vector<TMapObject*>& Cell(i32 cx, i32 cy) const {
     return Cells[static_cast<std::size_t>(cy) * CellsX + cx];
@@ -49,6 +60,7 @@ class TMapObjectIndex {
   std::vector<std::vector<TMapObject*>> Cells;
   std::vector<TMapObject*> Spill;
   std::unordered_map<const TMapObject*, TSlot> Slots;
+  std::unordered_map<u32, TIDEntry> IDs;
 };
 
 }  // namespace GameData

@@ -122,6 +122,8 @@ void TPathWork::Resize(const TScenario& s) {
   StepTable.assign(n * 8, BlockedStep);
   Built = false;
   MoveKept = false;
+  KeptSearches.clear();
+  NextKeptSearch = 0;
 }
 
 const u8* TPathWork::Steps(const TScenario& s) {
@@ -184,7 +186,8 @@ void TPathWork::SpreadMoveCosts(TScenario& s, const TPlayer* owner) {
   const u8* const steps = Steps(s);
   FindHeldFields(s, TPassable(s, owner), NewHeldFields);
   // The scenario's MoveCosts may have been written since: store again.
-  if (MoveKept && MoveSteps == StepsBuilt && MoveStarts == NewMoveStarts && HeldFields == NewHeldFields) {
+  if ((MoveKept && MoveSteps == StepsBuilt && MoveStarts == NewMoveStarts && HeldFields == NewHeldFields) ||
+      TakeKeptSearch()) {
     ++MoveKeptHits;
     StoreMoveCosts(s);
     return;
@@ -216,6 +219,32 @@ void TPathWork::SpreadMoveCosts(TScenario& s, const TPlayer* owner) {
   } result{*this, s};
   Spread(label, MoveExpanded.data(), steps, PaddedWidth, MoveQueue, [](u8 step) { return u32{step}; });
   MoveKept = true;
+  KeepSearch();
+}
+
+// The labels are a function of the start fields in their order, the held
+// fields and the step table alone.
+bool TPathWork::TakeKeptSearch() {
+  for (TKeptSearch& kept : KeptSearches) {
+    if (kept.Steps != StepsBuilt || kept.Starts != NewMoveStarts || kept.Held != NewHeldFields) continue;
+    MoveStarts = kept.Starts;
+    HeldFields = kept.Held;
+    MoveSteps = kept.Steps;
+    MoveLabels = kept.Labels;
+    MoveKept = true;
+    return true;
+  }
+  return false;
+}
+
+void TPathWork::KeepSearch() {
+  if (KeptSearches.size() < KeptSearchCount) KeptSearches.emplace_back();
+  TKeptSearch& kept = KeptSearches[NextKeptSearch];
+  NextKeptSearch = (NextKeptSearch + 1) % KeptSearchCount;
+  kept.Starts = MoveStarts;
+  kept.Held = HeldFields;
+  kept.Steps = MoveSteps;
+  kept.Labels = MoveLabels;
 }
 
 void TPathWork::StoreMoveCosts(TScenario& s) const {

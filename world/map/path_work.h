@@ -115,9 +115,11 @@ class TPathWork {
 
   // The move-cost search into the scenario's MoveCosts: begin, add the
   // start fields (cost 0, queued in this order), spread. A search whose
-  // inputs equal those of the last one that ended stores its labels again
-  // instead: a walk's costs are asked for when it stops, and again when the
-  // group is selected or given its next order, with nothing changed.
+  // inputs equal those of one of the last searches that ended stores its
+  // labels again instead: a walk's costs are asked for when it stops, and
+  // again when the group is selected or given its next order, with nothing
+  // changed, also after other groups of the owner have been selected and
+  // walked meanwhile.
   void BeginMoveCosts(const TScenario& scenario);
   void AddMoveStart(i32 x, i32 y);
   void SpreadMoveCosts(TScenario& scenario, const TPlayer* owner);
@@ -166,6 +168,19 @@ class TPathWork {
   std::vector<i32> HeldFields, NewHeldFields;
   u64 MoveSteps = 0;
   bool MoveKept = false;
+  // The labels of the last searches that ended, with their inputs: a
+  // computer's turn selects a group again where its walk stopped while its
+  // other groups walked (they hold no field against their own owner).
+  struct TKeptSearch {
+    std::vector<i32> Starts, Held;
+    u64 Steps = 0;
+    std::vector<u8> Labels;
+  };
+  static constexpr std::size_t KeptSearchCount = 32;
+  std::vector<TKeptSearch> KeptSearches;
+  std::size_t NextKeptSearch = 0;
+  bool TakeKeptSearch();
+  void KeepSearch();
   u64 MoveSpreads = 0, MoveKeptHits = 0;
   // Counts the step table's builds.
   u64 StepsBuilt = 0;

@@ -54,6 +54,7 @@ void TScenario::ReleaseObjects() {
   // Objects release their sprites into the lists: they go first.
   ObjectIndex.Clear();
   MapObjects.Clear();
+  BesideDoodlesFresh = false;
   SkippedSteps.clear();
   FrameSteps.clear();
   PassedFrames.clear();
@@ -160,34 +161,44 @@ void TScenario::Renumber(i32 from) {
   for (i32 i = std::max(from, 0); i < MapObjects.Count(); ++i) MapObjects[i]->ListPosition = i;
 }
 
+const std::vector<TMapObject*>& TScenario::ObjectsBesideDoodles() const {
+  if (!BesideDoodlesFresh || BesideDoodlesListed != MapObjects.Count()) {
+    BesideDoodles.clear();
+    for (TMapObject* o : MapObjects)
+      if (o->Type != otDoodle) BesideDoodles.push_back(o);
+    BesideDoodlesFresh = true;
+    BesideDoodlesListed = MapObjects.Count();
+  }
+  return BesideDoodles;
+}
+
 i32 TScenario::IndexOfMapObject(const TMapObject* object) const {
   i32 p = object ? object->ListPosition : -1;
   return (p >= 0 && p < MapObjects.Count() && MapObjects[p] == object) ? p : -1;
 }
 
+// The first object in the list holding the ID: found through the index
+// when one object alone was entered with it and holds it still, else by a
+// look through the list.
 TMapObject* TScenario::FindMapObject(u32 id) const {
+  if (TMapObject* o = ObjectIndex.EnteredWithID(id); o && o->ID == id && IndexOfMapObject(o) >= 0) return o;
   for (TMapObject* o : MapObjects)
     if (o->ID == id) return o;
   return nullptr;
 }
 
-TGroup* TScenario::FindGroup(u32 id) const {
+template <class T>
+T* TScenario::FindOfType(u32 id, u32 type) const {
+  if (TMapObject* o = ObjectIndex.EnteredWithID(id); o && o->ID == id && IndexOfMapObject(o) >= 0)
+    return o->Type == type ? static_cast<T*>(o) : nullptr;
   for (TMapObject* o : MapObjects)
-    if (o->ID == id && o->Type == otGroup) return static_cast<TGroup*>(o);
+    if (o->ID == id && o->Type == type) return static_cast<T*>(o);
   return nullptr;
 }
 
-TCity* TScenario::FindCity(u32 id) const {
-  for (TMapObject* o : MapObjects)
-    if (o->ID == id && o->Type == otCity) return static_cast<TCity*>(o);
-  return nullptr;
-}
-
-TBuilding* TScenario::FindBuilding(u32 id) const {
-  for (TMapObject* o : MapObjects)
-    if (o->ID == id && o->Type == otBuilding) return static_cast<TBuilding*>(o);
-  return nullptr;
-}
+TGroup* TScenario::FindGroup(u32 id) const { return FindOfType<TGroup>(id, otGroup); }
+TCity* TScenario::FindCity(u32 id) const { return FindOfType<TCity>(id, otCity); }
+TBuilding* TScenario::FindBuilding(u32 id) const { return FindOfType<TBuilding>(id, otBuilding); }
 
 i32 TScenario::HitTestPass(i32 px, i32 py, int pass, bool visibleOnly) const {
   const TPlayer* viewer = visibleOnly ? ViewingPlayer : nullptr;
@@ -259,6 +270,10 @@ void TScenario::InsertMapObject(TMapObject* object) {
   i32 index;
   MapObjects.Find(object, CompareDrawOrder, index);
   MapObjects.Insert(object, index);
+  if (object->Type != otDoodle)
+    BesideDoodlesFresh = false;
+  else
+    ++BesideDoodlesListed;
   StepsInserted(index);
   CountIn(object, 1);
   Renumber(index);
@@ -299,15 +314,6 @@ void TScenario::WakeGroup(TGroup& group) {
   if (ObjectsStepping && !ahead) group.TickedFrame = FrameCounter;
   if (marked) FrameSteps[static_cast<std::size_t>(index)] = 0;
   if (listed) Activate(&group);
-}
-
-const TGroup* TScenario::RestingGroupChangedUnwoken() const {
-  for (const TMapObject* o : MapObjects) {
-    if (o->Type != otGroup) continue;
-    const auto& g = *static_cast<const TGroup*>(o);
-    if (g.RestingFrom != 0 && (!g.CanRest() || g.NextBusyStep(g.RestingFrom) != g.RestingUntil)) return &g;
-  }
-  return nullptr;
 }
 
 void TScenario::CountIn(const TMapObject* object, i32 delta) {
@@ -426,6 +432,7 @@ void TScenario::RemoveMapObjectAt(i32 index, bool notifyAI) {
   CountIn(object, -1);
   Deactivate(object);
   MapObjects.Delete(index);
+  BesideDoodlesFresh = false;
   StepsDeleted(index);
   Renumber(index);
   LastDrawFlags = 0;
@@ -443,12 +450,14 @@ void TScenario::MoveMapObject(i32 index, i32 px, i32 py) {
   object->X = static_cast<i16>(px);
   object->Y = static_cast<i16>(py);
   while (index > 0 && CompareDrawOrder(object, MapObjects[index - 1]) < 0) {
+    if (object->Type != otDoodle && MapObjects[index - 1]->Type != otDoodle) BesideDoodlesFresh = false;
     MapObjects.Exchange(index, index - 1);
     StepsExchanged(index, index - 1);
     MapObjects[index]->ListPosition = index;
     --index;
   }
   while (index + 1 < MapObjects.Count() && CompareDrawOrder(object, MapObjects[index + 1]) > 0) {
+    if (object->Type != otDoodle && MapObjects[index + 1]->Type != otDoodle) BesideDoodlesFresh = false;
     MapObjects.Exchange(index, index + 1);
     StepsExchanged(index, index + 1);
     MapObjects[index]->ListPosition = index;
@@ -551,6 +560,7 @@ void TScenario::NewRound() {
     if (corpse->Lifetime > 0 && --corpse->Lifetime == 0) {
       ObjectIndex.Erase(corpse);
       MapObjects.Delete(i);
+      BesideDoodlesFresh = false;
       StepsDeleted(i);
       Renumber(i);
     }

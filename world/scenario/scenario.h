@@ -198,6 +198,9 @@ class TScenario : public Data::TDataObject {
   // Adds an object at its draw-order place without a new ID or occupancy update
   // (the scenario reader).
   void InsertMapObject(TMapObject* object);
+  // The map objects other than doodles, in list order: the groups, cities,
+  // buildings, corpses and animations among thousands of doodles.
+  const std::vector<TMapObject*>& ObjectsBesideDoodles() const;
   // The map objects that may move or change in an update step, in no
   // order: the groups that do not rest (TGroup::CanRest) and the
   // animations. The others (still doodles, resting groups, cities) are
@@ -207,9 +210,6 @@ class TScenario : public Data::TDataObject {
   // the last step the update step has passed it in, and when the update
   // step is still to come to it, it ticks in this one.
   void WakeGroup(TGroup& group);
-  // For tests: a resting group that changed without waking (whose state no
-  // longer lets it rest, or whose next busy step moved), or null.
-  const TGroup* RestingGroupChangedUnwoken() const;
 
   // Unit registry: every unit stands in a group, a city or OffMapUnits.
   void AddUnit(TUnit* unit, bool newID);
@@ -428,8 +428,17 @@ class TScenario : public Data::TDataObject {
   // sightings or none (TFog::Recompute).
   void RecomputeFog(TPlayer* player, bool sightings);
   i32 HitTestPass(i32 px, i32 py, int pass, bool visibleOnly) const;
+  template <class T>
+  T* FindOfType(u32 id, u32 type) const;
 
   TMapObjectIndex ObjectIndex;
+  // ObjectsBesideDoodles, made again when one of them enters or leaves the
+  // list or two of them change places (a doodle passed changes nothing).
+  mutable std::vector<TMapObject*> BesideDoodles;
+  mutable bool BesideDoodlesFresh = false;
+  // The list's length then: a list changed behind the scenario's back is
+  // looked at afresh.
+  mutable i32 BesideDoodlesListed = 0;
   // The animations among MapObjects: the update step looks for finished
   // ones only when there are any (the other objects are thousands).
   i32 AnimationObjects = 0;

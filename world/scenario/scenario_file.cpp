@@ -262,6 +262,7 @@ void TScenario::LoadStream(Data::TStream& s, bool restoreSightings) {
     MapObjects.Add(object);
     CountIn(object, 1);
   }
+  BesideDoodlesFresh = false;
   RebuildSkippedSteps();
   for (i32 i = 0; i < MapObjects.Count(); ++i) {
     TMapObject* o = MapObjects[i];

@@ -586,7 +586,7 @@ TEST_P(NetworkEndOnLink, ABattleOfThisMachinesPartyWaitsBehindTheMenuForItsPlaye
       EXPECT_TRUE(battle.AcceptButton->IsVisible());
       EXPECT_EQ(std::count(executed.begin(), executed.end(), atBattleOrders), 1) << "the host's orders came first";
     };
-    Headless->OnStepped = [&](bool) {
+    OnEachStep([&](bool) {
       DPFrame::DPID from = 0;
       std::vector<u8> data;
       TActionMessage message;
@@ -597,14 +597,14 @@ TEST_P(NetworkEndOnLink, ABattleOfThisMachinesPartyWaitsBehindTheMenuForItsPlaye
       EXPECT_EQ(message.Sequence, attack + 1);
       sent = true;
       SendHostRecords(S().ActionCounter, {{atBattleOrders, Main::frRetreat}});
-    };
+    });
     ClickOn(*MainMenu->MainButtons[Main::mbContinue]);
     EXPECT_FALSE(MainMenu->IsVisible());
     end = Clock::now() + std::chrono::seconds(30);
     while (!sent && !S().SessionLost && Clock::now() < end) Headless->Step();
     while (S().BattleRunning && !S().SessionLost && Clock::now() < end) Headless->Step();
     Headless->OnBattle = nullptr;
-    Headless->OnStepped = nullptr;
+    OnEachStep(nullptr);
     EXPECT_TRUE(ordersTaken) << "the battle screen took the player's orders";
     EXPECT_TRUE(sent);
     EXPECT_FALSE(S().SessionLost) << S().SessionLostReason;

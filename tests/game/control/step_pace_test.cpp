@@ -177,7 +177,7 @@ TEST_F(StepPace, AWalkComingIntoSightKeepsThePaceFromItsFirstStepInSight) {
   Act({atSelect, walker->ID});
   Headless->Settle();
   i32 entering = 0, entered = 0;
-  Headless->OnStepped = [&](bool paced) {
+  OnEachStep([&](bool paced) {
     const bool walking = walker->AnimationState == asStepping || walker->AnimationState == asTurningToWalk ||
                          walker->AnimationState == asTurningOnWalk;
     if (!walking || S().ScrollSteps > 0 || viewer.CanSee(walker) ||
@@ -185,9 +185,9 @@ TEST_F(StepPace, AWalkComingIntoSightKeepsThePaceFromItsFirstStepInSight) {
       return;
     ++entering;
     entered += paced ? 1 : 0;
-  };
+  });
   Act({atMove, static_cast<u32>(tx), static_cast<u32>(ty), 0, 0, 0, 0, 1});
-  Headless->OnStepped = nullptr;
+  OnEachStep(nullptr);
   EXPECT_NE(walker->FieldX() * 1000 + walker->FieldY(), fx * 1000 + fy) << "the group did not walk";
   EXPECT_GT(entering, 0);
   EXPECT_EQ(entered, entering) << "steps of the walk into sight that ran ahead";
@@ -252,14 +252,14 @@ TEST_F(StepPace, AComputerTurnBehindTheMenuIsNoSlowerThanInSight) {
     };
     EXPECT_TRUE(PlayOthersTurns(*Headless, S(), [&] {
       if (behindMenu) Game->ReturnToMainMenu(0);
-      Headless->OnStepped = [&run](bool) {
+      OnEachStep([&run](bool) {
         if (Game->Scenario->CurrentPlayerIndex == 1) return;
         ++run.Steps;
         run.Paced += DXApplication->StepPace == TStepPace::Watched ? 1 : 0;
-      };
+      });
     }));
     Game->OnActionExecuted = nullptr;
-    Headless->OnStepped = nullptr;
+    OnEachStep(nullptr);
     return run;
   };
   const TRun inSight = play(false);
@@ -289,7 +289,7 @@ TEST_F(StepPace, TheViewGoesOnlyWhereThePlayerWatchesAndAsTheEyeFollows) {
     return (g && Game->WatchesGroup(*g)) || Game->Scenario->ScrollSteps > 0;
   };
   bool before = false;
-  Headless->OnStepped = [&](bool) {
+  OnEachStep([&](bool) {
     const bool now = watched();
     if (S().ViewX != x || S().ViewY != y) {
       ++moves;
@@ -299,10 +299,10 @@ TEST_F(StepPace, TheViewGoesOnlyWhereThePlayerWatchesAndAsTheEyeFollows) {
       y = S().ViewY;
     }
     before = now;
-  };
+  });
   ASSERT_TRUE(PlayOthersTurns(*Headless, S(), [] {}));
   Headless->Settle();
-  Headless->OnStepped = nullptr;
+  OnEachStep(nullptr);
   EXPECT_GT(moves, 0);
   EXPECT_EQ(unwatched, 0) << "of " << moves << " moves of the view";
   EXPECT_LE(farthest, Main::FollowableScroll);

@@ -295,8 +295,9 @@ TEST_F(PathFinding, QuickSearchesEqualThePlainOnesOnRandomMaps) {
   }
 }
 
-// A search with the inputs of the last one answers from its kept costs;
-// every change of what the search reads must give a fresh one's costs.
+// A search with the inputs of the last one, or of one before another
+// group's search, answers from its kept costs; every change of what the
+// search reads must give a fresh one's costs.
 TEST_F(PathFinding, KeptMoveCostsFollowEveryChangeOfTheirInputs) {
   struct TSearch {
     std::vector<TField> starts;
@@ -344,12 +345,14 @@ TEST_F(PathFinding, KeptMoveCostsFollowEveryChangeOfTheirInputs) {
          return from(m);
        }},
   };
+  for (const bool between : {false, true})
   for (const Case& c : cases) {
     Fresh();
     // Own groups at (1, 2), the mover, and (6, 0); an ally at (2, 1), a
     // hostile group at (4, 2) and a neutral one at (6, 3).
     TGroup* mover = Draw({"......O.", "..A.....", "....E...", "...#..N.", "........"}, {}, 1, 2);
     Scenario->ComputeMoveCosts(1, 2, mover);
+    if (between) Scenario->ComputeMoveCosts(6, 0, at(6, 0));
     const u64 kept = Scenario->PathSearches().MoveSearchesKept();
     const TSearch search = c.change(mover);
     if (search.starts.size() == 1) {
@@ -361,14 +364,14 @@ TEST_F(PathFinding, KeptMoveCostsFollowEveryChangeOfTheirInputs) {
     }
     std::vector<u8> fresh;
     PlainMoveCosts(*Scenario, search.starts, search.group->GetOwner(), fresh);
-    EXPECT_EQ(Scenario->MoveCosts, fresh) << c.what;
+    EXPECT_EQ(Scenario->MoveCosts, fresh) << c.what << (between ? ", another search between" : "");
     if (c.what == std::string("nothing changed")) {
       EXPECT_EQ(Scenario->PathSearches().MoveSearchesKept(), kept + 1) << "answered from the kept costs";
     }
     const TField start = search.starts[0], target{7, 4};
     EXPECT_EQ(Show(PathOf(Scenario->FindPath(start.x, start.y, target.x, target.y, search.group))),
               Show(PlainPath(*Scenario, start, target, search.group->GetOwner())))
-        << c.what;
+        << c.what << (between ? ", another search between" : "");
   }
 }
 

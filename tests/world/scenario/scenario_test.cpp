@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "tests/world/world_fixture.h"
 #include "world/locations/city.h"
 #include "world/locations/location.h"
+#include "world/map/doodle.h"
 #include "world/map/drawing.h"
 #include "world/scenario/conversation.h"
 #include "world/scenario/spell_course.h"
@@ -51,6 +53,46 @@ TEST_F(ScenarioModel, DrawOrderByLayerThenYThenXDescending) {
   EXPECT_EQ(Order(), (std::vector<TMapObject*>{right, left, top, low}));
   Scenario->MoveMapObject(top->ListPosition, 50, 0);
   EXPECT_EQ(Order(), (std::vector<TMapObject*>{top, right, left, low}));
+}
+
+// The objects beside the doodles are the list without its doodles, in its
+// order, whatever enters, leaves or walks past whom.
+TEST_F(ScenarioModel, ObjectsBesideDoodlesFollowTheList) {
+  const auto expected = [this] {
+    std::vector<TMapObject*> out;
+    for (TMapObject* o : Scenario->MapObjects)
+      if (o->Type != otDoodle) out.push_back(o);
+    return out;
+  };
+  const auto doodle = [this](i32 x, i32 y) {
+    auto* d = new TDoodle(Scenario.get());
+    d->X = static_cast<i16>(x);
+    d->Y = static_cast<i16>(y);
+    Scenario->AddMapObject(d);
+    return d;
+  };
+  for (i32 k = 0; k < 12; ++k) doodle(20 + 40 * (k % 4), 20 + 40 * (k / 4));
+  TGroup* a = NewGroup(1, 0, 0, {Soldier});
+  TGroup* b = NewGroup(2, 3, 2, {Wolf});
+  Building(2, 1);
+  ASSERT_EQ(Scenario->ObjectsBesideDoodles(), expected());
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"a group walks past doodles", [&] { Scenario->MoveMapObject(a->ListPosition, 60, 60); }},
+      {"a group walks past a group", [&] { Scenario->MoveMapObject(a->ListPosition, 140, 100); }},
+      {"a group walks past a building", [&] { Scenario->MoveMapObject(b->ListPosition, 100, 20); }},
+      {"a doodle enters", [&] { doodle(100, 100); }},
+      {"a group enters", [&] { NewGroup(1, 1, 2, {Soldier}); }},
+      {"a doodle leaves", [&] { Scenario->RemoveMapObjectAt(0, false); }},
+      {"a group leaves", [&] { Scenario->RemoveMapObject(b, false); }},
+  };
+  for (const auto& c : changes) {
+    Scenario->ObjectsBesideDoodles();
+    c.change();
+    EXPECT_EQ(Scenario->ObjectsBesideDoodles(), expected()) << c.what;
+  }
 }
 
 TEST_F(ScenarioModel, EqualObjectsGoWhereTheSearchPutsThem) {

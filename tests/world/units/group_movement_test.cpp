@@ -449,7 +449,7 @@ TEST_F(GroupMovement, RestingGroupsTickAsInEveryStep) {
         resting += g.RestingFrom != 0;
         ++groupSteps;
       }
-      ASSERT_EQ(Scenario->RestingGroupChangedUnwoken(), nullptr);
+      ASSERT_EQ(RestingGroupChangedUnwoken(*Scenario), nullptr);
     }
   };
   steps(60);
