@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/world/units/walk_fixture.h"
+#include "tools/databuilder/sprite_builder.h"
 #include "world/locations/city.h"
 #include "world/map/drawing.h"
 #include "world/map/fog.h"
@@ -467,6 +469,96 @@ TEST_F(GroupMovement, RestingGroupsTickAsInEveryStep) {
   pairs[3].Alone->AddUnit(joining[1], false, false, false);
   steps(300);
   EXPECT_GT(resting, groupSteps / 2) << "group steps passed by on the clock";
+}
+
+// A group that, after its own tick, does something to another one: what
+// another object's tick may do while the step is under way.
+class TNudgingGroup : public TGroup {
+ public:
+  using TGroup::TGroup;
+  void Tick() override {
+    TGroup::Tick();
+    if (Nudge) Nudge(TickCounter);
+  }
+  std::function<void(u32)> Nudge;
+};
+
+// Resting groups that a step's course reaches: each must end every step as
+// its twin off the map ticked in every step, with a nudging twin of its own.
+TEST_F(GroupMovement, RestingGroupsRunAsGroupsTickedEveryStep) {
+  GameData::TUnitPrototype& soldier = Global->UnitPrototypes[Global->FindUnitPrototype(Soldier)];
+  soldier.IdleMode = 1;
+  soldier.IdlePeriod = 7;  // does not divide the camp picture's 12 ticks
+  GameData::TUnitPrototype& skeleton = Global->UnitPrototypes[Global->FindUnitPrototype(Skeleton)];
+  skeleton.IdleMode = 1;
+  skeleton.IdlePeriod = 80;
+  auto camp = Builder::MakeSprite16({.ID = 1, .Width = 8, .Height = 8, .Frames = 5, .HotX = 4, .HotY = 7},
+                                    Builder::SolidPixels(0));
+  // The camp's picture in every style's slot.
+  struct TTaken {
+    Gfx::TSprite** Slots;
+    ~TTaken() { std::fill(Slots, Slots + 5, nullptr); }
+  } taken{&Global->SpriteTable[1034]};
+  std::fill(taken.Slots, taken.Slots + 5, camp.get());
+  enum TNudge { None, WakeIt, Rename };
+  struct Case {
+    const char* name;
+    i32 row;  // the nudging group stands in row 4: lower rows come before it in the list
+    u32 kind;
+    i32 camp;
+    TNudge nudge;
+  };
+  const Case cases[] = {
+      {"woken by a group before it", 6, Skeleton, csNone, WakeIt},
+      {"woken by a group after it", 2, Skeleton, csNone, WakeIt},
+      {"camped, idle period 7", 8, Soldier, csCamped, None},
+      {"renamed by a group after it", 2, Skeleton, csNone, Rename},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Scenario->ViewingPlayer = Owner();
+    TGroup* listed = NewGroup(1, 5, c.row, {c.kind});
+    auto alone = std::make_unique<TGroup>(Scenario.get());
+    alone->OwnerIndex = 1;
+    alone->X = listed->X;
+    alone->Y = listed->Y;
+    alone->AddUnit(NewUnit(c.kind), false, false, false);
+    listed->CampState = alone->CampState = c.camp;
+    alone->CampStyle = listed->CampStyle;
+    auto* nudging = NewGroupOf<TNudgingGroup>(1, 9, 4, {Wolf});
+    auto nudgingTwin = std::make_unique<TNudgingGroup>(Scenario.get());
+    nudgingTwin->OwnerIndex = 1;
+    nudgingTwin->X = nudging->X;
+    nudgingTwin->Y = nudging->Y;
+    nudgingTwin->AddUnit(NewUnit(Wolf), false, false, false);
+    // Selected, it never rests: it ticks in every step, its twin beside it.
+    nudging->Select();
+    nudgingTwin->Select();
+    const auto nudge = [&c](TGroup* target) {
+      return [&c, target](u32 ticks) {
+        if (c.nudge == WakeIt && ticks % 9 == 0) target->Wake();
+        if (c.nudge == Rename && ticks % 23 == 0) target->Units[0]->Name = ticks % 2 ? "Knochen" : "Gerippe";
+      };
+    };
+    nudging->Nudge = nudge(listed);
+    nudgingTwin->Nudge = nudge(alone.get());
+    struct TPair {
+      TGroup* Listed;
+      TGroup* Alone;
+    };
+    std::vector<TPair> pairs = {{listed, alone.get()}, {nudging, nudgingTwin.get()}};
+    i32 resting = 0;
+    for (i32 step = 0; step < 200; ++step) {
+      StepWithTwins(*Scenario, pairs);
+      ASSERT_EQ(listed->Ticks(), alone->TickCounter) << "step " << step;
+      ASSERT_EQ(listed->Frame, alone->Frame) << "step " << step;
+      ASSERT_EQ(listed->Caption, alone->Caption) << "step " << step;
+      ASSERT_EQ(RestingGroupChangedUnwoken(*Scenario), nullptr) << "step " << step;
+      resting += listed->RestingFrom != 0;
+    }
+    EXPECT_GT(resting, 100) << "it rested";
+  }
 }
 
 }  // namespace
