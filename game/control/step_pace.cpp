@@ -52,6 +52,12 @@ bool SeesSpell(const TPlayer& viewer, const TSpellCourse& spell) {
          viewer.IsFieldVisible(spell.TargetX, spell.TargetY);
 }
 
+// Closed, a page is no longer the game's page but still rolls up.
+bool IsHiddenPage(const DXWin::TDXWindow* w) {
+  const auto* page = dynamic_cast<const TTalkDialog*>(w);
+  return page && page->Hidden;
+}
+
 bool RecordWaiting(TPlayer& player) {
   player.Lock();
   const bool holds = player.Mailbox.Type() != atNone;
@@ -67,11 +73,12 @@ TStepPace TGame::PaceOfStep() const {
   // unwatched.
   if (!Active) return PaceOfWork(nullptr);
   // A window over the map (the battle screen or its marker, a city, a book)
-  // is watched; a conversation page shown to nobody is not.
+  // is watched; a conversation page shown to nobody is not, neither while it
+  // is read nor while it rolls up once closed.
   if (WindowSystem) {
     const auto mapScreen = MapScreenWindows();
     for (const DXWin::TDXWindow* w : WindowSystem->Windows) {
-      if (!w->IsVisible() || (w == TalkDialog && TalkDialog->Hidden)) continue;
+      if (!w->IsVisible() || IsHiddenPage(w)) continue;
       if (std::find(mapScreen.begin(), mapScreen.end(), w) == mapScreen.end()) return TStepPace::Watched;
     }
   }

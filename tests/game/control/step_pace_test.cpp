@@ -15,10 +15,12 @@
 
 #include "ai/ai_handler.h"
 #include "engine/dxapp/dxapp.h"
+#include "engine/dxwin/window_system.h"
 #include "engine/platform/system/clock.h"
 #include "frontend/front_end.h"
 #include "game/battle/fight_dialog.h"
 #include "game/map/map_window.h"
+#include "game/talk/talk_dialog.h"
 #include "tests/game/frame_loop_turn/frame_loop_turn.h"
 #include "tests/game/game_fixture.h"
 #include "tools/demodata/scenario/generated_scenario_file.h"
@@ -156,6 +158,34 @@ TEST_F(StepPace, OnlyWhatThePlayerSeesKeepsThePace) {
   EXPECT_GT(still.Unwatched + still.Awaiting, 0) << "records without a walk go on at once";
 }
 
+// The computer's own page opens its first turn, shown to nobody: once
+// closed, it rolls up unseen, and the steps meanwhile run at once.
+TEST_F(StepPace, APageShownToNobodyHoldsNoStepWhileItRollsUp) {
+  const TPlayer& viewer = Player(1);
+  i32 rolling = 0, paced = 0;
+  OnEachStep([&](bool) {
+    if (S().CurrentPlayerIndex == 1) return;
+    const auto& windows = WindowSystem->Windows;
+    const bool page = std::any_of(windows.begin(), windows.end(), [](const DXWin::TDXWindow* w) {
+      const auto* p = dynamic_cast<const Main::TTalkDialog*>(w);
+      return p && p->IsVisible() && p->Hidden && p != Game->TalkDialog;
+    });
+    const auto& objects = S().MapObjects;
+    const bool walkInSight = std::any_of(objects.begin(), objects.end(), [&viewer](const TMapObject* o) {
+      if (o->Type != otGroup) return false;
+      const auto& g = *static_cast<const TGroup*>(o);
+      return g.OwnerIndex != 1 && Walking(g) && viewer.IsFieldVisible(g.FieldX(), g.FieldY());
+    });
+    if (!page || walkInSight) return;
+    ++rolling;
+    paced += DXApplication->StepPace == TStepPace::Watched ? 1 : 0;
+  });
+  ASSERT_TRUE(PlayOthersTurns(*Headless, S(), [] {}));
+  OnEachStep(nullptr);
+  EXPECT_GT(rolling, 0) << "the computer's page did not roll up";
+  EXPECT_EQ(paced, 0) << "of " << rolling << " steps while it rolled up";
+}
+
 // A walk out of the fog keeps the watched pace from its first step onto a
 // field in sight, before the group stands in sight: the computer's player
 // watches the human's group step from the one field it does not see.
@@ -251,6 +281,10 @@ TEST_F(StepPace, AComputerTurnBehindTheMenuIsNoSlowerThanInSight) {
       run.Records.emplace_back(std::begin(r.Words), std::end(r.Words));
     };
     EXPECT_TRUE(PlayOthersTurns(*Headless, S(), [&] {
+      // The human sees the whole map: every walk of the others is in sight.
+      TFog& fog = *Player(1).Fog;
+      for (i32 y = 0; y < S().Height; ++y)
+        for (i32 x = 0; x < S().Width; ++x) fog.SetState(x, y, fsVisible);
       if (behindMenu) Game->ReturnToMainMenu(0);
       OnEachStep([&run](bool) {
         if (Game->Scenario->CurrentPlayerIndex == 1) return;
