@@ -7,7 +7,9 @@
 // comes for the town and wins. Nor does it depend on the human fighting at
 // all: whichever of its groups fight for its first turns, after which it
 // only ends its turns, the game ends. The one way it may not, the computer
-// having nothing left that could take the human's town, is no case here.
+// having nothing left that could take the human's town, is no case here. A
+// town the computer takes is not left empty in its next turns while the
+// human still has units in the field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
