@@ -7,7 +7,9 @@
 // comes for the town and wins. Nor does it depend on the human fighting at
 // all: whichever of its groups fight for its first turns, after which it
 // only ends its turns, the game ends. The one way it may not, the computer
-// having nothing left that could take the human's town, is no case here.
+// having nothing left that could take the human's town, is no case here. A
+// town the computer takes is not left empty in its next turns while the
+// human still has units in the field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,6 +156,72 @@ TEST(NetworkGarrison, SetsOutOnceItsArmyHasFallen) {
       ASSERT_NE(task, 0u) << "unit " << unit;
       EXPECT_NE(taskOf(s.FindUnit(unit)), task) << "unit " << unit << " is still held at home";
     }
+  }
+}
+
+// A town the computer takes keeps its takers inside in its next turns
+// while the other party has units in the field that could take it back,
+// whichever party it plays, and the game ends all the same. Here the
+// human's warriors have fallen before its first move, and its caster walks
+// to the map's north-west corner and waits there.
+TEST(NetworkTakenTown, KeepsItsTakersInsideWhileTheOtherPartyHasUnitsInTheField) {
+  for (const u8 human : {u8{1}, u8{2}}) {
+    SCOPED_TRACE(testing::Message() << "human party " << int{human});
+    const u8 computer = static_cast<u8>(3 - human);
+    TestSupport::TDemoDataDir data;
+    Main::THeadlessGame headless(1);
+    StartAlone(human);
+    headless.Settle();
+    ASSERT_EQ(Game->Scenario->CurrentPlayerIndex, human);
+    TScenario& s = *Game->Scenario;
+    u32 town = 0, caster = 0;
+    for (TMapObject* o : s.MapObjects) {
+      if (o->Type == otCity && static_cast<const TCity*>(o)->Owner == human) town = o->ID;
+      if (o->Type != otGroup || static_cast<TGroup*>(o)->OwnerIndex != human) continue;
+      auto* g = static_cast<TGroup*>(o);
+      if (g->GetUnitCount() == 1) caster = g->ID;
+      else
+        for (TUnit* u : g->Units)
+          if (u) u->Base.HitPoints.Current = 0, u->RecalcEffective(true);
+    }
+    s.RemoveDeadUnits();
+    ASSERT_NE(town, 0u);
+    ASSERT_NE(caster, 0u);
+    i32 winner = -1;
+    Game->OnScenarioEnd = [&winner](i32 w) { winner = w; };
+    const auto act = [&headless](u32 type, u32 word1 = 0) {
+      TActionRecord r;
+      r.Words[0] = type;
+      r.Words[1] = word1;
+      headless.Act(r);
+    };
+    // The turn it was taken in, and the computer's turns after it within
+    // the hold in which the caster stood in the field.
+    i32 taken = -1, looked = 0;
+    for (i32 turn = 0; turn < 30 && headless.Running(); ++turn) {
+      if (turn < 4 && Game->Scenario->FindGroup(caster)) {
+        act(atSelect, caster);
+        act(atMove, 0);  // to field 0, 0
+      }
+      act(atEndTurn);
+      if (!headless.Running()) break;
+      const auto* city = static_cast<const TCity*>(Game->Scenario->FindMapObject(town));
+      if (city->Owner != computer) continue;
+      if (taken < 0) {
+        taken = turn;
+        continue;
+      }
+      if (turn - taken > Builder::NetworkHoldTurns || !Game->Scenario->FindGroup(caster)) continue;
+      ++looked;
+      i32 defenders = 0;
+      for (const TUnit* u : city->DefenderSlots) defenders += u != nullptr;
+      EXPECT_GT(defenders, 0) << "left empty in the computer's turn " << turn - taken << " after taking it";
+    }
+    Game->OnScenarioEnd = nullptr;
+    EXPECT_GE(taken, 0) << "the computer took no town";
+    EXPECT_GT(looked, 0) << "no turn of the computer's after the taking while the caster stood in the field";
+    EXPECT_FALSE(headless.Running()) << "no end";
+    EXPECT_EQ(winner, computer);
   }
 }
 

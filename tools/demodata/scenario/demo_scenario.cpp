@@ -475,10 +475,15 @@ void GiveNetworkGoals(TScenarioMaker& m) {
 // an army of her own, which keeps her out of every march should her leader
 // fall. The siege holds whoever took the town (a city task never ends):
 // once the town is the party's, the party's next turn puts the siege to
-// rest and lets go of its units, the caster among them, which go after the
-// other party's units still alive, wherever they stand (a town taken while
-// the other party's army lives on ends no game); should the town fall back
-// to the other party, the siege takes up again whoever is free. Those hunts
+// rest and lets go of its units in the field, the caster among them, which
+// go after the other party's units still alive, wherever they stand (a
+// town taken while the other party's army lives on ends no game). Those
+// inside the town hold it while the other party has units in the field
+// that could take it back, for NetworkHoldTurns of the party's turns at
+// most: the game has no other end than a party's last unit fallen, and a
+// party whose takers all sat in the town while the other's units stood
+// still in the field would wait for ever. Should the town fall back to the
+// other party, the siege takes up again whoever is free. Those hunts
 // cannot wait unstaffed for the town: the computer wakes every attack on a
 // hostile unit on each pass, so they rank below the siege instead. At the
 // start of each of its turns in which the party has no unit in the field,
@@ -520,18 +525,10 @@ void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const wa
     for (const TGroup* g : {warriors[foeParty], casters[foeParty]})
       for (const TUnit* u : g->Units)
         if (u) plan->AddTask(1, TTarget{u->ID, 1, g->FieldX(), g->FieldY()}, HuntPriority, {});
-    // LOCAL1: the siege is at rest; LOCAL2: the defenders have been let go,
-    // so the siege may hold them. Units a party no longer has are passed
-    // over.
-    TConversation* plans = m.AddConversation("Der Feldzug", coTurnStart, 0, static_cast<u16>(1 << party), {""});
-    const std::string siegeID = std::to_string(siege);
-    plans->Texts[0] =
-        "<GETCONTROLLER(" + std::to_string(foe->ID) + ")><IFEQUAL(LOCAL0," + std::to_string(party) + ")>"
-        "<IFFALSE(LOCAL1)><DEACTIVATETASK(" + siegeID + ")><UNASSIGNUNITS(" + IDList(army) + ")>"
-        "<UNASSIGNARMY(" + std::to_string(casterArmy) + ")>"
-        "<IFTRUE(LOCAL2)><UNASSIGNUNITS(" + IDList(garrison) + ")><ENDIF><SET(LOCAL1,1)><ENDIF>"
-        "<ELSE><IFTRUE(LOCAL1)><ACTIVATETASK(" + siegeID + ")><SET(LOCAL1,0)><ENDIF><ENDIF>" +
-        LetTheGarrisonGo(field->ID, party, garrison);
+    // Its own town is watched too: one taken back lets the army go as the
+    // other's does.
+    GiveCampaignTurns(m, {party, {foeParty}, {{foe, {siege}}, {own, {}}}, field->ID, army, {casterArmy}, garrison,
+                          NetworkHoldTurns});
   }
 }
 

@@ -49,6 +49,9 @@ constexpr const char* NetworkScenarioFile = "net1.scn";
 constexpr const char* NetworkBackgroundFile = "net1.bkg";
 constexpr u32 NetworkScenarioID = 7001;
 constexpr u32 NetworkScenarioParties = 2;
+// A town a party's computer takes keeps its takers inside for its next
+// turns, at most this many, while the other party has units in the field.
+constexpr i32 NetworkHoldTurns = 3;
 std::string NetworkScenario();
 std::string NetworkBackground();
 // The computer opponents' streams of every player of every mission, as

@@ -17,28 +17,67 @@ TArea* AddWholeMapArea(TScenarioMaker& m) {
   return field;
 }
 
+namespace {
+
+// The turn-start lines that let the garrison go (its units leave the tasks
+// that hold them) whenever the party has no unit in the field, and note in
+// LOCAL2 that they have been let go.
 std::string LetTheGarrisonGo(u32 fieldArea, i32 party, const std::vector<u32>& garrison) {
   if (garrison.empty()) return "";
   return "<GETUNITSINAREA(" + std::to_string(fieldArea) + "," + std::to_string(party) + ")>"
          "<IFEQUAL(LOCAL0,0)><UNASSIGNUNITS(" + IDList(garrison) + ")><SET(LOCAL2,1)><ENDIF>";
 }
 
-std::string LetTheArmyGo(u32 fieldArea, i32 party, const std::vector<u8>& foes, const std::vector<u32>& army,
-                         const std::vector<u32>& armies, const std::vector<u32>& garrison) {
+// The turn-start lines that keep the sieges of the towns a foe holds on and
+// of those the party holds at rest, and set LOCAL8 when the party holds
+// more towns than at its last turn's start (LOCAL4): a town taken. LOCAL3
+// and LOCAL5 are theirs.
+std::string WatchTheTowns(const TCampaignTurns& c) {
+  std::string text = "<SET(LOCAL3,0)>";
+  for (const TFoughtTown& town : c.Towns) {
+    std::string on, off;
+    for (u32 siege : town.Sieges) {
+      on += "<ACTIVATETASK(" + std::to_string(siege) + ")>";
+      off += "<DEACTIVATETASK(" + std::to_string(siege) + ")>";
+    }
+    text += "<GETCONTROLLER(" + std::to_string(town.Town->ID) + ")><SET(LOCAL5,0)>";
+    for (u8 f : c.Foes) text += "<IFEQUAL(LOCAL0," + std::to_string(f) + ")><SET(LOCAL5,1)><ENDIF>";
+    text += "<IFEQUAL(LOCAL0," + std::to_string(c.Party) + ")><SET(LOCAL3,LOCAL3+1)><ENDIF>";
+    if (!town.Sieges.empty()) text += "<IFTRUE(LOCAL5)>" + on + "<ELSE>" + off + "<ENDIF>";
+  }
+  return text + "<SET(LOCAL8,0)><IFGREATER(LOCAL3,LOCAL4)><SET(LOCAL8,1)><ENDIF><SET(LOCAL4,LOCAL3)>";
+}
+
+// The turn-start lines by which a town taken (LOCAL8) lets the party's
+// units go. LOCAL6 counts the foes' units in the field, or is 0 once the
+// hold has run out; LOCAL7 the party's turns the hold has left.
+std::string LetTheArmyGo(const TCampaignTurns& c) {
   std::string text = "<SET(LOCAL6,0)>";
-  for (u8 f : foes)
-    text += "<GETUNITSINAREA(" + std::to_string(fieldArea) + "," + std::to_string(f) + ")><SET(LOCAL6,LOCAL6+LOCAL0)>";
+  for (u8 f : c.Foes)
+    text += "<GETUNITSINAREA(" + std::to_string(c.FieldArea) + "," + std::to_string(f) + ")><SET(LOCAL6,LOCAL6+LOCAL0)>";
+  if (c.HoldTurns > 0)
+    text += "<IFTRUE(LOCAL8)><SET(LOCAL7," + std::to_string(c.HoldTurns) + ")><ENDIF>"
+            "<IFFALSE(LOCAL7)><SET(LOCAL6,0)><ELSE><SET(LOCAL7,LOCAL7-1)><ENDIF>";
   // A unit's position is -1 and its town's ID in a town; a unit that has
   // fallen has none.
-  for (u32 id : army) {
+  for (u32 id : c.Army) {
     const std::string unit = std::to_string(id), letGo = "<UNASSIGNUNITS(" + unit + ")>";
     text += "<LIVESUNIT(" + unit + ")><IFTRUE(LOCAL0)><GETUNITPOSITION(" + unit + ")><IFEQUAL(LOCAL0+1,0)>"
             "<IFFALSE(LOCAL6)>" + letGo + "<ENDIF><ELSE><IFTRUE(LOCAL8)>" + letGo + "<ENDIF><ENDIF><ENDIF>";
   }
   text += "<IFTRUE(LOCAL8)>";
-  for (u32 id : armies) text += "<UNASSIGNARMY(" + std::to_string(id) + ")>";
-  if (!garrison.empty()) text += "<IFTRUE(LOCAL2)><UNASSIGNUNITS(" + IDList(garrison) + ")><ENDIF>";
-  return text + "<ENDIF>" + LetTheGarrisonGo(fieldArea, party, garrison);
+  for (u32 id : c.Armies) text += "<UNASSIGNARMY(" + std::to_string(id) + ")>";
+  if (!c.Garrison.empty()) text += "<IFTRUE(LOCAL2)><UNASSIGNUNITS(" + IDList(c.Garrison) + ")><ENDIF>";
+  return text + "<ENDIF>" + LetTheGarrisonGo(c.FieldArea, c.Party, c.Garrison);
+}
+
+}  // namespace
+
+void GiveCampaignTurns(TScenarioMaker& m, const TCampaignTurns& c) {
+  TConversation* turns = m.AddConversation("Der Feldzug", coTurnStart, 0, static_cast<u16>(1 << c.Party), {""});
+  turns->Texts[0] = WatchTheTowns(c) + LetTheArmyGo(c);
+  turns->Locals[4] = static_cast<i32>(
+      std::count_if(c.Towns.begin(), c.Towns.end(), [&c](const TFoughtTown& t) { return t.Town->Owner == c.Party; }));
 }
 
 void GivePartyGoals(TScenarioMaker& m, const std::string& name, const TPartyGoal (&goals)[3]) {
@@ -183,26 +222,13 @@ void GiveConquestPlans(TScenarioMaker& m, const std::function<bool(u8 owner)>& p
       garrison.insert(garrison.end(), defenders.begin(), defenders.end());
       plan->AddTask(6, TTarget{t->ID, 4, t->AnchorFieldX, t->AnchorFieldY}, HomePriority, defenders);
     }
-    // At each turn's start: the sieges of the towns a foe holds are on, of
-    // those the party holds at rest. LOCAL3: the towns it holds now, LOCAL4
-    // at the last turn's start: one more taken lets its army go.
-    std::string text = "<SET(LOCAL3,0)>";
-    for (std::size_t i = 0; i < fought.size(); ++i) {
-      std::string on, off;
-      for (u32 siege : sieges[i]) {
-        on += "<ACTIVATETASK(" + std::to_string(siege) + ")>";
-        off += "<DEACTIVATETASK(" + std::to_string(siege) + ")>";
-      }
-      text += "<GETCONTROLLER(" + std::to_string(fought[i]->ID) + ")><SET(LOCAL5,0)>";
-      for (u8 f : foes) text += "<IFEQUAL(LOCAL0," + std::to_string(f) + ")><SET(LOCAL5,1)><ENDIF>";
-      text += "<IFEQUAL(LOCAL0," + std::to_string(party) + ")><SET(LOCAL3,LOCAL3+1)><ENDIF>"
-              "<IFTRUE(LOCAL5)>" + on + "<ELSE>" + off + "<ENDIF>";
-    }
-    text += "<SET(LOCAL8,0)><IFGREATER(LOCAL3,LOCAL4)><SET(LOCAL8,1)><ENDIF><SET(LOCAL4,LOCAL3)>" +
-            LetTheArmyGo(field->ID, party, foes, fieldUnits, {}, garrison);
-    TConversation* c = m.AddConversation("Der Feldzug", coTurnStart, 0, static_cast<u16>(1 << party), {""});
-    c->Texts[0] = text;
-    c->Locals[4] = static_cast<i32>(std::count_if(fought.begin(), fought.end(), [party](const TCity* t) { return t->Owner == party; }));
+    // The turns' start sees to the sieges and to what a town taken lets
+    // go; the goals' quiet rounds end a game in which no foe comes for a
+    // town taken, so its takers hold it for as long as foes stand in the
+    // field.
+    TCampaignTurns turns{party, foes, {}, field->ID, fieldUnits, {}, garrison, 0};
+    for (std::size_t i = 0; i < fought.size(); ++i) turns.Towns.push_back({fought[i], sieges[i]});
+    GiveCampaignTurns(m, turns);
   }
 }
 

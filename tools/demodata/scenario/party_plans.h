@@ -31,23 +31,36 @@ std::string IDList(const std::vector<u32>& ids);
 // An area of every field of the map: where a party's units stand in the field.
 TArea* AddWholeMapArea(TScenarioMaker& m);
 
-// The turn-start lines that let the garrison go (its units leave the tasks
-// that hold them) whenever the party has no unit in the field (the area of
-// the whole map), and note in LOCAL2 that they have been let go.
-std::string LetTheGarrisonGo(u32 fieldArea, i32 party, const std::vector<u32>& garrison);
+// A town fought for, whoever holds it, and the party's sieges that take it
+// from a foe (none when nothing of the party's besieges it).
+struct TFoughtTown {
+  const TCity* Town = nullptr;
+  std::vector<u32> Sieges;
+};
 
-// The turn-start lines by which a town taken lets the party's units go (a
-// unit let go leaves the task that holds it, for the other towns and the
-// foes' units). With LOCAL8 set, a town taken since the party's last turn:
-// the party's army, those units of it that stand in the field, the armies
-// named and, once let go (LOCAL2), the garrison. A unit of the army in a
-// town the party holds stays there, holding the town, as long as a foe has
-// units in the field (the area of the whole map) that could take it back,
-// and is let go once none has. Then the garrison is let go whenever the
-// party has no unit in the field, which LOCAL2 notes. The lines use LOCAL0,
-// LOCAL1 and LOCAL6 as their own.
-std::string LetTheArmyGo(u32 fieldArea, i32 party, const std::vector<u8>& foes, const std::vector<u32>& army,
-                         const std::vector<u32>& armies, const std::vector<u32>& garrison);
+// What a party's plan does at the start of each of its turns, the
+// conversation "Der Feldzug": the sieges of the towns a foe holds are on,
+// of those the party holds at rest. A town taken since the party's last
+// turn lets the party's army go (a unit let go leaves the task that holds
+// it, for the other towns and the foes' units): those of its units that
+// stand in the field, the armies named and, once let go, the garrison. A
+// unit of the army inside a town the party holds stays there, holding the
+// town, while a foe has units in the field (the area of the whole map)
+// that could take it back, and is let go once none has. With HoldTurns it
+// stays for that many of the party's turns from the last taking at most
+// (before any, not at all): foes that have not come by then do not come,
+// and the takers go after them, so that no game stands still with a
+// party's whole army in a town and the foes' units idle in the field.
+// Whenever the party has no unit in the field the garrison is let go.
+struct TCampaignTurns {
+  u8 Party = 0;
+  std::vector<u8> Foes;
+  std::vector<TFoughtTown> Towns;
+  u32 FieldArea = 0;
+  std::vector<u32> Army, Armies, Garrison;
+  i32 HoldTurns = 0;  // 0: for as long as foes stand in the field
+};
+void GiveCampaignTurns(TScenarioMaker& m, const TCampaignTurns& turns);
 
 // Parties 1 and 2 each have an objective of the name, given from the start,
 // with the diary's text. Its check decides with LOCAL1 (won) and LOCAL3
@@ -76,7 +89,7 @@ void GivePartyGoals(TScenarioMaker& m, const std::string& name, const TPartyGoal
 // home until the party's army in the field has fallen. A town taken lets
 // the party's units in the field go, for the other towns and the foes'
 // units, and keeps those inside it while a foe could take it back
-// (LetTheArmyGo); a town lost is besieged again.
+// (GiveCampaignTurns); a town lost is besieged again.
 void GiveConquestPlans(TScenarioMaker& m, const std::function<bool(u8 owner)>& planned);
 
 // Parties 1 and 2 fight for the map: a party wins once the other has no
