@@ -113,7 +113,7 @@ bool TAIHandler::FindFieldTowards(i32& fx, i32& fy) {
   for (i32 step = 0; step < s.Width * s.Height; ++step) {
     if (x == gx && y == gy) return false;
     const std::size_t i = static_cast<std::size_t>(s.FieldIndex(x, y));
-    if (!s.Occupancy[i] && !s.IsFieldInCity(x, y) && costs.AtMost(x, y, reach)) {
+    if (costs.AtMost(x, y, reach) && !s.Occupancy[i] && !s.IsFieldInCity(x, y)) {
       fx = x;
       fy = y;
       return true;
