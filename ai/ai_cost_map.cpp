@@ -114,7 +114,11 @@ TCostWindow& TAICostMap::Open(const GameData::TScenario& s, i32 x, i32 y, i32 bo
   fresh.Costs = std::move(Spare);
   fresh.Costs.clear();
   const bool searched = bound > 0 && bound <= MaxBound && s.IsFieldOnMap(x, y);
-  if (searched) Frame(s, x, y, bound, fresh);
+  if (searched) {
+    Frame(s, x, y, bound, fresh);
+    fresh.StartX = x;
+    fresh.StartY = y;
+  }
   const std::size_t fields = static_cast<std::size_t>(fresh.Width) * static_cast<std::size_t>(fresh.Height);
   MakeRoom(fields);
   KeptFields += fields;
@@ -148,7 +152,17 @@ void TAICostMap::MakeRoom(std::size_t fields) {
 // 0, which no step lowers.
 void TAICostMap::Begin(const GameData::TScenario& s, i32 x, i32 y, TCostWindow& w) {
   if (!Steps) Steps = Work.StepsFor(s);
-  Row = s.Width + 2;
+  Lay(w);
+  const i32 start = (y - w.Y0 + 1) * Row + x + 1;
+  Labels[static_cast<std::size_t>(start)] = 0;
+  Buckets[0].push_back(start);
+  Pending = 1;
+  LiveSettled = -1;
+  Live = &w;
+}
+
+void TAICostMap::Lay(const TCostWindow& w) {
+  Row = Width + 2;
   // Label i is field i + Shift of the path work's bordered arrays.
   Shift = w.Y0 * Row;
   const i32 bound = w.Bound;
@@ -164,29 +178,30 @@ void TAICostMap::Begin(const GameData::TScenario& s, i32 x, i32 y, TCostWindow& 
   }
   std::fill_n(lines + static_cast<std::size_t>(w.Height + 1) * static_cast<std::size_t>(Row), Row, 0);
   if (Buckets.size() < BucketRing) Buckets.resize(BucketRing);
-  const i32 start = (y - w.Y0 + 1) * Row + x + 1;
-  lines[start] = 0;
-  Buckets[0].push_back(start);
-  Pending = 1;
-  LiveSettled = -1;
-  Live = &w;
+}
+
+// Every step costs at least 1 and leads to a neighbouring field: a field
+// settled lies at most its cost from the start, one queued a field further.
+// Beyond that square a search cut short has lowered no label.
+TAICostMap::TReached TAICostMap::Reached(const TCostWindow& w) {
+  if (w.Whole()) return {0, 0, w.Width - 1, w.Height - 1};
+  const i32 r = w.Settled + 1;
+  return {std::max(0, w.StartX - r - w.X0), std::max(0, w.StartY - r - w.Y0),
+          std::min(w.Width - 1, w.StartX + r - w.X0), std::min(w.Height - 1, w.StartY + r - w.Y0)};
 }
 
 // A search cut short goes on from its window: the fields it settled, and
 // those it queued with the costs it found so far, each less than a step
 // above the last cost settled, as the ring holds them.
 void TAICostMap::Resume(TCostWindow& w) {
-  Row = Width + 2;
-  Shift = w.Y0 * Row;
-  Labels.resize(static_cast<std::size_t>(w.Height + 2) * static_cast<std::size_t>(Row));
+  Lay(w);
   i32* const lines = Labels.data();
-  std::fill_n(lines, Labels.size(), 0);
-  if (Buckets.size() < BucketRing) Buckets.resize(BucketRing);
   Pending = 0;
-  for (i32 wy = 0; wy < w.Height; ++wy) {
+  const TReached box = Reached(w);
+  for (i32 wy = box.Y0; wy <= box.Y1; ++wy) {
     i32* const line = lines + static_cast<std::size_t>(wy + 1) * static_cast<std::size_t>(Row) + w.X0 + 1;
     const u16* from = &w.Costs[static_cast<std::size_t>(wy * w.Width)];
-    for (i32 wx = 0; wx < w.Width; ++wx) {
+    for (i32 wx = box.X0; wx <= box.X1; ++wx) {
       const i32 label = from[wx];
       line[wx] = label;
       if (label > w.Settled && label < w.Bound) {
@@ -240,12 +255,15 @@ void TAICostMap::SettleTo(i32 to, i32 x, i32 y) {
 
 void TAICostMap::Close() {
   TCostWindow& w = *Live;
-  for (i32 wy = 0; wy < w.Height; ++wy) {
+  // A search cut short keeps only the square it reached; the rest of its
+  // room is written when it is searched to its end.
+  w.Settled = LiveSettled;
+  const TReached box = Reached(w);
+  for (i32 wy = box.Y0; wy <= box.Y1; ++wy) {
     const i32* from = &Labels[static_cast<std::size_t>((wy + 1) * Row + w.X0 + 1)];
     u16* to = &w.Costs[static_cast<std::size_t>(wy * w.Width)];
-    for (i32 wx = 0; wx < w.Width; ++wx) to[wx] = static_cast<u16>(from[wx]);
+    for (i32 wx = box.X0; wx <= box.X1; ++wx) to[wx] = static_cast<u16>(from[wx]);
   }
-  w.Settled = LiveSettled;
   // The ring is left empty for the next search.
   if (Pending > 0)
     for (std::vector<i32>& bucket : Buckets) bucket.clear();
@@ -286,8 +304,9 @@ i32 TCostsTowards::Cost(i32 x, i32 y) {
 bool TCostsTowards::AtMost(i32 x, i32 y, i32 amount) {
   if (Known(x, y)) return Held(x, y) <= amount;
   if (Settled() >= amount) return false;
-  Map.SettleTo(amount);
-  return Held(x, y) <= amount;
+  // Settled, or beyond the amount: the field is known or costs more.
+  Map.SettleTo(amount, x, y);
+  return Known(x, y) && Held(x, y) <= amount;
 }
 
 void TAICostMap::Invalidate() {

@@ -59,6 +59,7 @@ struct TUncleared : std::allocator<T> {
 // field costs the bound or more.
 struct TCostWindow {
   i32 X0 = 0, Y0 = 0, Width = 0, Height = 0, Bound = 0;
+  i32 StartX = 0, StartY = 0;
   // Every field that costs at most this holds its cost; the others hold
   // more than this, their cost or above. A window the search was not cut
   // short in holds every cost.
@@ -129,6 +130,14 @@ class TAICostMap {
   // The live search's labels and queue taken up from its window, or begun.
   void Resume(TCostWindow& w);
   void Begin(const GameData::TScenario& scenario, i32 x, i32 y, TCostWindow& w);
+  // The labels laid out for the window: its fields the bound, the rest 0.
+  void Lay(const TCostWindow& w);
+  // The square of the window, in its own coordinates, whose labels its
+  // search has lowered: the whole window once it is searched to its end.
+  struct TReached {
+    i32 X0, Y0, X1, Y1;
+  };
+  static TReached Reached(const TCostWindow& w);
   // Settles the live search's fields up to the cost (all of them at most),
   // or only until the field (x, y) of its window is settled.
   void SettleTo(i32 cost, i32 x = -1, i32 y = -1);
