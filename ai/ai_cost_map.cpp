@@ -90,23 +90,45 @@ void TAICostMap::Frame(const GameData::TScenario& s, i32 x, i32 y, i32 bound, TC
 }
 
 const TCostWindow& TAICostMap::Window(const GameData::TScenario& s, i32 x, i32 y, i32 bound) {
+  TCostWindow& w = Open(s, x, y, bound);
+  if (Live) {
+    SettleTo(TCostWindow::MaxSettled);
+    Close();
+  }
+  return w;
+}
+
+TCostWindow& TAICostMap::Open(const GameData::TScenario& s, i32 x, i32 y, i32 bound) {
   FollowTerrain(s);
   ++Clock;
   const u64 key = WindowKey(x, y, bound);
   if (auto it = Windows.find(key); it != Windows.end()) {
-    it->second.Used = Clock;
-    return it->second;
+    TCostWindow& w = it->second;
+    w.Used = Clock;
+    if (!w.Whole()) Resume(w);
+    return w;
   }
-  const auto start = std::chrono::steady_clock::now();
-  SearchWindow(s, x, y, bound, Scratch);
-  FillNanoseconds += Since(start);
   ++WindowFills;
-  MakeRoom(Scratch.Costs.size());
-  KeptFields += Scratch.Costs.size();
-  TCostWindow& kept = Windows[key];
-  kept = std::move(Scratch);
-  kept.Used = Clock;
-  return kept;
+  TCostWindow fresh;
+  fresh.Bound = bound;
+  fresh.Costs = std::move(Spare);
+  fresh.Costs.clear();
+  const bool searched = bound > 0 && bound <= MaxBound && s.IsFieldOnMap(x, y);
+  if (searched) {
+    Frame(s, x, y, bound, fresh);
+    fresh.StartX = x;
+    fresh.StartY = y;
+  }
+  const std::size_t fields = static_cast<std::size_t>(fresh.Width) * static_cast<std::size_t>(fresh.Height);
+  MakeRoom(fields);
+  KeptFields += fields;
+  TCostWindow& w = Windows[key];
+  w = std::move(fresh);
+  w.Used = Clock;
+  // Every cost is written when the search lets go: the room is not cleared.
+  w.Costs.resize(fields);
+  if (searched) Begin(s, x, y, w);
+  return w;
 }
 
 void TAICostMap::MakeRoom(std::size_t fields) {
@@ -128,43 +150,90 @@ void TAICostMap::MakeRoom(std::size_t fields) {
 // labels lie in rows of the path work's bordered width, so that a field's
 // step costs are found at the same index; the fields beside the window hold
 // 0, which no step lowers.
-void TAICostMap::SearchWindow(const GameData::TScenario& s, i32 x, i32 y, i32 bound, TCostWindow& w) {
-  w = TCostWindow{};
-  w.Costs = std::move(Spare);
-  w.Costs.clear();
-  w.Bound = bound;
-  if (bound <= 0 || bound > MaxBound || !s.IsFieldOnMap(x, y)) return;
+void TAICostMap::Begin(const GameData::TScenario& s, i32 x, i32 y, TCostWindow& w) {
   if (!Steps) Steps = Work.StepsFor(s);
-  Frame(s, x, y, bound, w);
-  const i32 row = s.Width + 2;
-  // Label i is field i + shift of the path work's bordered arrays.
-  const i32 shift = w.Y0 * row;
+  Lay(w);
+  const i32 start = (y - w.Y0 + 1) * Row + x + 1;
+  Labels[static_cast<std::size_t>(start)] = 0;
+  Buckets[0].push_back(start);
+  Pending = 1;
+  LiveSettled = -1;
+  Live = &w;
+}
+
+void TAICostMap::Lay(const TCostWindow& w) {
+  Row = Width + 2;
+  // Label i is field i + Shift of the path work's bordered arrays.
+  Shift = w.Y0 * Row;
+  const i32 bound = w.Bound;
   // Each label written once: the window's fields the bound, the rest 0.
-  Labels.resize(static_cast<std::size_t>(w.Height + 2) * static_cast<std::size_t>(row));
+  Labels.resize(static_cast<std::size_t>(w.Height + 2) * static_cast<std::size_t>(Row));
   i32* const lines = Labels.data();
-  std::fill_n(lines, row, 0);
+  std::fill_n(lines, Row, 0);
   for (i32 wy = 1; wy <= w.Height; ++wy) {
-    i32* const line = lines + static_cast<std::size_t>(wy) * static_cast<std::size_t>(row);
+    i32* const line = lines + static_cast<std::size_t>(wy) * static_cast<std::size_t>(Row);
     std::fill_n(line, w.X0 + 1, 0);
     std::fill_n(line + w.X0 + 1, w.Width, bound);
-    std::fill_n(line + w.X0 + 1 + w.Width, row - w.X0 - 1 - w.Width, 0);
+    std::fill_n(line + w.X0 + 1 + w.Width, Row - w.X0 - 1 - w.Width, 0);
   }
-  std::fill_n(lines + static_cast<std::size_t>(w.Height + 1) * static_cast<std::size_t>(row), row, 0);
+  std::fill_n(lines + static_cast<std::size_t>(w.Height + 1) * static_cast<std::size_t>(Row), Row, 0);
   if (Buckets.size() < BucketRing) Buckets.resize(BucketRing);
+}
+
+// Every step costs at least 1 and leads to a neighbouring field: a field
+// settled lies at most its cost from the start, one queued a field further.
+// Beyond that square a search cut short has lowered no label.
+TAICostMap::TReached TAICostMap::Reached(const TCostWindow& w) {
+  if (w.Whole()) return {0, 0, w.Width - 1, w.Height - 1};
+  const i32 r = w.Settled + 1;
+  return {std::max(0, w.StartX - r - w.X0), std::max(0, w.StartY - r - w.Y0),
+          std::min(w.Width - 1, w.StartX + r - w.X0), std::min(w.Height - 1, w.StartY + r - w.Y0)};
+}
+
+// A search cut short goes on from its window: the fields it settled, and
+// those it queued with the costs it found so far, each less than a step
+// above the last cost settled, as the ring holds them.
+void TAICostMap::Resume(TCostWindow& w) {
+  Lay(w);
+  i32* const lines = Labels.data();
+  Pending = 0;
+  const TReached box = Reached(w);
+  for (i32 wy = box.Y0; wy <= box.Y1; ++wy) {
+    i32* const line = lines + static_cast<std::size_t>(wy + 1) * static_cast<std::size_t>(Row) + w.X0 + 1;
+    const u16* from = &w.Costs[static_cast<std::size_t>(wy * w.Width)];
+    for (i32 wx = box.X0; wx <= box.X1; ++wx) {
+      const i32 label = from[wx];
+      line[wx] = label;
+      if (label > w.Settled && label < w.Bound) {
+        Buckets[static_cast<std::size_t>(label) % BucketRing].push_back(static_cast<i32>(line + wx - lines));
+        ++Pending;
+      }
+    }
+  }
+  LiveSettled = w.Settled;
+  Live = &w;
+}
+
+void TAICostMap::SettleTo(i32 to, i32 x, i32 y) {
+  const auto started = std::chrono::steady_clock::now();
+  const i32 bound = Live->Bound;
+  const i32 row = Row;
   const i32 offsets[8] = {row, row + 1, 1, 1 - row, -row, -row - 1, -1, row - 1};
   i32* const label = Labels.data();
-  const i32 start = (y - w.Y0 + 1) * row + x + 1;
-  label[start] = 0;
-  Buckets[0].push_back(start);
-  std::size_t pending = 1;
-  for (i32 cost = 0; cost < bound && pending > 0; ++cost) {
+  const u8* const steps = Steps + static_cast<std::size_t>(Shift) * 8;
+  // The field watched, if any: its label is a cost once it is settled.
+  const i32* const watched = x >= 0 ? &label[(y - Live->Y0 + 1) * row + x + 1] : nullptr;
+  u64 spread = 0;
+  i32 cost = LiveSettled + 1;
+  for (; cost <= to && cost < bound && Pending > 0 && !(watched && *watched < cost); ++cost) {
     std::vector<i32>& bucket = Buckets[static_cast<std::size_t>(cost) % BucketRing];
     // Steps cost 1 to BlockedStep - 1: nothing joins this bucket while it is
     // read, and the ring's other buckets hold the costs up to cost + 254.
     for (const i32 i : bucket) {
-      --pending;
+      --Pending;
       if (label[i] != cost) continue;
-      const u8* const step = Steps + static_cast<std::size_t>(i + shift) * 8;
+      ++spread;
+      const u8* const step = steps + static_cast<std::size_t>(i) * 8;
       for (i32 d = 0; d < 8; ++d) {
         if (step[d] >= GameData::BlockedStep) continue;
         // Only a field cheaper than the bound is ever lowered.
@@ -173,18 +242,71 @@ void TAICostMap::SearchWindow(const GameData::TScenario& s, i32 x, i32 y, i32 bo
         if (next >= label[n]) continue;
         label[n] = next;
         Buckets[static_cast<std::size_t>(next) % BucketRing].push_back(n);
-        ++pending;
+        ++Pending;
       }
     }
     bucket.clear();
   }
-  // Every cost is written: the room is not cleared first.
-  w.Costs.resize(static_cast<std::size_t>(w.Width) * static_cast<std::size_t>(w.Height));
-  for (i32 wy = 0; wy < w.Height; ++wy) {
-    const i32* from = &label[(wy + 1) * row + w.X0 + 1];
+  // Nothing queued, or nothing left below the bound: every cost is found.
+  LiveSettled = Pending == 0 || cost >= bound ? TCostWindow::MaxSettled : cost - 1;
+  SpreadFields += spread;
+  FillNanoseconds += Since(started);
+}
+
+void TAICostMap::Close() {
+  TCostWindow& w = *Live;
+  // A search cut short keeps only the square it reached; the rest of its
+  // room is written when it is searched to its end.
+  w.Settled = LiveSettled;
+  const TReached box = Reached(w);
+  for (i32 wy = box.Y0; wy <= box.Y1; ++wy) {
+    const i32* from = &Labels[static_cast<std::size_t>((wy + 1) * Row + w.X0 + 1)];
     u16* to = &w.Costs[static_cast<std::size_t>(wy * w.Width)];
-    for (i32 wx = 0; wx < w.Width; ++wx) to[wx] = static_cast<u16>(from[wx]);
+    for (i32 wx = box.X0; wx <= box.X1; ++wx) to[wx] = static_cast<u16>(from[wx]);
   }
+  // The ring is left empty for the next search.
+  if (Pending > 0)
+    for (std::vector<i32>& bucket : Buckets) bucket.clear();
+  Pending = 0;
+  Live = nullptr;
+}
+
+TCostsTowards::TCostsTowards(TAICostMap& map, const GameData::TScenario& s, i32 x, i32 y, i32 bound) : Map(map) {
+  if (!map.Caching) {
+    Window = &map.Around(s, x, y, bound);
+    return;
+  }
+  ++map.Queries;
+  Window = &map.Open(s, x, y, bound);
+}
+
+TCostsTowards::~TCostsTowards() {
+  if (Map.Live) Map.Close();
+}
+
+i32 TCostsTowards::Held(i32 x, i32 y) const {
+  if (!Map.Live || !Window->Contains(x, y)) return Window->At(x, y);
+  return Map.LiveLabel(x, y);
+}
+
+// A field beside the window holds the bound, as a whole search leaves it.
+bool TCostsTowards::Known(i32 x, i32 y) const {
+  return !Map.Live || !Window->Contains(x, y) || Map.LiveLabel(x, y) <= Map.LiveSettled;
+}
+
+i32 TCostsTowards::Settled() const { return Map.Live ? Map.LiveSettled : TCostWindow::MaxSettled; }
+
+i32 TCostsTowards::Cost(i32 x, i32 y) {
+  if (!Known(x, y)) Map.SettleTo(TCostWindow::MaxSettled, x, y);
+  return Held(x, y);
+}
+
+bool TCostsTowards::AtMost(i32 x, i32 y, i32 amount) {
+  if (Known(x, y)) return Held(x, y) <= amount;
+  if (Settled() >= amount) return false;
+  // Settled, or beyond the amount: the field is known or costs more.
+  Map.SettleTo(amount, x, y);
+  return Known(x, y) && Held(x, y) <= amount;
 }
 
 void TAICostMap::Invalidate() {

@@ -59,6 +59,13 @@ struct TUncleared : std::allocator<T> {
 // field costs the bound or more.
 struct TCostWindow {
   i32 X0 = 0, Y0 = 0, Width = 0, Height = 0, Bound = 0;
+  i32 StartX = 0, StartY = 0;
+  // Every field that costs at most this holds its cost; the others hold
+  // more than this, their cost or above. A window the search was not cut
+  // short in holds every cost.
+  i32 Settled = MaxSettled;
+  static constexpr i32 MaxSettled = 1 << 30;
+  bool Whole() const { return Settled >= Bound - 1; }
   // Below the bound, or the bound: u16 holds every bound the planner uses.
   std::vector<u16, TUncleared<u16>> Costs;
   u64 Used = 0;
@@ -67,6 +74,8 @@ struct TCostWindow {
     return Contains(x, y) ? Costs[static_cast<std::size_t>((y - Y0) * Width + x - X0)] : Bound;
   }
 };
+
+class TCostsTowards;
 
 class TAICostMap {
  public:
@@ -101,6 +110,8 @@ class TAICostMap {
   u64 Fills = 0;
   u64 WindowFills = 0;
   u64 Queries = 0;
+  // Fields whose cost the window searches settled and spread from.
+  u64 SpreadFields = 0;
   i64 FillNanoseconds = 0;
 
  private:
@@ -112,8 +123,31 @@ class TAICostMap {
   // The window of a search from (x, y) with the bound; x, y on the map.
   static void Frame(const GameData::TScenario& scenario, i32 x, i32 y, i32 bound, TCostWindow& out);
   const TCostWindow& Window(const GameData::TScenario& scenario, i32 x, i32 y, i32 bound);
-  void SearchWindow(const GameData::TScenario& scenario, i32 x, i32 y, i32 bound, TCostWindow& out);
   void MakeRoom(std::size_t fields);
+  // The kept window of the search from (x, y) with the bound, a new one
+  // where there is none; a window not whole becomes the live search.
+  TCostWindow& Open(const GameData::TScenario& scenario, i32 x, i32 y, i32 bound);
+  // The live search's labels and queue taken up from its window, or begun.
+  void Resume(TCostWindow& w);
+  void Begin(const GameData::TScenario& scenario, i32 x, i32 y, TCostWindow& w);
+  // The labels laid out for the window: its fields the bound, the rest 0.
+  void Lay(const TCostWindow& w);
+  // The square of the window, in its own coordinates, whose labels its
+  // search has lowered: the whole window once it is searched to its end.
+  struct TReached {
+    i32 X0, Y0, X1, Y1;
+  };
+  static TReached Reached(const TCostWindow& w);
+  // Settles the live search's fields up to the cost (all of them at most),
+  // or only until the field (x, y) of its window is settled.
+  void SettleTo(i32 cost, i32 x = -1, i32 y = -1);
+  // Writes the live search's labels into its window and lets it go.
+  void Close();
+  i32 LiveLabel(i32 x, i32 y) const {
+    return Labels[static_cast<std::size_t>((y - Live->Y0 + 1) * Row + x + 1)];
+  }
+
+  friend class TCostsTowards;
 
   GameData::TPathWork Work;
   std::vector<i32> Whole;
@@ -128,6 +162,13 @@ class TAICostMap {
   static constexpr std::size_t BucketRing = GameData::BlockedStep + 1;
   std::vector<i32> Labels;
   std::vector<std::vector<i32>> Buckets;
+  // The search under way, whose labels and queue are the ones above: its
+  // window, its fields settled and queued, the labels' row width and the
+  // shift from a label to the path work's field.
+  TCostWindow* Live = nullptr;
+  i32 LiveSettled = 0;
+  std::size_t Pending = 0;
+  i32 Row = 0, Shift = 0;
   // The terrain the kept windows were filled on, and its step costs.
   bool TerrainChecked = false;
   u64 Generation = 0;
@@ -136,6 +177,33 @@ class TAICostMap {
   std::vector<i16> Heights;
   GameData::TSlopeRules Rules;
   const u8* Steps = nullptr;
+};
+
+// The costs from one field with a bound, searched only as far as the
+// questions asked need: a cost is known once every field cheaper than it is
+// settled. While it lives no other query is made of its cost map; what it
+// searched is kept in the map's window of that start, which a later query
+// searches to its end.
+class TCostsTowards {
+ public:
+  TCostsTowards(TAICostMap& map, const GameData::TScenario& scenario, i32 x, i32 y, i32 bound);
+  ~TCostsTowards();
+  TCostsTowards(const TCostsTowards&) = delete;
+  TCostsTowards& operator=(const TCostsTowards&) = delete;
+
+  // What the field holds now: its cost when Known, else more than Settled.
+  i32 Held(i32 x, i32 y) const;
+  bool Known(i32 x, i32 y) const;
+  // Every field costing at most this is known, the others cost more.
+  i32 Settled() const;
+  // The field's cost, searched for as far as needed.
+  i32 Cost(i32 x, i32 y);
+  // Whether the field costs at most the amount, searched for only as far.
+  bool AtMost(i32 x, i32 y, i32 amount);
+
+ private:
+  TAICostMap& Map;
+  const TCostWindow* Window = nullptr;
 };
 
 }  // namespace AIHandler

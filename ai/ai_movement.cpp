@@ -93,34 +93,59 @@ u32 TAIHandler::ApproachLocation(const TLocation* location, i32 reserve, bool re
   return PostMove(x, y, false, 0, false, nullptr, reserve, refreshCosts);
 }
 
-// As the scenario's search, on the handler's own cost map.
+// As the scenario's search, on the handler's own cost map. The way back
+// from the target reads only the costs of fields on it and of the fields
+// beside them that may be cheapest, so the search from the group goes only
+// as far as those: a field not yet settled costs more than every settled
+// one, and where that is more than a cheaper neighbour offers it cannot be
+// chosen.
 bool TAIHandler::FindFieldTowards(i32& fx, i32& fy) {
   const TGroup* group = Player ? Player->GetSelectedGroup() : nullptr;
   if (!group || !Scenario) return false;
   const TScenario& s = *Scenario;
   const i32 gx = group->FieldX(), gy = group->FieldY();
   if (fx == gx && fy == gy) return s.FindNearestFreeFieldNoCity(fx, fy);
-  const TCostWindow& costs = CostMap.Around(s, gx, gy, PathCostLimit);
   const i32 points = group->GetMinActionPoints();
   const i32 reach = points > 10 ? points : 100;
   if (!s.IsFieldOnMap(fx, fy)) return false;
+  TCostsTowards costs(CostMap, s, gx, gy, PathCostLimit);
   i32 x = fx, y = fy;
   for (i32 step = 0; step < s.Width * s.Height; ++step) {
     if (x == gx && y == gy) return false;
     const std::size_t i = static_cast<std::size_t>(s.FieldIndex(x, y));
-    if (costs.At(x, y) <= reach && !s.Occupancy[i] && !s.IsFieldInCity(x, y)) {
+    if (costs.AtMost(x, y, reach) && !s.Occupancy[i] && !s.IsFieldInCity(x, y)) {
       fx = x;
       fy = y;
       return true;
     }
-    i64 best = -1;
-    i32 bx = x, by = y;
+    i32 stepCosts[8];
+    i64 least = -1;
     for (i32 d = 0; d < 8; ++d) {
       const i32 nx = x + DirectionStepX[d], ny = y + DirectionStepY[d];
+      stepCosts[d] = -1;
       if (!s.IsFieldOnMap(nx, ny)) continue;
       i32 stepCost = s.TerrainStepCost(nx, ny, x, y);
       if (stepCost >= BlockedStep) stepCost = PathCostLimit;
-      const i64 c = i64{costs.At(nx, ny)} + stepCost;
+      stepCosts[d] = stepCost;
+      if (costs.Known(nx, ny) && (least < 0 || costs.Held(nx, ny) + stepCost < least))
+        least = costs.Held(nx, ny) + stepCost;
+    }
+    // A neighbour not settled yet offers more than the settled costs and its
+    // step; where that may not be more than the least offer, its cost is
+    // searched for.
+    for (i32 d = 0; d < 8; ++d) {
+      const i32 nx = x + DirectionStepX[d], ny = y + DirectionStepY[d];
+      if (stepCosts[d] < 0) continue;
+      if (!costs.Known(nx, ny) && least >= 0 && i64{costs.Settled()} + 1 + stepCosts[d] > least) continue;
+      const i64 c = i64{costs.Cost(nx, ny)} + stepCosts[d];
+      if (least < 0 || c < least) least = c;
+    }
+    i64 best = -1;
+    i32 bx = x, by = y;
+    for (i32 d = 0; d < 8; ++d) {
+      if (stepCosts[d] < 0) continue;
+      const i32 nx = x + DirectionStepX[d], ny = y + DirectionStepY[d];
+      const i64 c = i64{costs.Held(nx, ny)} + stepCosts[d];
       if (best < 0 || c < best) {
         best = c;
         bx = nx;

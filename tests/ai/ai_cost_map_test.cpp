@@ -84,6 +84,63 @@ TEST_F(AICostMap, SearchesCutAtABoundAnswerAsWholeMapFills) {
   EXPECT_LT(kept.WindowFills, fresh.Fills) << "the windows are kept between the queries";
 }
 
+// The way towards a target is read off a search from the group that goes
+// only as far as the way needs: it chooses the field a whole-map search
+// chooses, for near and far targets, occupied and walled ones, and a later
+// question from the same field searches on from where it stopped, spreading
+// every field once.
+TEST_F(AICostMap, AWayTowardsATargetSearchesOnlyAsFarAsItNeeds) {
+  // The varied map, and a plain one whose searches reach as far as their
+  // costs allow.
+  for (const bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "plain" : "varied");
+    MakeVariedMap(48, 40);
+    if (plain) {
+      std::fill(Scenario->Costs.begin(), Scenario->Costs.end(), u8{1});
+      std::fill(Scenario->Heights.begin(), Scenario->Heights.end(), i16{0});
+    }
+    TGroup* group = NewGroup(2, 12, 20, {WorldTest::Soldier});
+    group->Units[0]->Effective.ActionPoints.Current = 20;
+    for (const auto& [x, y] : {std::pair{13, 20}, std::pair{10, 24}, std::pair{40, 8}, std::pair{5, 5}})
+      NewGroup(1, x, y, {WorldTest::Wolf})->Sighted = 1;
+    Scenario->CurrentPlayerIndex = 2;
+    Scenario->UpdateOccupancy();
+    ASSERT_TRUE(Scenario->OccupantAt(10, 24));
+    TAIHandler kept(Scenario->PlayerAt(2));
+    TAIHandler whole(Scenario->PlayerAt(2));
+    whole.CostMap.Caching = false;
+    Scenario->PlayerAt(2)->Select(group);
+    const TScenario& s = *Scenario;
+    const std::vector<i32> costs = whole.CostMap.Fill(s, 12, 20, PathCostLimit);
+    const i64 reached = std::count_if(costs.begin(), costs.end(), [](i32 c) { return c < PathCostLimit; });
+
+    // An occupied target a few fields away: the search stops far short of
+    // the map.
+    i32 nx = 10, ny = 24, wx = nx, wy = ny;
+    ASSERT_EQ(kept.FindFieldTowards(nx, ny), whole.FindFieldTowards(wx, wy));
+    EXPECT_EQ(std::pair(nx, ny), std::pair(wx, wy));
+    EXPECT_LT(kept.CostMap.SpreadFields * 4, static_cast<u64>(reached)) << "a near target searched the whole map";
+
+    i32 differ = 0;
+    std::string first;
+    for (i32 y = 0; y < s.Height; ++y)
+      for (i32 x = 0; x < s.Width; ++x) {
+        i32 kx = x, ky = y, fx = x, fy = y;
+        const bool k = kept.FindFieldTowards(kx, ky), f = whole.FindFieldTowards(fx, fy);
+        if (k == f && kx == fx && ky == fy) continue;
+        if (differ++ == 0)
+          first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(kx) + "," +
+                  std::to_string(ky) + " against " + std::to_string(fx) + "," + std::to_string(fy);
+      }
+    EXPECT_EQ(differ, 0) << "first " << first;
+    for (i32 y = 0; y < s.Height; ++y)
+      for (i32 x = 0; x < s.Width; ++x)
+        ASSERT_EQ(kept.CostBetween(12, 20, x, y), costs[static_cast<std::size_t>(s.FieldIndex(x, y))])
+            << x << "," << y;
+    EXPECT_EQ(kept.CostMap.SpreadFields, static_cast<u64>(reached)) << "a field spread twice, or one left out";
+  }
+}
+
 // A script may change the terrain while the turn waits for a record: the
 // kept maps answer as fresh ones do once the record is done.
 TEST_F(AICostMap, KeptMapsFollowATerrainThatARecordChanged) {
