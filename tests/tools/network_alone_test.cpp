@@ -9,7 +9,8 @@
 // only ends its turns, the game ends. The one way it may not, the computer
 // having nothing left that could take the human's town, is no case here. A
 // town the computer takes is not left empty in its next turns while the
-// human still has units in the field.
+// human still has units in the field, and a unit the human hides in a far
+// corner of the map, out of the computer's sight, is found there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -224,6 +225,72 @@ TEST(NetworkTakenTown, KeepsItsTakersInsideWhileTheOtherPartyHasUnitsInTheField)
     EXPECT_EQ(winner, computer);
   }
 }
+
+// A unit the computer hunts does not escape it by hiding: the human's
+// warriors have fallen before its first move, and its caster walks to a
+// corner of the map far from both towns, out of the computer's sight, and
+// waits there. The computer takes the town and finds her all the same.
+struct THideCase {
+  u8 Human;
+  TField Corner;
+};
+
+class NetworkHiddenCaster_ : public ::testing::TestWithParam<THideCase> {};
+
+TEST_P(NetworkHiddenCaster_, IsFoundAndTheGameEnds) {
+  const u8 human = GetParam().Human, computer = static_cast<u8>(3 - human);
+  const TField corner = GetParam().Corner;
+  TestSupport::TDemoDataDir data;
+  Main::THeadlessGame headless(1);
+  StartAlone(human);
+  headless.Settle();
+  ASSERT_EQ(Game->Scenario->CurrentPlayerIndex, human);
+  TScenario& s = *Game->Scenario;
+  u32 caster = 0;
+  for (TMapObject* o : s.MapObjects) {
+    if (o->Type != otGroup || static_cast<TGroup*>(o)->OwnerIndex != human) continue;
+    auto* g = static_cast<TGroup*>(o);
+    if (g->GetUnitCount() == 1) caster = g->ID;
+    else
+      for (TUnit* u : g->Units)
+        if (u) u->Base.HitPoints.Current = 0, u->RecalcEffective(true);
+  }
+  s.RemoveDeadUnits();
+  ASSERT_NE(caster, 0u);
+  i32 winner = -1;
+  Game->OnScenarioEnd = [&winner](i32 w) { winner = w; };
+  const auto act = [&headless](u32 type, u32 word1 = 0, u32 word2 = 0) {
+    TActionRecord r;
+    r.Words[0] = type;
+    r.Words[1] = word1;
+    r.Words[2] = word2;
+    headless.Act(r);
+  };
+  // The human's turns that ended with the caster in the corner.
+  i32 hidden = 0, turn = 0;
+  for (; turn < TurnsToEnd && headless.Running(); ++turn) {
+    const TGroup* g = Game->Scenario->FindGroup(caster);
+    if (g && (g->FieldX() != corner.x || g->FieldY() != corner.y)) {
+      act(atSelect, caster);
+      act(atMove, static_cast<u32>(corner.x), static_cast<u32>(corner.y));
+    }
+    g = headless.Running() ? Game->Scenario->FindGroup(caster) : nullptr;
+    hidden += g && g->FieldX() == corner.x && g->FieldY() == corner.y;
+    if (headless.Running()) act(atEndTurn);
+  }
+  Game->OnScenarioEnd = nullptr;
+  EXPECT_GT(hidden, 0) << "the caster never reached the corner";
+  EXPECT_FALSE(headless.Running()) << "no end after " << turn << " turns";
+  EXPECT_EQ(winner, computer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corners, NetworkHiddenCaster_,
+                         ::testing::Values(THideCase{1, {15, 0}}, THideCase{1, {0, 15}}, THideCase{2, {15, 0}},
+                                           THideCase{2, {0, 15}}),
+                         [](const auto& info) {
+                           return "Party" + std::to_string(info.param.Human) + "At" +
+                                  std::to_string(info.param.Corner.x) + "_" + std::to_string(info.param.Corner.y);
+                         });
 
 // The human's turns within which the game ends, however it played.
 constexpr i32 TurnsToEndAnyway = 45;

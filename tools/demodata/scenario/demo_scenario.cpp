@@ -477,7 +477,10 @@ void GiveNetworkGoals(TScenarioMaker& m) {
 // once the town is the party's, the party's next turn puts the siege to
 // rest and lets go of its units in the field, the caster among them, which
 // go after the other party's units still alive, wherever they stand (a
-// town taken while the other party's army lives on ends no game). Those
+// town taken while the other party's army lives on ends no game): from its
+// first taking on, the party sees the whole map in its turns, or a unit
+// that walked out of its sight and stood still would be hunted where it
+// was last seen, and the game would never end. Those
 // inside the town hold it while the other party has units in the field
 // that could take it back, for NetworkHoldTurns of the party's turns at
 // most: the game has no other end than a party's last unit fallen, and a
@@ -528,7 +531,7 @@ void GiveNetworkPlans(TScenarioMaker& m, TCity* const towns[3], TGroup* const wa
     // Its own town is watched too: one taken back lets the army go as the
     // other's does.
     GiveCampaignTurns(m, {party, {foeParty}, {{foe, {siege}}, {own, {}}}, field->ID, army, {casterArmy}, garrison,
-                          NetworkHoldTurns});
+                          NetworkHoldTurns, true});
   }
 }
 

@@ -71,11 +71,20 @@ std::string LetTheArmyGo(const TCampaignTurns& c) {
   return text + "<ENDIF>" + LetTheGarrisonGo(c.FieldArea, c.Party, c.Garrison);
 }
 
+// The turn-start lines by which the party sees the whole map for the turn
+// once it has taken a town (LOCAL8, kept in LOCAL9): its hunts then follow
+// the foes' units to where they stand.
+std::string SeeAllOnceTaken(const TCampaignTurns& c) {
+  if (!c.SeesAllOnceTaken) return "";
+  return "<IFTRUE(LOCAL8)><SET(LOCAL9,1)><ENDIF><IFTRUE(LOCAL9)><SETFOGAREA(" + std::to_string(c.FieldArea) + ",2," +
+         std::to_string(c.Party) + ")><ENDIF>";
+}
+
 }  // namespace
 
 void GiveCampaignTurns(TScenarioMaker& m, const TCampaignTurns& c) {
   TConversation* turns = m.AddConversation("Der Feldzug", coTurnStart, 0, static_cast<u16>(1 << c.Party), {""});
-  turns->Texts[0] = WatchTheTowns(c) + LetTheArmyGo(c);
+  turns->Texts[0] = WatchTheTowns(c) + LetTheArmyGo(c) + SeeAllOnceTaken(c);
   turns->Locals[4] = static_cast<i32>(
       std::count_if(c.Towns.begin(), c.Towns.end(), [&c](const TFoughtTown& t) { return t.Town->Owner == c.Party; }));
 }

@@ -52,6 +52,11 @@ struct TFoughtTown {
 // and the takers go after them, so that no game stands still with a
 // party's whole army in a town and the foes' units idle in the field.
 // Whenever the party has no unit in the field the garrison is let go.
+// With SeesAllOnceTaken, from its first taking of a town on, the party sees
+// the whole map in each of its turns: a hunt goes where the hunted unit was
+// last seen and gives up there, so that a foe's unit walked out of sight
+// and standing still would be lost for good, and a game that ends only
+// with a party's last unit would never end.
 struct TCampaignTurns {
   u8 Party = 0;
   std::vector<u8> Foes;
@@ -59,6 +64,7 @@ struct TCampaignTurns {
   u32 FieldArea = 0;
   std::vector<u32> Army, Armies, Garrison;
   i32 HoldTurns = 0;  // 0: for as long as foes stand in the field
+  bool SeesAllOnceTaken = false;
 };
 void GiveCampaignTurns(TScenarioMaker& m, const TCampaignTurns& turns);
 
