@@ -185,11 +185,15 @@ bool TCheckScript::GetTurn(std::string_view) {
 bool TCheckScript::GetUnits(std::string_view params) {
   const i32 player = TakeExpression(params);
   CheckNoMoreParameters(params);
+  // Run on every record's result: each unit's holder is looked at once.
   i32 count = 0;
   for (const TUnit* unit : World().Units.Items) {
-    const TGroup* group = unit->GetGroup();
-    const TCity* city = unit->GetCity();
-    if ((group && group->OwnerIndex == player) || (city && city->Owner == player)) ++count;
+    const GameData::TMapObject* holder = unit->Container;
+    if (!holder) continue;
+    if (holder->Type == GameData::otGroup)
+      count += static_cast<const TGroup*>(holder)->OwnerIndex == player;
+    else if (holder->Type == GameData::otCity)
+      count += static_cast<const TCity*>(holder)->Owner == player;
   }
   SetLocal0(count);
   return true;

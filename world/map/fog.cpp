@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <numbers>
 
@@ -416,20 +417,50 @@ void TFog::UpdateOverlay() {
   Gfx::TFrame& frame = Overlay->Frames[0];
   const std::size_t n = States.size();
   if (!frame.Pixels || frame.PixelBytes < 4 * n) return;
-  for (std::size_t i = 0; i < n; ++i)
+  auto paint = [&](std::size_t i) {
+    const u8 state = States[i];
+    DrawnStates[i] = state;
     PutPixel(frame.Pixels, i,
-             States[i] == fsVisible ? OverlayVisible : States[i] == fsExplored ? OverlayExplored : OverlayUnexplored);
+             state == fsVisible ? OverlayVisible : state == fsExplored ? OverlayExplored : OverlayUnexplored);
+  };
+  if (DrawnPixels != frame.Pixels || DrawnStates.size() != n) {
+    DrawnPixels = frame.Pixels;
+    DrawnStates.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) paint(i);
+  } else {
+    for (const u32 field : DrawnMarks) paint(field);
+    // Most fields keep their state: compare eight at a time.
+    const u8* now = States.data();
+    const u8* drawn = DrawnStates.data();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      u64 a, b;
+      std::memcpy(&a, now + i, 8);
+      std::memcpy(&b, drawn + i, 8);
+      if (a == b) continue;
+      for (std::size_t k = i; k < i + 8; ++k)
+        if (now[k] != drawn[k]) paint(k);
+    }
+    for (; i < n; ++i)
+      if (now[i] != drawn[i]) paint(i);
+  }
+  DrawnMarks.clear();
   for (const TMapObject* o : Scenario->ObjectsBesideDoodles()) {
     if (o->Type != otGroup) continue;
     const TPlayer* owner = static_cast<const TGroup*>(o)->GetOwner();
     const i32 x = o->FieldX(), y = o->FieldY();
     if (!owner || GetState(x, y, fsUnexplored) != fsVisible) continue;
     const u32 colour = OverlayGroupColours[owner->Colour < MaxPlayers ? owner->Colour : 0];
-    PutPixel(frame.Pixels, static_cast<std::size_t>(y) * Width + x, colour);
+    const auto mark = [&](i32 fx, i32 fy, u32 argb) {
+      const auto field = static_cast<std::size_t>(fy) * Width + fx;
+      PutPixel(frame.Pixels, field, argb);
+      DrawnMarks.push_back(static_cast<u32>(field));
+    };
+    mark(x, y, colour);
     const i32 around[4][2] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
     for (const auto& d : around)
       if (x + d[0] >= 0 && y + d[1] >= 0 && x + d[0] < Width && y + d[1] < Height)
-        PutPixel(frame.Pixels, static_cast<std::size_t>(y + d[1]) * Width + x + d[0], colour & 0x00FFFFFF);
+        mark(x + d[0], y + d[1], colour & 0x00FFFFFF);
   }
 }
 

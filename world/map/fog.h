@@ -114,6 +114,15 @@ class TFog : public Data::TDataObject {
   // Update's scratch.
   std::vector<u64> SpreadKeys, Gone, Came;
   std::vector<u32> AreaFields;
+
+  // What the overlay's pixels show: the state each field was drawn from,
+  // the fields under the group markers, and the pixels drawn into. While
+  // the pixels are the same, a redraw paints only the fields whose state
+  // changed and those the markers left; the map picture is redrawn on
+  // every arrival, and an arrival changes a few spreads.
+  std::vector<u8> DrawnStates;
+  std::vector<u32> DrawnMarks;
+  const u8* DrawnPixels = nullptr;
 };
 
 }  // namespace GameData

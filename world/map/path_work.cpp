@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "world/data2/global_data.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
@@ -89,6 +93,67 @@ void Spread(TLabel* label, TLabel* expanded, const u8* steps, i32 rowLength, TQu
   ring.Store(queue);
 }
 
+// A field's eight step costs laid out as its 3 x 3 block, a row of four
+// lanes per map row (the last lane and the field's own lane BlockedStep):
+// the labels of the block are three four-byte loads.
+constexpr i32 BlockLanes = 16;
+constexpr i32 DirectionLane[8] = {9, 10, 6, 2, 1, 0, 4, 8};
+
+#if defined(__SSE2__)
+// The move-cost search: Spread with the eight relaxations of a field done
+// side by side. A neighbour's label becomes the smaller of it and the
+// field's label plus the step, which is what the one-by-one relaxation
+// gives, since no neighbour is relaxed twice from one field; the queue
+// takes the improved ones in direction order, as Spread queues them. A sum
+// past 255 is cut to 255, above every label. Needs rows of four fields or
+// more, so that the three loads do not overlap.
+template <class TQueue>
+void SpreadMoveLabels(u8* label, u8* expanded, const u8* steps, const u8* blocks, i32 rowLength, TQueue& ring) {
+  auto queue = ring.Cursor();
+  const i32 w = rowLength;
+  while (!queue.IsEmpty()) {
+    const i32 i = queue.Pop();
+    const u8 here = label[i];
+    if (expanded[i] == here) continue;
+    expanded[i] = here;
+    if (queue.Free() < 8) [[unlikely]] {
+      const TNeighbours<u8> f(label, i, rowLength);
+      RelaxEach(f, u32{here}, steps + static_cast<std::size_t>(i) * 8, queue, [](u8 step) { return u32{step}; });
+      continue;
+    }
+    u8* const up = label + i - w - 1;
+    u8* const at = label + i - 1;
+    u8* const down = label + i + w - 1;
+    u32 rows[3];
+    std::memcpy(&rows[0], up, 4);
+    std::memcpy(&rows[1], at, 4);
+    std::memcpy(&rows[2], down, 4);
+    const __m128i old = _mm_setr_epi32(static_cast<int>(rows[0]), static_cast<int>(rows[1]),
+                                       static_cast<int>(rows[2]), -1);
+    const __m128i step = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + static_cast<std::size_t>(i) * BlockLanes));
+    const __m128i next = _mm_adds_epu8(_mm_set1_epi8(static_cast<char>(here)), step);
+    const __m128i kept = _mm_min_epu8(old, next);
+    const u32 better = ~static_cast<u32>(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, old))) & 0x777u;
+    rows[0] = static_cast<u32>(_mm_cvtsi128_si32(kept));
+    rows[1] = static_cast<u32>(_mm_cvtsi128_si32(_mm_srli_si128(kept, 4)));
+    rows[2] = static_cast<u32>(_mm_cvtsi128_si32(_mm_srli_si128(kept, 8)));
+    std::memcpy(up, &rows[0], 4);
+    std::memcpy(at, &rows[1], 4);
+    std::memcpy(down, &rows[2], 4);
+    queue.Offer(i + w, (better >> 9) & 1);
+    queue.Offer(i + w + 1, (better >> 10) & 1);
+    queue.Offer(i + 1, (better >> 6) & 1);
+    queue.Offer(i - w + 1, (better >> 2) & 1);
+    queue.Offer(i - w, (better >> 1) & 1);
+    queue.Offer(i - w - 1, better & 1);
+    queue.Offer(i - 1, (better >> 4) & 1);
+    queue.Offer(i + w - 1, (better >> 8) & 1);
+    queue.Fold();
+  }
+  ring.Store(queue);
+}
+#endif
+
 }  // namespace
 
 TSlopeRules::TSlopeRules() {
@@ -120,6 +185,7 @@ void TPathWork::Resize(const TScenario& s) {
   CostExpanded.assign(n, 0);
   HeldFields.reserve(static_cast<std::size_t>(Width) * Height);
   StepTable.assign(n * 8, BlockedStep);
+  StepBlocks.assign(n * BlockLanes, BlockedStep);
   Built = false;
   MoveKept = false;
   KeptSearches.clear();
@@ -148,6 +214,8 @@ const u8* TPathWork::Steps(const TScenario& s) {
         const i32 c = TerrainCost(s.Costs[n], s.Heights[n] - s.Heights[i], d & 1, rules);
         step[d] = static_cast<u8>(std::min(c, BlockedStep));
       }
+      u8* block = &StepBlocks[static_cast<std::size_t>(Padded(x, y)) * BlockLanes];
+      for (i32 d = 0; d < 8; ++d) block[DirectionLane[d]] = step[d];
     }
   return StepTable.data();
 }
@@ -217,7 +285,12 @@ void TPathWork::SpreadMoveCosts(TScenario& s, const TPlayer* owner) {
     TScenario& Scenario;
     ~TResult() { Work.StoreMoveCosts(Scenario); }
   } result{*this, s};
-  Spread(label, MoveExpanded.data(), steps, PaddedWidth, MoveQueue, [](u8 step) { return u32{step}; });
+#if defined(__SSE2__)
+  if (PaddedWidth >= 4)
+    SpreadMoveLabels(label, MoveExpanded.data(), steps, StepBlocks.data(), PaddedWidth, MoveQueue);
+  else
+#endif
+    Spread(label, MoveExpanded.data(), steps, PaddedWidth, MoveQueue, [](u8 step) { return u32{step}; });
   MoveKept = true;
   KeepSearch();
 }

@@ -186,6 +186,8 @@ class TPathWork {
   u64 StepsBuilt = 0;
   // Eight per field, in direction order.
   std::vector<u8> StepTable;
+  // The same, sixteen per field laid out as the field's 3 x 3 block.
+  std::vector<u8> StepBlocks;
   std::vector<u8> BuiltCosts;
   std::vector<i16> BuiltHeights;
   TSlopeRules BuiltRules;

@@ -221,8 +221,11 @@ void TPlayer::UpdateSightings(TSightings sightings) {
   if (!Fog) return;
   const bool fresh = sightings != TSightings::Restored, notify = sightings == TSightings::Announced;
   const i32 self = Scenario->IndexOfPlayer(this);
-  for (i32 i = 0; fresh && i < Scenario->MapObjects.Count(); ++i) {
-    TMapObject* o = Scenario->MapObjects[i];
+  // Doodles are none of the objects sighted: the thousands of them are not
+  // looked at. Nothing here adds or removes an object.
+  const std::vector<TMapObject*>& objects = Scenario->ObjectsBesideDoodles();
+  for (std::size_t i = 0; fresh && i < objects.size(); ++i) {
+    TMapObject* o = objects[i];
     if (o->Type != otCity && o->Type != otBuilding) continue;
     const TArea& sight = static_cast<TLocation*>(o)->SightFields();
     if (!Fog->IsAnyFieldVisible(sight) || Fog->IsAreaExplored(sight)) continue;
@@ -237,8 +240,8 @@ void TPlayer::UpdateSightings(TSightings sightings) {
   if (fresh)
     for (TArea* area : Scenario->Areas.Items)
       if (Fog->IsAnyFieldVisible(*area)) Scenario->TriggerConversations(self, 5, area->ID);
-  for (i32 i = 0; i < Scenario->MapObjects.Count(); ++i) {
-    TMapObject* o = Scenario->MapObjects[i];
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    TMapObject* o = objects[i];
     if (o->Type != otGroup) continue;
     auto* group = static_cast<TGroup*>(o);
     if (group->GetOwner() == this || (fresh && group->Sighted) || !IsFieldVisible(group->FieldX(), group->FieldY()))
@@ -261,7 +264,8 @@ void TPlayer::UpdateSightings(TSightings sightings) {
                                                       static_cast<i16>(group->FieldY()), u->ID, 0});
     }
   }
-  for (TMapObject* o : Scenario->MapObjects) {
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    TMapObject* o = objects[i];
     if (!IsCorpse(o) || !IsFieldVisible(o->FieldX(), o->FieldY())) continue;
     static_cast<TCorpse*>(o)->Seen = 1;
     o->Changed = 1;

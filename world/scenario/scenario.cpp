@@ -449,15 +449,37 @@ void TScenario::MoveMapObject(i32 index, i32 px, i32 py) {
   const i32 oldFx = object->FieldX(), oldFy = object->FieldY();
   object->X = static_cast<i16>(px);
   object->Y = static_cast<i16>(py);
+  // Two objects beside the doodles that change places are neighbours in
+  // that list too: a fresh list follows the exchange instead of being made
+  // again from the thousands of objects.
+  std::ptrdiff_t beside = -1;
+  const auto exchangeBeside = [&](i32 other) {
+    if (!BesideDoodlesFresh || BesideDoodlesListed != MapObjects.Count()) {
+      BesideDoodlesFresh = false;
+      return;
+    }
+    if (beside < 0) {
+      const auto at = std::find(BesideDoodles.begin(), BesideDoodles.end(), object);
+      beside = at == BesideDoodles.end() ? -1 : at - BesideDoodles.begin();
+    }
+    const std::ptrdiff_t to = beside + (other < index ? -1 : 1);
+    if (beside < 0 || to < 0 || to >= static_cast<std::ptrdiff_t>(BesideDoodles.size()) ||
+        BesideDoodles[static_cast<std::size_t>(to)] != MapObjects[other]) {
+      BesideDoodlesFresh = false;
+      return;
+    }
+    std::swap(BesideDoodles[static_cast<std::size_t>(beside)], BesideDoodles[static_cast<std::size_t>(to)]);
+    beside = to;
+  };
   while (index > 0 && CompareDrawOrder(object, MapObjects[index - 1]) < 0) {
-    if (object->Type != otDoodle && MapObjects[index - 1]->Type != otDoodle) BesideDoodlesFresh = false;
+    if (object->Type != otDoodle && MapObjects[index - 1]->Type != otDoodle) exchangeBeside(index - 1);
     MapObjects.Exchange(index, index - 1);
     StepsExchanged(index, index - 1);
     MapObjects[index]->ListPosition = index;
     --index;
   }
   while (index + 1 < MapObjects.Count() && CompareDrawOrder(object, MapObjects[index + 1]) > 0) {
-    if (object->Type != otDoodle && MapObjects[index + 1]->Type != otDoodle) BesideDoodlesFresh = false;
+    if (object->Type != otDoodle && MapObjects[index + 1]->Type != otDoodle) exchangeBeside(index + 1);
     MapObjects.Exchange(index, index + 1);
     StepsExchanged(index, index + 1);
     MapObjects[index]->ListPosition = index;

@@ -433,7 +433,8 @@ class TScenario : public Data::TDataObject {
 
   TMapObjectIndex ObjectIndex;
   // ObjectsBesideDoodles, made again when one of them enters or leaves the
-  // list or two of them change places (a doodle passed changes nothing).
+  // list; two of them that change places change places in it too (a doodle
+  // passed changes nothing).
   mutable std::vector<TMapObject*> BesideDoodles;
   mutable bool BesideDoodlesFresh = false;
   // The list's length then: a list changed behind the scenario's back is

@@ -223,7 +223,9 @@ TEST_F(FogTest, AGroupBesideTheMapSeesNothing) {
 // the spreads and areas that went and adds those that came, give what an
 // update afresh gives from the same states, explored fields included, while
 // groups move, come and go, their sight changes, sight areas come and go,
-// the ground rises, the rules change and a script sets a field's state.
+// the ground rises, the rules change and a script sets a field's state;
+// and the mini map's picture, redrawn where states and group markers
+// changed, shows what one drawn afresh shows.
 TEST_F(FogTest, KeptSpreadsSeeWhatAFreshSpreadSees) {
   std::vector<TGroup*> watchers = {Watcher(1, 3, 3, 2), Watcher(1, 12, 4, 3), Watcher(1, 8, 12, 4)};
   TArea scripted;
@@ -266,6 +268,9 @@ TEST_F(FogTest, KeptSpreadsSeeWhatAFreshSpreadSees) {
     fresh.CollectSightSources();
     fresh.Update();
     ASSERT_EQ(FogOf(1).States, fresh.States) << "step " << step;
+    fresh.UpdateOverlay();
+    const Gfx::TFrame &drawn = FogOf(1).Overlay->Frames[0], &afresh = fresh.Overlay->Frames[0];
+    ASSERT_TRUE(std::equal(drawn.Pixels, drawn.Pixels + 4 * 16 * 16, afresh.Pixels)) << "step " << step;
   }
   P(1)->SightAreas.clear();
 }

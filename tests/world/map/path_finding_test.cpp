@@ -483,6 +483,41 @@ TEST_F(PathFinding, SearchesNearAFullQueueStopWhereThePlainOnesDo) {
   }
 }
 
+// Searches whose queue runs full while they spread, after most fields took
+// a label: which fields have their costs then depends on the order in which
+// each field's neighbours were queued, and must be the plain search's.
+TEST_F(PathFinding, SearchesThatRunFullWhileSpreadingQueueInDirectionOrder) {
+  TGroup* mover = Draw({"."}, {}, 0, 0);
+  std::mt19937 rng(3);
+  i32 overflowed = 0;
+  for (i32 every : {300, 700, 1500, 4000}) {
+    Scenario->SetSize(128, 128);
+    for (u8& c : Scenario->Costs) c = static_cast<u8>(1 + rng() % 3);
+    TArea spots;
+    std::vector<TField> fields;
+    for (i32 i = every / 2; i < 128 * 128; i += every) {
+      spots.AddField(i % 128, i / 128);
+      fields.push_back({static_cast<i16>(i % 128), static_cast<i16>(i / 128)});
+    }
+    bool quickThrew = false, plainThrew = false;
+    try {
+      Scenario->ComputeMoveCostsFromArea(spots, nullptr, mover);
+    } catch (const std::runtime_error&) {
+      quickThrew = true;
+    }
+    std::vector<u8> plain;
+    try {
+      PlainMoveCosts(*Scenario, fields, mover->GetOwner(), plain);
+    } catch (const std::runtime_error&) {
+      plainThrew = true;
+    }
+    EXPECT_EQ(quickThrew, plainThrew) << every;
+    EXPECT_EQ(Scenario->MoveCosts, plain) << every;
+    overflowed += plainThrew;
+  }
+  EXPECT_GT(overflowed, 0) << "some searches run full";
+}
+
 TEST_F(PathFinding, ReachabilityQueries) {
   TGroup* mover = Draw({"....#."}, {}, 0, 0);
   Scenario->ComputeMoveCosts(0, 0, mover);

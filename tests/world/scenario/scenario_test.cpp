@@ -83,6 +83,8 @@ TEST_F(ScenarioModel, ObjectsBesideDoodlesFollowTheList) {
       {"a group walks past doodles", [&] { Scenario->MoveMapObject(a->ListPosition, 60, 60); }},
       {"a group walks past a group", [&] { Scenario->MoveMapObject(a->ListPosition, 140, 100); }},
       {"a group walks past a building", [&] { Scenario->MoveMapObject(b->ListPosition, 100, 20); }},
+      {"a group walks past two others and doodles", [&] { Scenario->MoveMapObject(a->ListPosition, 20, 0); }},
+      {"and back", [&] { Scenario->MoveMapObject(a->ListPosition, 150, 150); }},
       {"a doodle enters", [&] { doodle(100, 100); }},
       {"a group enters", [&] { NewGroup(1, 1, 2, {Soldier}); }},
       {"a doodle leaves", [&] { Scenario->RemoveMapObjectAt(0, false); }},
