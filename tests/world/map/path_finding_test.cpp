@@ -202,6 +202,28 @@ std::vector<u8> PlainMoveCosts(const TScenario& s, i32 sx, i32 sy, const TPlayer
   return cost;
 }
 
+// The scenario's search from the fields of area against the plain one from
+// the same fields: the same costs, and an overflow in both or in neither.
+// True when the plain search ran full.
+bool ExpectPlainSearchFrom(TScenario& s, const TArea& area, const std::vector<TField>& fields, TGroup& mover,
+                           i32 label) {
+  bool quickThrew = false, plainThrew = false;
+  try {
+    s.ComputeMoveCostsFromArea(area, nullptr, &mover);
+  } catch (const std::runtime_error&) {
+    quickThrew = true;
+  }
+  std::vector<u8> plain;
+  try {
+    PlainMoveCosts(s, fields, mover.GetOwner(), plain);
+  } catch (const std::runtime_error&) {
+    plainThrew = true;
+  }
+  EXPECT_EQ(quickThrew, plainThrew) << label;
+  EXPECT_EQ(s.MoveCosts, plain) << label;
+  return plainThrew;
+}
+
 std::vector<i32> PlainCostMap(const TScenario& s, i32 sx, i32 sy, i32 limit) {
   std::vector<i32> cost(s.CostMap.size(), limit);
   Data::TQueue<short> queue;
@@ -466,20 +488,7 @@ TEST_F(PathFinding, SearchesNearAFullQueueStopWhereThePlainOnesDo) {
       board.AddField(x, y);
       fields.push_back({static_cast<i16>(x), static_cast<i16>(y)});
     }
-    bool quickThrew = false, plainThrew = false;
-    try {
-      Scenario->ComputeMoveCostsFromArea(board, nullptr, mover);
-    } catch (const std::runtime_error&) {
-      quickThrew = true;
-    }
-    std::vector<u8> plain;
-    try {
-      PlainMoveCosts(*Scenario, fields, mover->GetOwner(), plain);
-    } catch (const std::runtime_error&) {
-      plainThrew = true;
-    }
-    EXPECT_EQ(quickThrew, plainThrew) << starts;
-    EXPECT_EQ(Scenario->MoveCosts, plain) << starts;
+    ExpectPlainSearchFrom(*Scenario, board, fields, *mover, starts);
   }
 }
 
@@ -499,21 +508,7 @@ TEST_F(PathFinding, SearchesThatRunFullWhileSpreadingQueueInDirectionOrder) {
       spots.AddField(i % 128, i / 128);
       fields.push_back({static_cast<i16>(i % 128), static_cast<i16>(i / 128)});
     }
-    bool quickThrew = false, plainThrew = false;
-    try {
-      Scenario->ComputeMoveCostsFromArea(spots, nullptr, mover);
-    } catch (const std::runtime_error&) {
-      quickThrew = true;
-    }
-    std::vector<u8> plain;
-    try {
-      PlainMoveCosts(*Scenario, fields, mover->GetOwner(), plain);
-    } catch (const std::runtime_error&) {
-      plainThrew = true;
-    }
-    EXPECT_EQ(quickThrew, plainThrew) << every;
-    EXPECT_EQ(Scenario->MoveCosts, plain) << every;
-    overflowed += plainThrew;
+    overflowed += ExpectPlainSearchFrom(*Scenario, spots, fields, *mover, every) ? 1 : 0;
   }
   EXPECT_GT(overflowed, 0) << "some searches run full";
 }
