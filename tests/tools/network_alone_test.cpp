@@ -160,6 +160,31 @@ TEST(NetworkGarrison, SetsOutOnceItsArmyHasFallen) {
   }
 }
 
+// The human's warriors fall before its first move; its caster, alone in
+// her group, stays. Her group's ID, 0 when there is none.
+u32 OnlyTheCasterLeft(u8 human) {
+  TScenario& s = *Game->Scenario;
+  u32 caster = 0;
+  for (TMapObject* o : s.MapObjects) {
+    if (o->Type != otGroup || static_cast<TGroup*>(o)->OwnerIndex != human) continue;
+    auto* g = static_cast<TGroup*>(o);
+    if (g->GetUnitCount() == 1) caster = g->ID;
+    else
+      for (TUnit* u : g->Units)
+        if (u) u->Base.HitPoints.Current = 0, u->RecalcEffective(true);
+  }
+  s.RemoveDeadUnits();
+  return caster;
+}
+
+void Act(Main::THeadlessGame& headless, u32 type, u32 word1 = 0, u32 word2 = 0) {
+  TActionRecord r;
+  r.Words[0] = type;
+  r.Words[1] = word1;
+  r.Words[2] = word2;
+  headless.Act(r);
+}
+
 // A town the computer takes keeps its takers inside in its next turns
 // while the other party has units in the field that could take it back,
 // whichever party it plays, and the game ends all the same. Here the
@@ -174,28 +199,15 @@ TEST(NetworkTakenTown, KeepsItsTakersInsideWhileTheOtherPartyHasUnitsInTheField)
     StartAlone(human);
     headless.Settle();
     ASSERT_EQ(Game->Scenario->CurrentPlayerIndex, human);
-    TScenario& s = *Game->Scenario;
-    u32 town = 0, caster = 0;
-    for (TMapObject* o : s.MapObjects) {
+    u32 town = 0;
+    for (const TMapObject* o : Game->Scenario->MapObjects)
       if (o->Type == otCity && static_cast<const TCity*>(o)->Owner == human) town = o->ID;
-      if (o->Type != otGroup || static_cast<TGroup*>(o)->OwnerIndex != human) continue;
-      auto* g = static_cast<TGroup*>(o);
-      if (g->GetUnitCount() == 1) caster = g->ID;
-      else
-        for (TUnit* u : g->Units)
-          if (u) u->Base.HitPoints.Current = 0, u->RecalcEffective(true);
-    }
-    s.RemoveDeadUnits();
+    const u32 caster = OnlyTheCasterLeft(human);
     ASSERT_NE(town, 0u);
     ASSERT_NE(caster, 0u);
     i32 winner = -1;
     Game->OnScenarioEnd = [&winner](i32 w) { winner = w; };
-    const auto act = [&headless](u32 type, u32 word1 = 0) {
-      TActionRecord r;
-      r.Words[0] = type;
-      r.Words[1] = word1;
-      headless.Act(r);
-    };
+    const auto act = [&headless](u32 type, u32 word1 = 0) { Act(headless, type, word1); };
     // The turn it was taken in, and the computer's turns after it within
     // the hold in which the caster stood in the field.
     i32 taken = -1, looked = 0;
@@ -245,27 +257,11 @@ TEST_P(NetworkHiddenCaster_, IsFoundAndTheGameEnds) {
   StartAlone(human);
   headless.Settle();
   ASSERT_EQ(Game->Scenario->CurrentPlayerIndex, human);
-  TScenario& s = *Game->Scenario;
-  u32 caster = 0;
-  for (TMapObject* o : s.MapObjects) {
-    if (o->Type != otGroup || static_cast<TGroup*>(o)->OwnerIndex != human) continue;
-    auto* g = static_cast<TGroup*>(o);
-    if (g->GetUnitCount() == 1) caster = g->ID;
-    else
-      for (TUnit* u : g->Units)
-        if (u) u->Base.HitPoints.Current = 0, u->RecalcEffective(true);
-  }
-  s.RemoveDeadUnits();
+  const u32 caster = OnlyTheCasterLeft(human);
   ASSERT_NE(caster, 0u);
   i32 winner = -1;
   Game->OnScenarioEnd = [&winner](i32 w) { winner = w; };
-  const auto act = [&headless](u32 type, u32 word1 = 0, u32 word2 = 0) {
-    TActionRecord r;
-    r.Words[0] = type;
-    r.Words[1] = word1;
-    r.Words[2] = word2;
-    headless.Act(r);
-  };
+  const auto act = [&headless](u32 type, u32 word1 = 0, u32 word2 = 0) { Act(headless, type, word1, word2); };
   // The human's turns that ended with the caster in the corner.
   i32 hidden = 0, turn = 0;
   for (; turn < TurnsToEnd && headless.Running(); ++turn) {
