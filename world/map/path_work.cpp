@@ -192,9 +192,11 @@ void TPathWork::Resize(const TScenario& s) {
   NextKeptSearch = 0;
 }
 
-const u8* TPathWork::Steps(const TScenario& s) {
+const u8* TPathWork::Steps(const TScenario& s, bool runAsked) {
   const TSlopeRules rules;
   if (Built && BuiltRules == rules && BuiltCosts == s.Costs && BuiltHeights == s.Heights) return StepTable.data();
+  // A search asked for on the terrain as it was runs on the table of then.
+  if (runAsked && s.MoveCosts.Work == this) s.MoveCosts.Read();
   Built = true;
   ++StepsBuilt;
   BuiltRules = rules;
@@ -250,11 +252,33 @@ void TPathWork::FindHeldFields(const TScenario& s, const TPassable& passable, st
   }
 }
 
-void TPathWork::SpreadMoveCosts(TScenario& s, const TPlayer* owner) {
-  const u8* const steps = Steps(s);
+void TPathWork::AskMoveCosts(TScenario& s, const TPlayer* owner) {
+  // A search asked for before and never read is not run: this one replaces
+  // it, and the step table may be rebuilt under it.
+  Steps(s, false);
   FindHeldFields(s, TPassable(s, owner), NewHeldFields);
+  AskedStarts.swap(NewMoveStarts);
+  AskedHeld.swap(NewHeldFields);
+  AskedSteps = StepsBuilt;
+  ++MoveAsks;
+  s.MoveCosts.Current.store(false, std::memory_order_release);
+}
+
+void TMoveCosts::Settle() const {
+  std::lock_guard<std::mutex> lock(SettleLock);
+  if (Current.load(std::memory_order_relaxed)) return;
+  // A search ended by a full queue leaves the costs found so far, as read.
+  struct TDone {
+    std::atomic<bool>& Current;
+    ~TDone() { Current.store(true, std::memory_order_release); }
+  } done{Current};
+  Work->SpreadMoveCosts(*Scenario);
+}
+
+void TPathWork::SpreadMoveCosts(const TScenario& s) {
+  const u8* const steps = StepTable.data();
   // The scenario's MoveCosts may have been written since: store again.
-  if ((MoveKept && MoveSteps == StepsBuilt && MoveStarts == NewMoveStarts && HeldFields == NewHeldFields) ||
+  if ((MoveKept && MoveSteps == AskedSteps && MoveStarts == AskedStarts && HeldFields == AskedHeld) ||
       TakeKeptSearch()) {
     ++MoveKeptHits;
     StoreMoveCosts(s);
@@ -262,9 +286,9 @@ void TPathWork::SpreadMoveCosts(TScenario& s, const TPlayer* owner) {
   }
   ++MoveSpreads;
   MoveKept = false;
-  MoveStarts.swap(NewMoveStarts);
-  HeldFields.swap(NewHeldFields);
-  MoveSteps = StepsBuilt;
+  MoveStarts.swap(AskedStarts);
+  HeldFields.swap(AskedHeld);
+  MoveSteps = AskedSteps;
 
   u8* const label = MoveLabels.data();
   // The border costs 0: no step makes it cheaper, so it is never entered.
@@ -282,7 +306,7 @@ void TPathWork::SpreadMoveCosts(TScenario& s, const TPlayer* owner) {
   // Also a search ended by a full queue leaves the costs found so far.
   struct TResult {
     TPathWork& Work;
-    TScenario& Scenario;
+    const TScenario& Scenario;
     ~TResult() { Work.StoreMoveCosts(Scenario); }
   } result{*this, s};
 #if defined(__SSE2__)
@@ -299,7 +323,7 @@ void TPathWork::SpreadMoveCosts(TScenario& s, const TPlayer* owner) {
 // fields and the step table alone.
 bool TPathWork::TakeKeptSearch() {
   for (TKeptSearch& kept : KeptSearches) {
-    if (kept.Steps != StepsBuilt || kept.Starts != NewMoveStarts || kept.Held != NewHeldFields) continue;
+    if (kept.Steps != AskedSteps || kept.Starts != AskedStarts || kept.Held != AskedHeld) continue;
     MoveStarts = kept.Starts;
     HeldFields = kept.Held;
     MoveSteps = kept.Steps;
@@ -320,14 +344,15 @@ void TPathWork::KeepSearch() {
   kept.Labels = MoveLabels;
 }
 
-void TPathWork::StoreMoveCosts(TScenario& s) const {
+void TPathWork::StoreMoveCosts(const TScenario& s) const {
   const i32 width = Width;
+  std::vector<u8>& costs = s.MoveCosts.Costs;
   for (i32 y = 0; y < Height; ++y) {
     const u8* const from = &MoveLabels[Padded(0, y)];
-    u8* const to = &s.MoveCosts[s.FieldIndex(0, y)];
+    u8* const to = &costs[s.FieldIndex(0, y)];
     for (i32 x = 0; x < width; ++x) to[x] = from[x] == NotReached ? BlockedStep : from[x];
   }
-  for (i32 i : HeldFields) s.MoveCosts[i] = BlockedStep;
+  for (i32 i : HeldFields) costs[i] = BlockedStep;
 }
 
 void TPathWork::SpreadCostMap(TScenario& s, i32 x0, i32 y0, i32 limit) {

@@ -114,16 +114,20 @@ class TPathWork {
   void Resize(const TScenario& scenario);
 
   // The move-cost search into the scenario's MoveCosts: begin, add the
-  // start fields (cost 0, queued in this order), spread. A search whose
-  // inputs equal those of one of the last searches that ended stores its
-  // labels again instead: a walk's costs are asked for when it stops, and
-  // again when the group is selected or given its next order, with nothing
-  // changed, also after other groups of the owner have been selected and
-  // walked meanwhile.
+  // start fields (cost 0, queued in this order), ask. The search runs when
+  // the costs are first read, from the inputs as they stood when it was
+  // asked for (the step table it reads is rebuilt only after it ran). A
+  // search whose inputs equal those of one of the last searches that ended
+  // stores its labels again instead: a walk's costs are read when it stops,
+  // and again when the group is selected or given its next order, with
+  // nothing changed, also after other groups of the owner have been
+  // selected and walked meanwhile.
   void BeginMoveCosts(const TScenario& scenario);
   void AddMoveStart(i32 x, i32 y);
-  void SpreadMoveCosts(TScenario& scenario, const TPlayer* owner);
-  // Move-cost searches run and answered from the kept labels.
+  void AskMoveCosts(TScenario& scenario, const TPlayer* owner);
+  // Move-cost searches asked for, run, and answered from the kept labels;
+  // those asked for and never read ran neither way.
+  u64 MoveSearchesAsked() const { return MoveAsks; }
   u64 MoveSearches() const { return MoveSpreads; }
   u64 MoveSearchesKept() const { return MoveKeptHits; }
   // The cost-map search into the scenario's CostMap.
@@ -141,8 +145,11 @@ class TPathWork {
   // The terrain step costs from each field to its neighbours, BlockedStep
   // for blocked steps and steps off the map; rebuilt when the terrain or
   // the rules differ from what they were built from.
-  const u8* Steps(const TScenario& scenario);
-  void StoreMoveCosts(TScenario& scenario) const;
+  const u8* Steps(const TScenario& scenario, bool runAsked = true);
+  // Runs the search asked for last into the scenario's MoveCosts.
+  void SpreadMoveCosts(const TScenario& scenario);
+  friend class TMoveCosts;
+  void StoreMoveCosts(const TScenario& scenario) const;
   void StoreCostMap(TScenario& scenario) const;
   void SpreadCostLabels(const TScenario& scenario, i32 x, i32 y, i32 limit);
 
@@ -167,6 +174,9 @@ class TPathWork {
   std::vector<i32> MoveStarts, NewMoveStarts;
   std::vector<i32> HeldFields, NewHeldFields;
   u64 MoveSteps = 0;
+  // The inputs of the search asked for last, until it runs.
+  std::vector<i32> AskedStarts, AskedHeld;
+  u64 AskedSteps = 0;
   bool MoveKept = false;
   // The labels of the last searches that ended, with their inputs: a
   // computer's turn selects a group again where its walk stopped while its
@@ -181,7 +191,7 @@ class TPathWork {
   std::size_t NextKeptSearch = 0;
   bool TakeKeptSearch();
   void KeepSearch();
-  u64 MoveSpreads = 0, MoveKeptHits = 0;
+  u64 MoveAsks = 0, MoveSpreads = 0, MoveKeptHits = 0;
   // Counts the step table's builds.
   u64 StepsBuilt = 0;
   // Eight per field, in direction order.

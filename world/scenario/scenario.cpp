@@ -29,6 +29,8 @@ bool ByListPositionDescending(const TMapObject* a, const TMapObject* b) { return
 }  // namespace
 
 TScenario::TScenario(u8 constructionFlag) : ConstructionFlag(constructionFlag) {
+  MoveCosts.Scenario = this;
+  MoveCosts.Work = &PathWork;
   try {
     Conversations = std::make_unique<Data::TDataList<TConversation>>(true);
     QuestObjectives = std::make_unique<Data::TDataList<TQuestObjective>>(true);

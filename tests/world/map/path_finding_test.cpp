@@ -367,6 +367,9 @@ TEST_F(PathFinding, KeptMoveCostsFollowEveryChangeOfTheirInputs) {
          return from(m);
        }},
   };
+  // The searches before the change read or never read: one never read is
+  // replaced by the next.
+  for (const bool read : {true, false})
   for (const bool between : {false, true})
   for (const Case& c : cases) {
     Fresh();
@@ -374,7 +377,13 @@ TEST_F(PathFinding, KeptMoveCostsFollowEveryChangeOfTheirInputs) {
     // hostile group at (4, 2) and a neutral one at (6, 3).
     TGroup* mover = Draw({"......O.", "..A.....", "....E...", "...#..N.", "........"}, {}, 1, 2);
     Scenario->ComputeMoveCosts(1, 2, mover);
+    if (read) {
+      ASSERT_EQ(MoveCost(1, 2), 0);
+    }
     if (between) Scenario->ComputeMoveCosts(6, 0, at(6, 0));
+    if (read && between) {
+      ASSERT_EQ(MoveCost(6, 0), 0);
+    }
     const u64 kept = Scenario->PathSearches().MoveSearchesKept();
     const TSearch search = c.change(mover);
     if (search.starts.size() == 1) {
@@ -386,14 +395,63 @@ TEST_F(PathFinding, KeptMoveCostsFollowEveryChangeOfTheirInputs) {
     }
     std::vector<u8> fresh;
     PlainMoveCosts(*Scenario, search.starts, search.group->GetOwner(), fresh);
-    EXPECT_EQ(Scenario->MoveCosts, fresh) << c.what << (between ? ", another search between" : "");
-    if (c.what == std::string("nothing changed")) {
+    const std::string label = c.what + std::string(between ? ", another search between" : "") + (read ? "" : ", unread");
+    EXPECT_EQ(Scenario->MoveCosts, fresh) << label;
+    if (c.what == std::string("nothing changed") && read) {
       EXPECT_EQ(Scenario->PathSearches().MoveSearchesKept(), kept + 1) << "answered from the kept costs";
     }
     const TField start = search.starts[0], target{7, 4};
     EXPECT_EQ(Show(PathOf(Scenario->FindPath(start.x, start.y, target.x, target.y, search.group))),
               Show(PlainPath(*Scenario, start, target, search.group->GetOwner())))
-        << c.what << (between ? ", another search between" : "");
+        << label;
+  }
+}
+
+// The costs are searched when first read, but from the inputs as they stood
+// when they were asked for: what changed in between is seen only by the
+// next search asked for.
+TEST_F(PathFinding, MoveCostsReadLaterAreThoseOfTheirAsking) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool stepsRebuilt;  // the move search then runs first, on the old steps
+  };
+  auto at = [&](i32 x, i32 y) { return Scenario->GetGroupAt(x, y, nullptr); };
+  auto moveTo = [&](TGroup* g, i32 x, i32 y) { Scenario->MoveMapObject(Scenario->IndexOfMapObject(g), x * 40 + 20, y * 40 + 20); };
+  const Case cases[] = {
+      {"a hostile group steps next to the mover", [&] { moveTo(at(4, 2), 2, 3); }, false},
+      {"a hostile group leaves the map", [&] { Scenario->RemoveMapObject(at(4, 2), false); }, false},
+      {"an ally turns hostile", [&] { Scenario->PlayerAt(1)->Relations[3] = rHostile; }, false},
+      {"a field is walled", [&] { Scenario->Costs[Scenario->FieldIndex(2, 3)] = 255; }, false},
+      {"a field is walled and a cost map searched",
+       [&] {
+         Scenario->Costs[Scenario->FieldIndex(2, 3)] = 255;
+         Scenario->ComputeCostMap(0, 0, 100, nullptr);
+       },
+       true},
+      {"a field is raised to a cliff and a path found",
+       [&] {
+         Scenario->Heights[Scenario->FieldIndex(1, 1)] = 64;
+         Scenario->FindPath(1, 2, 7, 4, at(6, 0));
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    TGroup* mover = Draw({"......O.", "..A.....", "....E...", "...#..N.", "........"}, {}, 1, 2);
+    Scenario->ComputeMoveCosts(1, 2, mover);
+    std::vector<u8> asked;
+    PlainMoveCosts(*Scenario, {{1, 2}}, mover->GetOwner(), asked);
+    const u64 searches = Scenario->PathSearches().MoveSearches();
+    c.change();
+    EXPECT_EQ(Scenario->PathSearches().MoveSearches(), searches + c.stepsRebuilt) << c.what;
+    EXPECT_EQ(Scenario->MoveCosts, asked) << c.what;
+    EXPECT_EQ(Scenario->PathSearches().MoveSearches(), searches + 1) << c.what;
+    Scenario->ComputeMoveCosts(1, 2, mover);
+    std::vector<u8> fresh;
+    PlainMoveCosts(*Scenario, {{1, 2}}, mover->GetOwner(), fresh);
+    EXPECT_NE(asked, fresh) << c.what << ": the change matters";
+    EXPECT_EQ(Scenario->MoveCosts, fresh) << c.what << ": asked for again";
   }
 }
 
