@@ -280,12 +280,14 @@ void TGame::Execute(TPlayer* player, const TActionRecord& record) {
     }
     case atMove: {
       TGroup* group = player->GetActingGroup();
-      TMapObject* target = s.FindMapObject(w[6]);
       const i32 reserve = static_cast<i32>(w[5]);
       const bool rebuild = ByteOf(w[7], 0) != 0;
       const bool join = ByteOf(w[4], 0) != 0, location = ByteOf(w[4], 1) != 0;
       const u8 approach = ByteOf(w[3], 0);
       const bool needsGroup = join || approach != 0;
+      // A move to a field names no target: an ID held by no object is looked
+      // for through the whole list, doodles and all.
+      TMapObject* target = needsGroup || location ? s.FindMapObject(w[6]) : nullptr;
       if (!group || (needsGroup && (!target || target->Type != otGroup)) ||
           (!needsGroup && location && !IsLocation(target))) {
         player->SetResult(arDone);

@@ -9,6 +9,7 @@
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
 #include "world/units/unit.h"
+#include "world/units/unit_name.h"
 
 namespace GameData {
 
@@ -374,17 +375,32 @@ void TCity::Deselect() {
 void TCity::Tick() {
   DepartureGroup->AgeWounds();
   DefenderGroup->AgeWounds();
-  Caption = Name;
+  TCaptionSource& c = CaptionSource;
+  // Taken before the defenders are looked at: a change after it is seen next time.
+  const u64 shown = TShownUnitChanges::Count();
+  if (c.Shown != shown || c.Name != Name ||
+      !std::equal(c.Defenders.begin(), c.Defenders.end(), DefenderSlots.begin(), DefenderSlots.end())) {
+    c.Shown = shown;
+    c.Name = Name;
+    c.Defenders.assign(DefenderSlots.begin(), DefenderSlots.end());
+    ComposeCaption(c.Caption);
+  }
+  if (Caption != c.Caption) Caption = c.Caption;
+}
+
+void TCity::ComposeCaption(std::string& out) const {
+  out = Name;
   for (i32 slot = 0; slot * 3 < DefenderSlots.Count(); ++slot) {
     if (CountSlotUnits(slot) == 0) continue;
-    Caption += "\nVerteidiger: ";
+    out += "\nVerteidiger: ";
     // Names are separated rather than prefixed, so a gap at position 0 leaves no stray comma.
     bool first = true;
     for (i32 k = 0; k < 3; ++k) {
-      const TUnit* u = DefenderSlots[3 * slot + k];
+      // The stored entry count may end within the slot.
+      const TUnit* u = IsEntry(3 * slot + k) ? DefenderSlots[3 * slot + k] : nullptr;
       if (!u) continue;
-      if (!first) Caption += ", ";
-      Caption += u->GetDisplayName();
+      if (!first) out += ", ";
+      out += u->GetDisplayName();
       first = false;
     }
     break;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/data/dynamic_array.h"
 #include "engine/data/object_list.h"
@@ -156,6 +158,18 @@ class TCity : public TLocation {
   TUnit* Deal(u32 unitID, i32 playerIndex, TPlayer*& payer) const;
   void NotifyAdd(TPlayer* player, TUnit* unit);
   void NotifyRemove(TPlayer* player, TUnit* unit);
+  void ComposeCaption(std::string& out) const;
+  // What the caption was last composed from: it is composed again only when
+  // the name, a defender or a shown name or level changed (every city,
+  // every update step).
+  struct TCaptionSource {
+    // TShownUnitChanges::Count() when the defenders were last looked at.
+    u64 Shown = 0;
+    std::string Name;
+    std::vector<const TUnit*> Defenders;
+    std::string Caption;
+  };
+  TCaptionSource CaptionSource;
 };
 
 }  // namespace GameData

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -665,6 +666,40 @@ TEST_F(CityTest, CaptionNamesTheFirstDefendedSlot) {
   City->ClearSlotEntry(3, false, false);
   City->Tick();
   EXPECT_EQ(City->Caption, "Burg\nVerteidiger: Wolf (1)") << "a gap at position 0 leaves no stray comma";
+}
+
+// The caption is composed again only when what it shows changed: each
+// change below is seen in the next tick, and a caption overwritten in
+// between comes back.
+TEST_F(CityTest, CaptionFollowsEveryChangeOfWhatItShows) {
+  TUnit* soldier = Defender(1, Soldier, NoOwner);
+  TUnit* wolf = Defender(1, Wolf, NoOwner);
+  City->Tick();
+  ASSERT_EQ(City->Caption, "Burg\nVerteidiger: Soldat (1), Wolf (1)");
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    const char* caption;
+  } cases[] = {
+      {"the city renamed", [&] { City->Name = "Feste"; }, "Feste\nVerteidiger: Soldat (1), Wolf (1)"},
+      {"a defender renamed", [&] { wolf->Name = "Grauwolf"; }, "Feste\nVerteidiger: Soldat (1), Grauwolf (1)"},
+      {"a defender's level",
+       [&] {
+         soldier->Base.Level = 3;
+         soldier->RecalcEffective(true);
+       },
+       "Feste\nVerteidiger: Soldat (3), Grauwolf (1)"},
+      {"two defenders swap places", [&] { std::swap(City->DefenderSlots[3], City->DefenderSlots[4]); },
+       "Feste\nVerteidiger: Grauwolf (1), Soldat (3)"},
+      {"a defender leaves", [&] { City->ClearSlotEntry(4, false, false); }, "Feste\nVerteidiger: Grauwolf (1)"},
+      {"the caption overwritten", [&] { City->Caption = "x"; }, "Feste\nVerteidiger: Grauwolf (1)"},
+      {"a defender in an earlier slot", [&] { Defender(0, Knight, NoOwner); }, "Feste\nVerteidiger: Ritter (1)"},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    City->Tick();
+    EXPECT_EQ(City->Caption, c.caption) << c.what;
+  }
 }
 
 // Deals.
