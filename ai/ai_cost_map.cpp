@@ -26,6 +26,7 @@ void TAICostMap::FollowTerrain(const GameData::TScenario& s) {
   const GameData::TSlopeRules rules;
   if (s.Width != Width || s.Height != Height || s.Costs != Costs || s.Heights != Heights || !(rules == Rules)) {
     Windows.clear();
+    Ages.clear();
     KeptFields = 0;
     Width = s.Width;
     Height = s.Height;
@@ -104,6 +105,8 @@ TCostWindow& TAICostMap::Open(const GameData::TScenario& s, i32 x, i32 y, i32 bo
   const u64 key = WindowKey(x, y, bound);
   if (auto it = Windows.find(key); it != Windows.end()) {
     TCostWindow& w = it->second;
+    Ages.erase({w.Used, key});
+    Ages.emplace(Clock, key);
     w.Used = Clock;
     if (!w.Whole()) Resume(w);
     return w;
@@ -125,6 +128,7 @@ TCostWindow& TAICostMap::Open(const GameData::TScenario& s, i32 x, i32 y, i32 bo
   TCostWindow& w = Windows[key];
   w = std::move(fresh);
   w.Used = Clock;
+  Ages.emplace(Clock, key);
   // Every cost is written when the search lets go: the room is not cleared.
   w.Costs.resize(fields);
   if (searched) Begin(s, x, y, w);
@@ -133,9 +137,8 @@ TCostWindow& TAICostMap::Open(const GameData::TScenario& s, i32 x, i32 y, i32 bo
 
 void TAICostMap::MakeRoom(std::size_t fields) {
   while (!Windows.empty() && KeptFields + fields > MaxKeptFields) {
-    auto oldest = Windows.begin();
-    for (auto it = Windows.begin(); it != Windows.end(); ++it)
-      if (it->second.Used < oldest->second.Used) oldest = it;
+    const auto oldest = Windows.find(Ages.begin()->second);
+    Ages.erase(Ages.begin());
     KeptFields -= oldest->second.Costs.size();
     Spare = std::move(oldest->second.Costs);
     Windows.erase(oldest);
@@ -332,6 +335,7 @@ bool TCostsTowards::AtMost(i32 x, i32 y, i32 amount) {
 
 void TAICostMap::Invalidate() {
   Windows.clear();
+  Ages.clear();
   KeptFields = 0;
   TerrainChecked = false;
 }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <new>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -156,6 +157,8 @@ class TAICostMap {
   GameData::TPathWork Work;
   std::vector<i32> Whole;
   std::unordered_map<u64, TCostWindow> Windows;
+  // The kept windows' keys by their last use, the least recent first.
+  std::set<std::pair<u64, u64>> Ages;
   std::size_t KeptFields = 0;
   TCostWindow Scratch;
   // The room of the last window dropped, which the next search fills.
