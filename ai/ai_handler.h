@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -382,6 +383,10 @@ class TAIHandler : public GameData::TOpponent {
   std::vector<i32> ThreatMap;
   // The groups the map was summed from, sorted, and the terrain then.
   std::vector<TThreatSource> ThreatSources;
+  // The room of the next summing's groups, kept from the last.
+  std::vector<std::pair<const GameData::TGroup*, i32>> ThreatGroups;
+  std::unordered_map<const GameData::TGroup*, std::size_t> ThreatSlots;
+  std::vector<TThreatSource> NewThreatSources, ChangedThreatSources;
   u64 ThreatTerrain = 0;
   bool ThreatKept = false;
   i32 ThreatWidth = 0;
