@@ -335,9 +335,16 @@ class TAIHandler : public GameData::TOpponent {
   u64 PostedRecords = 0;
   i64 WaitedNanoseconds = 0;
   // The processor time of the turns' thread, and its share spent in the
-  // waits for the posted records (polling).
+  // waits for the posted records (polling). Reading the thread's time is a
+  // system call, dear beside most waits: it is read around every
+  // WaitSample-th wait only, and the share is those waits' time scaled to
+  // all of them, as the waits are alike (a prime, so that no regular
+  // sequence of records is always read at the same place of it).
+  static constexpr u64 WaitSample = 17;
   i64 TurnCpuNanoseconds = 0;
   i64 WaitCpuNanoseconds = 0;
+  i64 SampledWaitCpuNanoseconds = 0;
+  u64 SampledWaits = 0;
   u64 ThreatMapComputations = 0;
   i64 ThreatMapNanoseconds = 0;
 
