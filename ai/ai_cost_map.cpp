@@ -26,6 +26,7 @@ void TAICostMap::FollowTerrain(const GameData::TScenario& s) {
   const GameData::TSlopeRules rules;
   if (s.Width != Width || s.Height != Height || s.Costs != Costs || s.Heights != Heights || !(rules == Rules)) {
     Windows.clear();
+    Ages.clear();
     KeptFields = 0;
     Width = s.Width;
     Height = s.Height;
@@ -104,6 +105,8 @@ TCostWindow& TAICostMap::Open(const GameData::TScenario& s, i32 x, i32 y, i32 bo
   const u64 key = WindowKey(x, y, bound);
   if (auto it = Windows.find(key); it != Windows.end()) {
     TCostWindow& w = it->second;
+    Ages.erase({w.Used, key});
+    Ages.emplace(Clock, key);
     w.Used = Clock;
     if (!w.Whole()) Resume(w);
     return w;
@@ -125,6 +128,7 @@ TCostWindow& TAICostMap::Open(const GameData::TScenario& s, i32 x, i32 y, i32 bo
   TCostWindow& w = Windows[key];
   w = std::move(fresh);
   w.Used = Clock;
+  Ages.emplace(Clock, key);
   // Every cost is written when the search lets go: the room is not cleared.
   w.Costs.resize(fields);
   if (searched) Begin(s, x, y, w);
@@ -133,9 +137,8 @@ TCostWindow& TAICostMap::Open(const GameData::TScenario& s, i32 x, i32 y, i32 bo
 
 void TAICostMap::MakeRoom(std::size_t fields) {
   while (!Windows.empty() && KeptFields + fields > MaxKeptFields) {
-    auto oldest = Windows.begin();
-    for (auto it = Windows.begin(); it != Windows.end(); ++it)
-      if (it->second.Used < oldest->second.Used) oldest = it;
+    const auto oldest = Windows.find(Ages.begin()->second);
+    Ages.erase(Ages.begin());
     KeptFields -= oldest->second.Costs.size();
     Spare = std::move(oldest->second.Costs);
     Windows.erase(oldest);
@@ -158,6 +161,8 @@ void TAICostMap::Begin(const GameData::TScenario& s, i32 x, i32 y, TCostWindow& 
   Buckets[0].push_back(start);
   Pending = 1;
   LiveSettled = -1;
+  SpreadRow0 = SpreadRow1 = y - w.Y0 + 1;
+  SpreadColumn0 = SpreadColumn1 = x + 1;
   Live = &w;
 }
 
@@ -180,14 +185,14 @@ void TAICostMap::Lay(const TCostWindow& w) {
   if (Buckets.size() < BucketRing) Buckets.resize(BucketRing);
 }
 
-// Every step costs at least 1 and leads to a neighbouring field: a field
-// settled lies at most its cost from the start, one queued a field further.
-// Beyond that square a search cut short has lowered no label.
+// Every label a search lowers lies beside a field it spread from: beyond
+// the square of those and its start, one field further, a search cut short
+// has lowered none. The square follows the costs' own shape, which on
+// dearer terrain is far smaller than the fields within the cost's reach.
 TAICostMap::TReached TAICostMap::Reached(const TCostWindow& w) {
   if (w.Whole()) return {0, 0, w.Width - 1, w.Height - 1};
-  const i32 r = w.Settled + 1;
-  return {std::max(0, w.StartX - r - w.X0), std::max(0, w.StartY - r - w.Y0),
-          std::min(w.Width - 1, w.StartX + r - w.X0), std::min(w.Height - 1, w.StartY + r - w.Y0)};
+  return {std::max(0, w.SpreadX0 - 1), std::max(0, w.SpreadY0 - 1), std::min(w.Width - 1, w.SpreadX1 + 1),
+          std::min(w.Height - 1, w.SpreadY1 + 1)};
 }
 
 // A search cut short goes on from its window: the fields it settled, and
@@ -211,6 +216,10 @@ void TAICostMap::Resume(TCostWindow& w) {
     }
   }
   LiveSettled = w.Settled;
+  SpreadRow0 = w.SpreadY0 + 1;
+  SpreadRow1 = w.SpreadY1 + 1;
+  SpreadColumn0 = w.SpreadX0 + w.X0 + 1;
+  SpreadColumn1 = w.SpreadX1 + w.X0 + 1;
   Live = &w;
 }
 
@@ -224,6 +233,8 @@ void TAICostMap::SettleTo(i32 to, i32 x, i32 y) {
   // The field watched, if any: its label is a cost once it is settled.
   const i32* const watched = x >= 0 ? &label[(y - Live->Y0 + 1) * row + x + 1] : nullptr;
   u64 spread = 0;
+  const u32 rowWidth = static_cast<u32>(row);
+  i32 row0 = SpreadRow0, row1 = SpreadRow1, column0 = SpreadColumn0, column1 = SpreadColumn1;
   i32 cost = LiveSettled + 1;
   for (; cost <= to && cost < bound && Pending > 0 && !(watched && *watched < cost); ++cost) {
     std::vector<i32>& bucket = Buckets[static_cast<std::size_t>(cost) % BucketRing];
@@ -233,6 +244,11 @@ void TAICostMap::SettleTo(i32 to, i32 x, i32 y) {
       --Pending;
       if (label[i] != cost) continue;
       ++spread;
+      const i32 r = static_cast<i32>(static_cast<u32>(i) / rowWidth), c = i - r * row;
+      row0 = std::min(row0, r);
+      row1 = std::max(row1, r);
+      column0 = std::min(column0, c);
+      column1 = std::max(column1, c);
       const u8* const step = steps + static_cast<std::size_t>(i) * 8;
       for (i32 d = 0; d < 8; ++d) {
         if (step[d] >= GameData::BlockedStep) continue;
@@ -249,6 +265,10 @@ void TAICostMap::SettleTo(i32 to, i32 x, i32 y) {
   }
   // Nothing queued, or nothing left below the bound: every cost is found.
   LiveSettled = Pending == 0 || cost >= bound ? TCostWindow::MaxSettled : cost - 1;
+  SpreadRow0 = row0;
+  SpreadRow1 = row1;
+  SpreadColumn0 = column0;
+  SpreadColumn1 = column1;
   SpreadFields += spread;
   FillNanoseconds += Since(started);
 }
@@ -258,6 +278,10 @@ void TAICostMap::Close() {
   // A search cut short keeps only the square it reached; the rest of its
   // room is written when it is searched to its end.
   w.Settled = LiveSettled;
+  w.SpreadX0 = SpreadColumn0 - 1 - w.X0;
+  w.SpreadX1 = SpreadColumn1 - 1 - w.X0;
+  w.SpreadY0 = SpreadRow0 - 1;
+  w.SpreadY1 = SpreadRow1 - 1;
   const TReached box = Reached(w);
   for (i32 wy = box.Y0; wy <= box.Y1; ++wy) {
     const i32* from = &Labels[static_cast<std::size_t>((wy + 1) * Row + w.X0 + 1)];
@@ -311,6 +335,7 @@ bool TCostsTowards::AtMost(i32 x, i32 y, i32 amount) {
 
 void TAICostMap::Invalidate() {
   Windows.clear();
+  Ages.clear();
   KeptFields = 0;
   TerrainChecked = false;
 }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <new>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -66,6 +67,9 @@ struct TCostWindow {
   i32 Settled = MaxSettled;
   static constexpr i32 MaxSettled = 1 << 30;
   bool Whole() const { return Settled >= Bound - 1; }
+  // The square, in the window's own coordinates, of the fields a search
+  // cut short has spread from, and its start.
+  i32 SpreadX0 = 0, SpreadY0 = 0, SpreadX1 = -1, SpreadY1 = -1;
   // Below the bound, or the bound: u16 holds every bound the planner uses.
   std::vector<u16, TUncleared<u16>> Costs;
   u64 Used = 0;
@@ -133,7 +137,8 @@ class TAICostMap {
   // The labels laid out for the window: its fields the bound, the rest 0.
   void Lay(const TCostWindow& w);
   // The square of the window, in its own coordinates, whose labels its
-  // search has lowered: the whole window once it is searched to its end.
+  // search has lowered (its spread fields' square and one field around
+  // it): the whole window once it is searched to its end.
   struct TReached {
     i32 X0, Y0, X1, Y1;
   };
@@ -152,6 +157,8 @@ class TAICostMap {
   GameData::TPathWork Work;
   std::vector<i32> Whole;
   std::unordered_map<u64, TCostWindow> Windows;
+  // The kept windows' keys by their last use, the least recent first.
+  std::set<std::pair<u64, u64>> Ages;
   std::size_t KeptFields = 0;
   TCostWindow Scratch;
   // The room of the last window dropped, which the next search fills.
@@ -169,6 +176,9 @@ class TAICostMap {
   i32 LiveSettled = 0;
   std::size_t Pending = 0;
   i32 Row = 0, Shift = 0;
+  // The square of the fields the live search spread from and its start, in
+  // the labels' rows and columns.
+  i32 SpreadRow0 = 0, SpreadRow1 = 0, SpreadColumn0 = 0, SpreadColumn1 = 0;
   // The terrain the kept windows were filled on, and its step costs.
   bool TerrainChecked = false;
   u64 Generation = 0;

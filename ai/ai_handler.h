@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -334,9 +335,16 @@ class TAIHandler : public GameData::TOpponent {
   u64 PostedRecords = 0;
   i64 WaitedNanoseconds = 0;
   // The processor time of the turns' thread, and its share spent in the
-  // waits for the posted records (polling).
+  // waits for the posted records (polling). Reading the thread's time is a
+  // system call, dear beside most waits: it is read around every
+  // WaitSample-th wait only, and the share is those waits' time scaled to
+  // all of them, as the waits are alike (a prime, so that no regular
+  // sequence of records is always read at the same place of it).
+  static constexpr u64 WaitSample = 17;
   i64 TurnCpuNanoseconds = 0;
   i64 WaitCpuNanoseconds = 0;
+  i64 SampledWaitCpuNanoseconds = 0;
+  u64 SampledWaits = 0;
   u64 ThreatMapComputations = 0;
   i64 ThreatMapNanoseconds = 0;
 
@@ -382,6 +390,10 @@ class TAIHandler : public GameData::TOpponent {
   std::vector<i32> ThreatMap;
   // The groups the map was summed from, sorted, and the terrain then.
   std::vector<TThreatSource> ThreatSources;
+  // The room of the next summing's groups, kept from the last.
+  std::vector<std::pair<const GameData::TGroup*, i32>> ThreatGroups;
+  std::unordered_map<const GameData::TGroup*, std::size_t> ThreatSlots;
+  std::vector<TThreatSource> NewThreatSources, ChangedThreatSources;
   u64 ThreatTerrain = 0;
   bool ThreatKept = false;
   i32 ThreatWidth = 0;

@@ -38,16 +38,22 @@ i32 SlotOf(const TGroup* group, const TUnit* unit) {
 
 u32 TAIHandler::Post(const TActionRecord& record) {
   const auto start = std::chrono::steady_clock::now();
-  const i64 cpu = Plat::ThreadCpuNanoseconds();
+  const bool sampled = PostedRecords % WaitSample == 0;
+  const i64 cpu = sampled ? Plat::ThreadCpuNanoseconds() : 0;
   Mark = 0;
   Player->PostAction(true, record);
   const u32 result = Player->WaitForResult();
-  WaitCpuNanoseconds += Plat::ThreadCpuNanoseconds() - cpu;
+  if (sampled) {
+    SampledWaitCpuNanoseconds += Plat::ThreadCpuNanoseconds() - cpu;
+    ++SampledWaits;
+  }
   // The record may have changed anything: the terrain (a script, a spell),
   // the units and the map objects.
   CostMap.TerrainMayHaveChanged();
   if (TurnRunning) Mark = ++LastMark;
   ++PostedRecords;
+  WaitCpuNanoseconds = static_cast<i64>(static_cast<double>(SampledWaitCpuNanoseconds) *
+                                        static_cast<double>(PostedRecords) / static_cast<double>(SampledWaits));
   WaitedNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
   return result;
 }

@@ -49,8 +49,10 @@ void TAIHandler::ComputeThreatValues() {
     return;
   }
   // The groups in the order of their first unit, and their unit counts.
-  std::vector<std::pair<const TGroup*, i32>> groups;
-  std::unordered_map<const TGroup*, std::size_t> slots;
+  std::vector<std::pair<const TGroup*, i32>>& groups = ThreatGroups;
+  std::unordered_map<const TGroup*, std::size_t>& slots = ThreatSlots;
+  groups.clear();
+  slots.clear();
   for (const TUnit* unit : Scenario->Units.Items) {
     const TGroup* g = unit->GetGroup();
     if (!g) continue;
@@ -62,8 +64,8 @@ void TAIHandler::ComputeThreatValues() {
     else
       ++groups[it->second].second;
   }
-  std::vector<TThreatSource> sources;
-  sources.reserve(groups.size());
+  std::vector<TThreatSource>& sources = NewThreatSources;
+  sources.clear();
   for (const auto& [g, units] : groups) sources.push_back({g->FieldX(), g->FieldY(), g->GetMinActionPoints(), units});
   std::sort(sources.begin(), sources.end());
   const u64 terrain = CostMap.TerrainGeneration(*Scenario);
@@ -71,7 +73,8 @@ void TAIHandler::ComputeThreatValues() {
     std::fill(ThreatMap.begin(), ThreatMap.end(), 0);
     for (const TThreatSource& source : sources) AddThreat(source, 1);
   } else {
-    std::vector<TThreatSource> changed;
+    std::vector<TThreatSource>& changed = ChangedThreatSources;
+    changed.clear();
     std::set_difference(ThreatSources.begin(), ThreatSources.end(), sources.begin(), sources.end(),
                         std::back_inserter(changed));
     for (const TThreatSource& source : changed) AddThreat(source, -1);
@@ -80,7 +83,8 @@ void TAIHandler::ComputeThreatValues() {
                         std::back_inserter(changed));
     for (const TThreatSource& source : changed) AddThreat(source, 1);
   }
-  ThreatSources = std::move(sources);
+  // The old list's room serves the next summing.
+  std::swap(ThreatSources, sources);
   ThreatTerrain = terrain;
   ThreatKept = true;
 }
