@@ -702,6 +702,20 @@ TEST_F(CityTest, CaptionFollowsEveryChangeOfWhatItShows) {
   }
 }
 
+// A file may store fewer defender entries than its slots take: the last
+// slot then ends within, and its caption names the entries it has alone.
+TEST_F(CityTest, CaptionOfASlotStoredCutShortNamesItsEntriesAlone) {
+  Defender(1, Soldier, NoOwner);
+  Defender(1, Wolf, NoOwner);
+  Defender(1, Knight, NoOwner);
+  const std::vector<TUnit*> entries(City->DefenderSlots.begin(), City->DefenderSlots.end());
+  City->DefenderSlots.SetCount(4);
+  City->Tick();
+  EXPECT_EQ(City->Caption, "Burg\nVerteidiger: Soldat (1)");
+  City->DefenderSlots.SetCount(static_cast<i32>(entries.size()));
+  std::copy(entries.begin(), entries.end(), City->DefenderSlots.begin());
+}
+
 // Deals.
 
 class CityDeals : public CityTest {
