@@ -1,6 +1,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/data/dynamic_array.h"
@@ -452,6 +453,30 @@ TEST_F(PathFinding, MoveCostsReadLaterAreThoseOfTheirAsking) {
     PlainMoveCosts(*Scenario, {{1, 2}}, mover->GetOwner(), fresh);
     EXPECT_NE(asked, fresh) << c.what << ": the change matters";
     EXPECT_EQ(Scenario->MoveCosts, fresh) << c.what << ": asked for again";
+  }
+}
+
+// The computer's thread may read the costs first while the main thread
+// draws: one search, and both see its costs.
+TEST_F(PathFinding, CostsReadFromTwoThreadsAreSearchedOnce) {
+  TGroup* mover = Draw({"........", "..#.....", "..#..E..", "........"}, {}, 1, 2);
+  std::vector<u8> plain;
+  PlainMoveCosts(*Scenario, {{1, 2}}, mover->GetOwner(), plain);
+  for (i32 round = 0; round < 20; ++round) {
+    Scenario->ComputeMoveCosts(1, 2, mover);
+    const u64 searches = Scenario->PathSearches().MoveSearches() + Scenario->PathSearches().MoveSearchesKept();
+    std::vector<u8> there;
+    std::thread other([&] {
+      const std::vector<u8>& costs = Scenario->MoveCosts;
+      there = costs;
+    });
+    const std::vector<u8>& costs = Scenario->MoveCosts;
+    const std::vector<u8> here = costs;
+    other.join();
+    EXPECT_EQ(here, plain) << round;
+    EXPECT_EQ(there, plain) << round;
+    EXPECT_EQ(Scenario->PathSearches().MoveSearches() + Scenario->PathSearches().MoveSearchesKept(), searches + 1)
+        << round;
   }
 }
 
