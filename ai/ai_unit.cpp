@@ -135,6 +135,7 @@ void TAIUnit::Assign(const Data::TDataObject* source) {
   ID = u->ID;
   Fitness.CopyFrom(&u->Fitness);
   Alive = u->Alive;
+  AliveMark = 0;
   Army = u->Army;
   StoredArmyID = u->StoredArmyID;
   Assigned = u->Assigned;
@@ -147,6 +148,7 @@ void TAIUnit::Load(Data::TStream& s) {
   Assigned = Data::ReadU8(s);
   Score = Data::ReadI32(s);
   Alive = Data::ReadU8(s);
+  AliveMark = 0;
   Fitness.Load(s);
   InArmy = Data::ReadU8(s);
   if (InArmy) StoredArmyID = Data::ReadU32(s);
@@ -167,13 +169,20 @@ void TAIUnit::Clear() {
   Army = nullptr;
   StoredArmyID = 0;
   Assigned = InArmy = Alive = 0;
+  AliveMark = 0;
   Score = 0;
 }
 
+// A unit dies only while a record is executed: between two waits the
+// answer of the first look holds.
 bool TAIUnit::IsAlive() {
   if (!Alive) return false;
+  const u64 mark = Handler ? Handler->LookupMark() : 0;
+  if (mark != 0 && mark == AliveMark && AliveID == Fitness.UnitID) return true;
   const TUnit* u = GetUnit();
   Alive = u && !u->IsDead() ? 1 : 0;
+  AliveMark = Alive ? mark : 0;
+  AliveID = Fitness.UnitID;
   return Alive != 0;
 }
 

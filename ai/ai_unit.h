@@ -93,6 +93,11 @@ class TAIUnit : public Data::TDataObject {
   u8 InArmy = 0;
   // Scratch of the rankings; stored but meaningless between passes.
   i32 Score = 0;
+
+ private:
+  // The lookup mark under which the unit of this ID was last seen alive.
+  u64 AliveMark = 0;
+  u32 AliveID = 0;
 };
 
 }  // namespace AIHandler
