@@ -4,6 +4,7 @@
 #include "engine/dxapp/dxapp.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,8 @@ std::unique_ptr<DXApp::TDXApplication> theApplication = std::make_unique<DXApp::
 
 // Clock values wrap; their differences compare as signed 32-bit numbers.
 i32 Elapsed(u32 later, u32 earlier) { return static_cast<i32>(later - earlier); }
+
+constexpr std::chrono::microseconds AwaitWorkSpin{100};
 
 void ScreenshotTrampoline() {
   if (DXApplication) DXApplication->TakeScreenshot();
@@ -351,6 +354,9 @@ void TDXApplication::FixedStepTick() {
   const u32 step = UpdateCount;
   StepAhead = ahead ? 1 : 0;
   StepPace = TStepPace::Watched;
+  // What was handed over before this step is this step's work; a hand-over
+  // during it ends the wait after it.
+  if (Installed()) Current().TakeWake(std::chrono::microseconds(0));
   if (OnUpdate) OnUpdate();
   StepAhead = 0;
   // A step that ran others inside (a modal window's loop) keeps the pace.
@@ -375,6 +381,9 @@ void TDXApplication::WaitForNextStep() {
   if (UpdatesPerSecond <= 0 || ResetTiming || Quit || !Active) return;
   // Unwatched work goes on at once; a stalled tick still waits to try again.
   if (StepPace == TStepPace::Unwatched && !TickStalled) return;
+  // Another thread's work mostly comes within a fraction of a millisecond:
+  // a short look before the sleep spares both threads a wake-up's delay.
+  if (StepPace == TStepPace::AwaitingWork && !TickStalled && Current().TakeWake(AwaitWorkSpin)) return;
   i32 wait = StepMs;
   // Behind, the next pass works the backlog off at once; a stalled tick
   // tries again a step later.

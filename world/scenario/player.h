@@ -143,7 +143,8 @@ class TPlayer : public Data::TDataObject {
   u8 GroupSighted = 0;
   u8 LocationSighted = 0;
   TActionRecord Mailbox;
-  u32 Result = 1;
+  // Set under the lock; atomic so that a waiter may look without it.
+  std::atomic<u32> Result{1};
   std::vector<TArea*> SightAreas;
   std::atomic<u8> StopRequested{0};
   std::unique_ptr<TOpponent> AIHandler;

@@ -4,6 +4,7 @@
 
 #include "engine/dpframe/dpframe.h"
 #include "engine/dxapp/dxapp.h"
+#include "engine/platform/system/spin.h"
 #include "engine/platform/system/text.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
@@ -45,6 +46,11 @@ constexpr std::chrono::milliseconds LookInterval{10};
 // the dying over, a stop request): they look by themselves only for a stop
 // flag set without a notification, so that it is still seen in time.
 constexpr std::chrono::milliseconds StopLookInterval{100};
+// A record is mostly executed, and the next one mostly planned, within this
+// time: a wait of one thread for the other looks this long before it
+// sleeps, which spares both the system calls of a sleep and a wake-up and
+// the woken thread's delay, thousands of times a turn.
+constexpr std::chrono::microseconds HandOverSpin{100};
 
 }  // namespace
 
@@ -74,6 +80,8 @@ void TPlayer::WakeThread() {
 }
 
 bool TPlayer::AwaitPost(std::chrono::milliseconds timeout) {
+  // A post leaves the result word pending until its record is done.
+  Plat::SpinUntil([this] { return Result.load(std::memory_order_acquire) == arPending; }, HandOverSpin);
   std::unique_lock<std::recursive_mutex> lock(Mutex);
   return MailboxChanged.wait_for(lock, timeout, [this] { return Mailbox.Type() != atNone || Result == 0; });
 }
@@ -141,6 +149,8 @@ void TPlayer::PostResult(u32 code) {
 }
 
 u32 TPlayer::WaitForResult() {
+  Plat::SpinUntil([this] { return Result.load(std::memory_order_acquire) != arPending || StopRequested; },
+                  HandOverSpin);
   u32 code = 0;
   WaitUnderLock(ResultSet, [this, &code] { return (code = Result) != 0; });
   // The scenario wakes the wait when the dying is over.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/platform/system/spin.h"
 #include "engine/platform/system/text.h"
 
 namespace Plat {
@@ -194,6 +195,11 @@ void TPlatform::TranslateMessage(const TMsg& msg) {
 LRESULT TPlatform::DispatchMessage(const TMsg& msg) {
   if (!msg.hWnd) return 0;
   return SendMessage(msg.hWnd, msg.Message, msg.wParam, msg.lParam);
+}
+
+bool TPlatform::TakeWake(std::chrono::microseconds spin) {
+  Plat::SpinUntil([this] { return WakePending.load(std::memory_order_acquire); }, spin);
+  return WakePending.exchange(false, std::memory_order_acq_rel);
 }
 
 void TPlatform::WaitMessage() {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -66,7 +68,13 @@ class TPlatform {
   bool WaitMessageTimeout(std::uint32_t ms);
   // Any thread: a wait for messages that runs, or the next one, returns
   // early without a message.
-  void WakeMessageWait() { Wake(); }
+  void WakeMessageWait() {
+    WakePending.store(true, std::memory_order_release);
+    Wake();
+  }
+  // True when WakeMessageWait was called since the last look, spinning up
+  // to the time for one.
+  bool TakeWake(std::chrono::microseconds spin);
 
   // Window state.
   void ShowWindow(HWND hWnd, int cmd);
@@ -150,6 +158,7 @@ class TPlatform {
   void (*TerminateHandler)() = nullptr;
 
  private:
+  std::atomic<bool> WakePending{false};
   void TrackKeyState(const TMsg& msg);
   std::array<bool, 256> KeysDown{};
 };

@@ -371,6 +371,30 @@ TEST_F(FrameLoop, AStepAwaitingWorkFollowsTheWakeUpOfTheThreadThatHandsItOver) {
   EXPECT_LT(StepAfterWork - handed, std::chrono::milliseconds(500)) << "the step waited for the clock";
 }
 
+// Work handed over while a step runs is waiting when the step is done: the
+// next step follows without a wait. A hand-over before the step was the
+// step's own work and is no reason to skip the wait after it.
+TEST_F(FrameLoop, AStepAwaitingWorkWaitsUnlessWorkWasHandedOverDuringTheStepBefore) {
+  static int steps;
+  static bool done;
+  steps = 0;
+  done = false;
+  App->OnUpdate = [] {
+    if (++steps == 2) DXApp::WakeFrameLoop();
+    DXApplication->StepPace = DXApp::TStepPace::AwaitingWork;
+    done = steps == 3;
+  };
+  std::vector<int> waitedAfter;
+  Os->OnTimedWait = [&](u32 ms) {
+    waitedAfter.push_back(steps);
+    Clock.Advance(ms);
+  };
+  Clock.Advance(10);
+  DXApp::WakeFrameLoop();
+  App->RunModalLoop(&done, nullptr, nullptr);
+  EXPECT_EQ(waitedAfter, std::vector<int>{1});
+}
+
 // A step whose update runs a modal window's own steps inside says nothing
 // for itself: the pace the inner steps left must not carry over.
 TEST_F(FrameLoop, AStepThatRanOthersInsideKeepsThePace) {
