@@ -50,24 +50,24 @@ struct TAloneCase {
 };
 
 // As the lobby starts it on the host: the chosen party human, every other
-// one the host's computer.
-void StartAlone(u8 human) {
+// one the host's computer. True once the game has come to the human's
+// first turn.
+[[nodiscard]] bool StartAlone(Main::THeadlessGame& headless, u8 human) {
   LoadingScreen->RunMethod([] { Game->LoadScenario(Builder::NetworkScenarioFile, 1); });
   Main::TGameParams params;
   params.GameType = Main::NetworkPlayer;
   for (i32 i = 0; i < 5; ++i) params.Players[i].Kind = i == human ? pkHuman : pkComputer;
   Game->StartGame(params);
   Game->Activate();
+  headless.Settle();
+  return headless.Running() && Game->Scenario->CurrentPlayerIndex == human;
 }
 
 class NetworkAlone_ : public ::testing::TestWithParam<TAloneCase> {
  protected:
   void SetUp() override {
     Headless = std::make_unique<Main::THeadlessGame>(1);
-    StartAlone(GetParam().Human);
-    Headless->Settle();
-    ASSERT_TRUE(Headless->Running());
-    ASSERT_EQ(Game->Scenario->CurrentPlayerIndex, GetParam().Human);
+    ASSERT_TRUE(StartAlone(*Headless, GetParam().Human));
   }
   void TearDown() override {
     if (Game) Game->OnScenarioEnd = nullptr, Game->OnActionExecuted = nullptr;
@@ -133,9 +133,7 @@ TEST(NetworkGarrison, SetsOutOnceItsArmyHasFallen) {
     const u8 computer = static_cast<u8>(3 - human);
     TestSupport::TDemoDataDir data;
     Main::THeadlessGame headless(1);
-    StartAlone(human);
-    headless.Settle();
-    ASSERT_EQ(Game->Scenario->CurrentPlayerIndex, human);
+    ASSERT_TRUE(StartAlone(headless, human));
     const TScenario& s = *Game->Scenario;
     const auto& plan = static_cast<const AIHandler::TAIHandler&>(*s.Players[computer]->AIHandler);
     const auto taskOf = [&plan](const TUnit* u) {
@@ -196,9 +194,7 @@ TEST(NetworkTakenTown, KeepsItsTakersInsideWhileTheOtherPartyHasUnitsInTheField)
     const u8 computer = static_cast<u8>(3 - human);
     TestSupport::TDemoDataDir data;
     Main::THeadlessGame headless(1);
-    StartAlone(human);
-    headless.Settle();
-    ASSERT_EQ(Game->Scenario->CurrentPlayerIndex, human);
+    ASSERT_TRUE(StartAlone(headless, human));
     u32 town = 0;
     for (const TMapObject* o : Game->Scenario->MapObjects)
       if (o->Type == otCity && static_cast<const TCity*>(o)->Owner == human) town = o->ID;
@@ -254,9 +250,7 @@ TEST_P(NetworkHiddenCaster_, IsFoundAndTheGameEnds) {
   const TField corner = GetParam().Corner;
   TestSupport::TDemoDataDir data;
   Main::THeadlessGame headless(1);
-  StartAlone(human);
-  headless.Settle();
-  ASSERT_EQ(Game->Scenario->CurrentPlayerIndex, human);
+  ASSERT_TRUE(StartAlone(headless, human));
   const u32 caster = OnlyTheCasterLeft(human);
   ASSERT_NE(caster, 0u);
   i32 winner = -1;
@@ -304,9 +298,7 @@ class NetworkAnyPlay_ : public ::testing::TestWithParam<TAnyPlayCase> {
  protected:
   void SetUp() override {
     Headless = std::make_unique<Main::THeadlessGame>(1);
-    StartAlone(static_cast<u8>(GetParam().Human));
-    Headless->Settle();
-    ASSERT_TRUE(Headless->Running());
+    ASSERT_TRUE(StartAlone(*Headless, static_cast<u8>(GetParam().Human)));
   }
   void TearDown() override {
     if (Game) Game->OnScenarioEnd = nullptr, Game->OnActionExecuted = nullptr;
