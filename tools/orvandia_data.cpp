@@ -148,6 +148,16 @@ const TCommandArguments Commands[] = {
     {"scenario", {"DATADIR", "NAME", "WIDTH", "HEIGHT", "GROUPS", "DOODLES", "CITIES", "SEED"}, {0}},
 };
 
+// What a failed run leaves of the folders it made, for its error.
+std::string leftFolders;
+
+// Removes the folders made, noting those left for the error.
+void RemoveMade(Plat::TMadeFolders& made) {
+  const std::vector<std::string> left = Plat::RemoveMadeDirectories(made);
+  for (std::size_t i = 0; i < left.size(); ++i)
+    leftFolders += (i ? ", \"" : ". These folders it made are left: \"") + Plat::DisplayPath(left[i]) + "\"";
+}
+
 // The data set's folder for the length of this run, made where it is
 // missing: no other run writes into it meanwhile. The folders are made,
 // locked and written in one walk, and where this run made them, those very
@@ -160,14 +170,14 @@ class TDataFolder {
     };
     std::string error;
     if (make && !Plat::CreateDirectories(dir, error, &Made)) {
-      Plat::RemoveMadeDirectories(Made);
+      RemoveMade(Made);
       throw std::runtime_error(
           Base::Format("Cannot create folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
     }
     // Made again where a run it waited for failed and removed it.
     Lock = Plat::TFolderLock::Take(dir, waiting, error, make ? &Made : nullptr);
     if (Lock) return;
-    Plat::RemoveMadeDirectories(Made);
+    RemoveMade(Made);
     if (!make && error == Plat::SystemErrorText(ENOENT)) throw std::runtime_error("no such data folder: " + dir);
     throw std::runtime_error(
         Base::Format("Cannot lock folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
@@ -175,7 +185,7 @@ class TDataFolder {
   ~TDataFolder() {
     if (!Done) {
       Lock->RemoveFile();
-      Plat::RemoveMadeDirectories(Made);
+      RemoveMade(Made);
     }
   }
   TDataFolder(const TDataFolder&) = delete;
@@ -324,7 +334,7 @@ int main(int argc, char** argv) {
     }
   } catch (const std::exception& e) {
     std::fflush(stdout);
-    Plat::WriteErrorLine(std::string("orvandia-data: ") + e.what());
+    Plat::WriteErrorLine(std::string("orvandia-data: ") + e.what() + leftFolders);
     status = 1;
   }
   // What was listed must have reached its reader.

@@ -2,8 +2,9 @@
 # orvandia_data_scenario_runs.sh DATATOOL
 # Runs of `scenario` into one data set take turns: of two names that differ
 # only in case, started at once, one is taken and the other refused; a run
-# whose data folder another process holds says what it waits for and waits;
-# a user who may only read the data set holds back no run. A run killed
+# whose data folder another process holds says what it waits for and waits,
+# and a failed one names the folders it made that are left; a user who may
+# only read the data set holds back no run. A run killed
 # between putting the ground picture and the scenario in place is no
 # obstacle to the same command afterwards, whatever ran between.
 set -e
@@ -37,20 +38,29 @@ waited() {
   done
 }
 
-# Another process holds the data set's lock file until told to let go.
-mkdir "$dir/held"
-mkfifo "$dir/go"
-python3 -c '
+# hold LOCKFILE FIFO: another process holds the lock file (made where it
+# is missing) until a line comes through FIFO, telling who holds it as
+# the tool's runs do; "$dir/holds" says when it does.
+hold() {
+  rm -f "$dir/holds"
+  python3 -c '
 import fcntl, os, sys
-held = open(sys.argv[1], "a")
-fcntl.lockf(held, fcntl.LOCK_EX)
+held = open(sys.argv[1], "a+")
+fcntl.flock(held, fcntl.LOCK_EX)
+fcntl.lockf(held, fcntl.LOCK_SH, 1, 1)
 held.write("%d\n" % os.getpid())
 held.flush()
 open(sys.argv[2], "w").write("held\n")
 open(sys.argv[3]).read()
-' "$dir/held/.orvandia.lock" "$dir/holds" "$dir/go" & holder=$!
-others="$others $holder"
-waited 60 "$dir/holds" held
+' "$1" "$dir/holds" "$2" & holder=$!
+  others="$others $holder"
+  waited 60 "$dir/holds" held
+}
+
+# Another process holds the data set's lock file until told to let go.
+mkdir "$dir/held"
+mkfifo "$dir/go"
+hold "$dir/held/.orvandia.lock" "$dir/go"
 "$tool" scenario "$dir/held" w.scn 8 8 1 1 1 2> "$dir/held.err" & run=$!
 waited 60 "$dir/held.err" "orvandia-data: waiting for the write lock on \"$dir/held/.orvandia.lock\", which process $holder holds, before writing into $dir/held"
 if [ -e "$dir/held/scenario" ]; then echo "written while another process held the folder"; exit 1; fi
@@ -58,6 +68,22 @@ echo > "$dir/go"
 wait $holder
 wait $run
 test -f "$dir/held/scenario/w.scn"
+if [ -e "$dir/held/.orvandia.lock" ]; then echo "the lock file stayed"; exit 1; fi
+
+# A failed build names the folders it made that it could not remove: one
+# made on its way to a data set that another process held, and that got
+# a file meanwhile.
+mkdir "$dir/on"
+hold "$dir/held/.orvandia.lock" "$dir/go"
+( ulimit -f 1024; exec "$tool" build "$dir/on/made/../../held" ) > /dev/null 2> "$dir/on.err" & run=$!
+waited 60 "$dir/on.err" "orvandia-data: waiting for the write lock"
+touch "$dir/on/made/put"
+echo > "$dir/go"
+wait $holder
+if wait $run; then echo "a build past the file-size limit succeeded"; exit 1; fi
+grep -qF "These folders it made are left: \"$dir/on/made\"" "$dir/on.err" ||
+  { echo "a failed build says: $(cat "$dir/on.err")"; exit 1; }
+test -f "$dir/on/made/put"
 if [ -e "$dir/held/.orvandia.lock" ]; then echo "the lock file stayed"; exit 1; fi
 
 # A user who may only read the data set cannot hold it back: neither by a

@@ -256,7 +256,7 @@ bool CreateDirectories(const std::string& path, std::string& error, TMadeFolders
   return WalkToFolder(native, made ? made : &scratch, walk, error);
 }
 
-void RemoveMadeDirectories(TMadeFolders& made) { made.Remove(); }
+std::vector<std::string> RemoveMadeDirectories(TMadeFolders& made) { return made.Remove(); }
 
 std::string DisplayPath(const std::string& path) { return Utf8ToCp1252(NativePath(path)); }
 

@@ -113,8 +113,9 @@ bool CreateDirectories(const std::string& path);
 // meanwhile.
 bool CreateDirectories(const std::string& path, std::string& error, TMadeFolders* made = nullptr);
 // Removes the folders that CreateDirectories made, innermost first, each
-// only while it is the very folder made there and empty.
-void RemoveMadeDirectories(TMadeFolders& made);
+// only while it is the very folder made there and empty; the paths of
+// those that are left (TMadeFolders::Remove).
+std::vector<std::string> RemoveMadeDirectories(TMadeFolders& made);
 
 // Windows-style wildcard match ('*', '?'), without regard to case; "*.*"
 // also matches names without a dot.

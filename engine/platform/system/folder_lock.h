@@ -20,40 +20,45 @@ class TFolderLock {
   // or directory" where the folder is not there). The folder is walked to
   // as a write's path is (FindWriteTarget); with made, a missing folder and
   // its missing parents are made on the way and noted there, for the
-  // caller to remove where its run fails. The lock is a write lock (fcntl,
-  // of the open file) on the lock file inside the folder, opened in the
-  // folder walked to: made where it is missing, readable only by those who
-  // may write the folder (a reader could hold a read lock, which holds
-  // back the write lock just as well), and given to the folder's owner, so
-  // that the owner may take over what a killed run left. A lock file found
-  // there is taken only where it is a regular file of one name, of this
-  // user's or the folder owner's; it is never written. Where another
-  // process holds it, waiting is called once, with what is waited for (the
-  // lock file, and the process holding it where the lock tells), and the
-  // call waits until that process lets go, as it does when it ends,
-  // however it ends. Once taken, the lock file must still be the one in
-  // the folder, and the folder still there (a run that ends removes the
+  // caller to remove where its run fails. The lock (flock, of the open
+  // file) is taken on the lock file inside the folder walked to, open only
+  // for reading: made where it is missing, readable by exactly those whom
+  // the folder's mode lets write it (the folder's owner, to whom root gives
+  // it; the folder's group, where the maker may give it that group, where
+  // the group may write; everybody, where everybody may), so that each of
+  // them waits for a running holder and takes over what a killed run left,
+  // and nobody else holds it back. A lock file found there is taken only
+  // where it is a regular file of one name, of this user's or, where this
+  // user may write the folder, of any user's; it is never written. Where
+  // another process holds it, waiting is called once, with what is waited
+  // for (the lock file, and the process holding it where the lock tells),
+  // and the call waits until that process lets go, as it does when it
+  // ends, however it ends. Once taken, the lock file must still be the one
+  // in the folder, and the folder still there (a run that ends removes the
   // file, and maybe the folder): else the lock is taken again where the
   // path leads. While the lock is held, writes into the folder by its path
   // start from the folder walked to (THeldFolder).
   static std::unique_ptr<TFolderLock> Take(const std::string& folder,
                                            const std::function<void(const std::string& what)>& waiting,
                                            std::string& error, TMadeFolders* made = nullptr);
-  // Removes the lock file and lets go.
+  // Removes the lock file where it is this run's or this user's, and lets
+  // go.
   ~TFolderLock();
   TFolderLock(const TFolderLock&) = delete;
   TFolderLock& operator=(const TFolderLock&) = delete;
 
   // Removes the lock file while the lock is still held, so that a folder
   // this process made can go before it lets go: only the lock file this
-  // lock holds, never another one that took its name.
+  // lock holds, never another one that took its name, and only where this
+  // run made it or it is this user's.
   void RemoveFile();
 
  private:
-  TFolderLock(TDescriptor folder, TDescriptor file, const std::string& native);
+  TFolderLock(TDescriptor folder, TDescriptor file, const std::string& native, bool made);
   TDescriptor Folder;  // the folder as it was locked
-  TDescriptor Handle;  // the lock file, open for writing
+  TDescriptor Handle;  // the lock file, open for reading
   THeldFolder Held;
+  bool Made;  // whether this run made the lock file
   bool Removed = false;
 };
 

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <mutex>
 
 #include "engine/platform/system/files.h"
+#include "engine/platform/system/temporary_files.h"
 #include "engine/platform/system/text.h"
 
 namespace Plat {
@@ -221,14 +223,52 @@ bool TWalk::FollowLink(const TDescriptor& held, const struct stat& st, const std
   return true;
 }
 
-void TMadeFolders::Remove() {
+namespace {
+
+// Moves the entry from in folder to the name to, never over anything that
+// took that name.
+bool MoveEntry(int folder, const std::string& from, const std::string& to) {
+  if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL) return false;
+  // A file system that cannot refuse to replace: only onto a free name.
+  struct stat st {};
+  if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> TMadeFolders::Remove() {
+  std::vector<std::string> left;
   for (auto it = Made.rbegin(); it != Made.rend(); ++it) {
-    struct stat st {};
-    if (::fstatat(it->Parent.Get(), it->Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-        st.st_dev == it->Device && st.st_ino == it->Inode)
-      ::unlinkat(it->Parent.Get(), it->Name.c_str(), AT_REMOVEDIR);
+    const int parent = it->Parent.Get();
+    // Whoever may rename in the parent may put another folder under the
+    // name at any moment: what is looked at and removed is the entry under
+    // a name that nobody foresees.
+    std::string aside;
+    bool moved = false;
+    for (int attempt = 0; attempt < 16 && !moved; ++attempt) {
+      aside = UnforeseenTemporaryName(it->Name);
+      moved = MoveEntry(parent, it->Name, aside);
+      if (!moved && errno != EEXIST) break;
+    }
+    if (moved) {
+      struct stat st {};
+      const bool same = ::fstatat(parent, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+                        st.st_dev == it->Device && st.st_ino == it->Inode;
+      if (!same || ::unlinkat(parent, aside.c_str(), AT_REMOVEDIR) != 0) {
+        const bool back = MoveEntry(parent, aside, it->Name);
+        static_cast<void>(back);
+      }
+    }
+    struct stat made {};
+    if (::fstat(it->Folder.Get(), &made) == 0 && made.st_nlink > 0) left.insert(left.begin(), it->Path);
   }
   Made.clear();
+  return left;
 }
 
 std::vector<std::string> TMadeFolders::Paths() const {
@@ -274,7 +314,7 @@ bool WalkToFolder(const std::string& native, TMadeFolders* made, TWalk& walk, st
       // What another user put in its place at once is theirs, not made.
       if (st.st_uid == ::geteuid())
         made->Made.push_back({TDescriptor(::fcntl(walk.Folder.Get(), F_DUPFD_CLOEXEC, 0)), part, st.st_dev,
-                              st.st_ino, entry});
+                              st.st_ino, entry, TDescriptor(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0))});
       walk.Enter(std::move(folder), entry);
       continue;
     }

@@ -65,8 +65,12 @@ bool AnotherUsersEntry(int folder, const struct stat& entry);
 class TMadeFolders {
  public:
   // Removes the folders made, innermost first, each only while it is the
-  // folder that was made there and is empty; forgets them.
-  void Remove();
+  // folder that was made there and is empty, and forgets them. The system
+  // removes a folder by its name only: each is first moved to a name of
+  // this run's own and looked at there, and whatever is not the folder
+  // made, or not empty, is moved back. The walk's paths (outermost first)
+  // of the folders made that are still there.
+  std::vector<std::string> Remove();
   bool Empty() const { return Made.empty(); }
   // The walk's paths of the folders made, outermost first.
   std::vector<std::string> Paths() const;
@@ -79,6 +83,7 @@ class TMadeFolders {
     dev_t Device = 0;
     ino_t Inode = 0;
     std::string Path;
+    TDescriptor Folder;  // the folder made itself, which tells whether it is still there
   };
   std::vector<TMade> Made;
 };

@@ -215,6 +215,8 @@ void RemoveLeftTemporaryFiles(int folder, const std::string& name) {
 
 void SetTemporaryRandomSource(TRandomPartSource source) { randomPartSource = source; }
 
+std::string UnforeseenTemporaryName(const std::string& name) { return TemporaryName(name, RandomPart()); }
+
 std::string TemporaryFileName(const std::string& name, std::uint64_t random) { return TemporaryName(name, random); }
 
 bool IsTemporaryFileName(const std::string& name) {

@@ -33,6 +33,10 @@ void RemoveLeftTemporaryFiles(int folder, const std::string& name);
 using TRandomPartSource = std::uint64_t (*)(int folder, const std::string& name);
 void SetTemporaryRandomSource(TRandomPartSource source);
 
+// A temporary name of the entry name that nobody can foresee (its random
+// part the system's, never a test's).
+std::string UnforeseenTemporaryName(const std::string& name);
+
 // The temporary name of the file name with that random part.
 std::string TemporaryFileName(const std::string& name, std::uint64_t random);
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,7 +18,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "engine/platform/system/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -33,6 +36,43 @@ bool Within(std::chrono::seconds limit, TDone done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// The next byte from handle, waiting at most 20 seconds; 0 where none came.
+char Heard(int handle) {
+  struct pollfd wait {handle, POLLIN, 0};
+  char said = 0;
+  if (::poll(&wait, 1, 20000) != 1 || ::read(handle, &said, 1) != 1) return 0;
+  return said;
+}
+
+// A child process that runs body as the user uid (with the group of that
+// number) and ends with its result.
+pid_t AsUser(uid_t uid, const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  if (uid != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(90);
+  ::_exit(body());
+}
+
+// The error of a lock on folder taken by a child process as the user uid;
+// empty where it was taken.
+std::string LockErrorAs(uid_t uid, const std::string& folder) {
+  int said[2];
+  if (::pipe(said) != 0) return "no pipe";
+  const pid_t child = AsUser(uid, [&] {
+    std::string error;
+    const bool taken = Plat::TFolderLock::Take(folder, nullptr, error) != nullptr;
+    return ::write(said[1], error.data(), error.size()) == static_cast<ssize_t>(error.size()) && taken ? 0 : 1;
+  });
+  ::close(said[1]);
+  std::string error;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;) error.append(buffer, static_cast<std::size_t>(n));
+  ::close(said[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return error;
 }
 
 // One process at a time holds a folder; another one waits, told what for
@@ -83,6 +123,16 @@ TEST(FolderLock, OneHolderAtATime) {
   EXPECT_EQ(error, "No such file or directory");
 }
 
+// A lock file found is only read: its bytes stay while it is held.
+TEST(FolderLock, ALockFileFoundKeepsItsBytes) {
+  TestSupport::TTempDir dir;
+  dir.Write(Plat::TFolderLock::FileName, "1234\n");
+  std::string error;
+  auto lock = Plat::TFolderLock::Take(dir.Path(), nullptr, error);
+  ASSERT_NE(lock, nullptr) << error;
+  EXPECT_EQ(dir.Read(Plat::TFolderLock::FileName), "1234\n");
+}
+
 // A holder removes its own lock file only: one that took the name since
 // (the next run's) stays.
 TEST(FolderLock, RemovesOnlyItsOwnLockFile) {
@@ -120,26 +170,157 @@ TEST(FolderLock, TakesNoLockFileThatMayBeSomebodyElses) {
       {"a link", [&] { fs::create_symlink(secret, lockFile); }, "is a symbolic link"},
       {"a folder", [&] { fs::create_directory(lockFile); }, "is no regular file"},
   };
-  for (const auto& c : cases) {
+  // Whoever's it is: as root, also another user's.
+  std::vector<uid_t> owners{::geteuid()};
+  if (::geteuid() == 0) owners.push_back(65534);
+  for (const uid_t owner : owners) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Kind) + " of user " + std::to_string(owner));
+      fs::create_directory(folder);
+      dir.Write("secret", "SECRET");
+      ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+      c.Plant();
+      ASSERT_EQ(::lchown(lockFile.c_str(), owner, owner), 0);
+      std::string error;
+      EXPECT_EQ(Plat::TFolderLock::Take(folder, nullptr, error), nullptr);
+      EXPECT_EQ(error, "The lock file \"" + lockFile + "\" " + c.Why);
+      EXPECT_TRUE(fs::exists(fs::symlink_status(lockFile))) << "removed";
+      EXPECT_EQ(dir.Read("secret"), "SECRET");
+      fs::remove_all(folder);
+    }
+  }
+}
+
+// A user's own lock file that it may not read, and another user's in a
+// folder that it may not write (root's), are refused naming the lock file
+// and why, and left as they are. As root, a child becomes an unprivileged
+// user.
+TEST(FolderLock, ALockFileTheUserMayNotTakeIsRefusedNamingIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user needs root";
+  TestSupport::TTempDir dir;
+  const std::string folder = dir.File("set");
+  const std::string lockFile = folder + "/" + Plat::TFolderLock::FileName;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  const uid_t nobody = 65534;
+  const struct {
+    const char* Kind;
+    uid_t FolderOwner, FileOwner;
+    mode_t FileMode;
+    const char* Why;
+  } unprivileged[] = {
+      {"its own unreadable one", nobody, nobody, 0, "cannot be opened. Permission denied"},
+      {"another user's in root's folder", 0, 65533, 0444,
+       "belongs to another user, in a folder this user may not write"},
+  };
+  for (const auto& c : unprivileged) {
+    SCOPED_TRACE(c.Kind);
     fs::create_directory(folder);
-    dir.Write("secret", "SECRET");
-    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
-    c.Plant();
-    std::string error;
-    EXPECT_EQ(Plat::TFolderLock::Take(folder, nullptr, error), nullptr) << c.Kind;
-    EXPECT_EQ(error, "The lock file \"" + lockFile + "\" " + c.Why) << c.Kind;
-    EXPECT_TRUE(fs::exists(fs::symlink_status(lockFile))) << c.Kind << " removed";
-    EXPECT_EQ(dir.Read("secret"), "SECRET") << c.Kind;
+    ASSERT_EQ(::chown(folder.c_str(), c.FolderOwner, c.FolderOwner), 0);
+    dir.Write("set/" + std::string(Plat::TFolderLock::FileName), "kept");
+    ASSERT_EQ(::chown(lockFile.c_str(), c.FileOwner, c.FileOwner), 0);
+    ASSERT_EQ(::chmod(lockFile.c_str(), c.FileMode), 0);
+    EXPECT_EQ(LockErrorAs(nobody, folder), "The lock file \"" + lockFile + "\" " + c.Why);
+    EXPECT_EQ(dir.Read("set/" + std::string(Plat::TFolderLock::FileName)), "kept");
     fs::remove_all(folder);
   }
-  if (::geteuid() != 0) return;
-  // As root: another user's file in root's folder.
-  fs::create_directory(folder);
-  dir.Write("set/" + std::string(Plat::TFolderLock::FileName), "");
-  ASSERT_EQ(::chown(lockFile.c_str(), 65534, 65534), 0);
-  std::string error;
-  EXPECT_EQ(Plat::TFolderLock::Take(folder, nullptr, error), nullptr);
-  EXPECT_EQ(error, "The lock file \"" + lockFile + "\" belongs to another user");
+}
+
+// In a folder that everybody may write, owned by root or by one of them, a
+// run of each user waits for a run of another user that holds the lock,
+// and takes over the lock file that a killed run of another user left, at
+// once where nobody holds it: it only reads the lock file, and leaves it
+// to its owner. As root, children become the users.
+TEST(FolderLock, EveryUserWhoMayWriteASharedFolderWaitsAndTakesOver) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user needs root";
+  const uid_t root = 0, nobody = 65534, third = 65533;
+  const struct {
+    mode_t Mode;
+    uid_t Owner, Holder, Taker;
+  } cases[] = {
+      {0777, root, nobody, root},
+      {01777, root, nobody, root},
+      {0777, root, root, nobody},
+      {01777, nobody, root, third},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("folder " + std::to_string(c.Mode) + " of user " + std::to_string(c.Owner) + ", held by user " +
+                 std::to_string(c.Holder) + ", taken by user " + std::to_string(c.Taker));
+    TestSupport::TTempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const std::string folder = dir.File("set");
+    const std::string lockFile = folder + "/" + Plat::TFolderLock::FileName;
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), c.Owner, c.Owner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.Mode), 0);
+    // holder: 'h' once it holds the lock, then holds it until killed.
+    // taker: 'w' where it waits, 't' once it holds the lock, then lets go
+    // when told.
+    int holderSaid[2], takerSaid[2], takerGo[2];
+    ASSERT_EQ(::pipe(holderSaid), 0);
+    ASSERT_EQ(::pipe(takerSaid), 0);
+    ASSERT_EQ(::pipe(takerGo), 0);
+    const pid_t holder = AsUser(c.Holder, [&] {
+      std::string error;
+      auto lock = Plat::TFolderLock::Take(folder, nullptr, error);
+      const char said = lock ? 'h' : 'e';
+      if (::write(holderSaid[1], &said, 1) != 1 || !lock) return 1;
+      for (;;) ::pause();
+    });
+    ASSERT_EQ(Heard(holderSaid[0]), 'h');
+    // What the holder's kind of lock may keep there.
+    {
+      const int file = ::open(lockFile.c_str(), O_WRONLY | O_APPEND);
+      ASSERT_GE(file, 0);
+      ASSERT_EQ(::write(file, "1234\n", 5), 5);
+      ::close(file);
+    }
+    const pid_t taker = AsUser(c.Taker, [&] {
+      std::string error;
+      auto lock = Plat::TFolderLock::Take(
+          folder,
+          [&](const std::string&) {
+            const bool told = ::write(takerSaid[1], "w", 1) == 1;
+            static_cast<void>(told);
+          },
+          error);
+      const char said = lock ? 't' : 'e';
+      if (!lock) std::fprintf(stderr, "%s\n", error.c_str());
+      char go = 0;
+      return ::write(takerSaid[1], &said, 1) == 1 && lock && ::read(takerGo[0], &go, 1) == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(Heard(takerSaid[0]), 'w') << "not waiting for the holder";
+    ASSERT_EQ(::kill(holder, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(Heard(takerSaid[0]), 't') << "the killed run's lock not taken over";
+    EXPECT_EQ(dir.Read("set/" + std::string(Plat::TFolderLock::FileName)), "1234\n");
+    ASSERT_EQ(::write(takerGo[1], "g", 1), 1);
+    ASSERT_EQ(::waitpid(taker, &status, 0), taker);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    struct stat left {};
+    ASSERT_EQ(::stat(lockFile.c_str(), &left), 0) << "another user's lock file removed";
+    EXPECT_EQ(left.st_uid, c.Holder == root ? c.Owner : c.Holder);
+    EXPECT_EQ(dir.Read("set/" + std::string(Plat::TFolderLock::FileName)), "1234\n");
+    // Killed while nobody waits: taken over at once.
+    const pid_t killed = AsUser(c.Holder, [&] {
+      std::string error;
+      const auto lock = Plat::TFolderLock::Take(folder, nullptr, error);
+      if (lock) ::raise(SIGKILL);
+      return 1;
+    });
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    const pid_t next = AsUser(c.Taker, [&] {
+      bool waited = false;
+      std::string error;
+      const bool taken = Plat::TFolderLock::Take(folder, [&](const std::string&) { waited = true; }, error) != nullptr;
+      return taken && !waited ? 0 : 1;
+    });
+    ASSERT_EQ(::waitpid(next, &status, 0), next);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not taken over at once: " << status;
+    for (const int handle : {holderSaid[0], holderSaid[1], takerSaid[0], takerSaid[1], takerGo[0], takerGo[1]})
+      ::close(handle);
+  }
 }
 
 // The lock a killed run leaves in a folder of another user's is the
@@ -212,6 +393,36 @@ TEST(FolderLock, ALockWhoseFileWentIsTakenAgainWhereThePathLeads) {
     EXPECT_FALSE(fs::exists(lockFile));
     fs::remove(folder);
   }
+}
+
+// A waiting run whose holder failed and removed the folder makes it again
+// where the path leads, and where it fails too, that folder goes again.
+TEST(FolderLock, AWaitingRunThatMadeTheFolderAgainLeavesNoneWhenItFails) {
+  TestSupport::TTempDir dir;
+  const std::string folder = dir.File("set/sub");
+  Plat::TMadeFolders madeFirst, madeSecond;
+  std::string error;
+  ASSERT_TRUE(Plat::CreateDirectories(folder, error, &madeFirst)) << error;
+  auto first = Plat::TFolderLock::Take(folder, nullptr, error, &madeFirst);
+  ASSERT_NE(first, nullptr) << error;
+  std::atomic<bool> waiting{false};
+  std::unique_ptr<Plat::TFolderLock> second;
+  std::string secondError;
+  std::thread waiter([&] {
+    second = Plat::TFolderLock::Take(folder, [&](const std::string&) { waiting = true; }, secondError, &madeSecond);
+  });
+  EXPECT_TRUE(Within(std::chrono::seconds(20), [&] { return waiting.load(); }));
+  first->RemoveFile();
+  EXPECT_EQ(Plat::RemoveMadeDirectories(madeFirst), std::vector<std::string>{});
+  ASSERT_FALSE(fs::exists(dir.File("set")));
+  first.reset();
+  waiter.join();
+  ASSERT_NE(second, nullptr) << secondError;
+  EXPECT_EQ(madeSecond.Paths(), (std::vector<std::string>{dir.File("set"), folder}));
+  second->RemoveFile();
+  EXPECT_EQ(Plat::RemoveMadeDirectories(madeSecond), std::vector<std::string>{});
+  second.reset();
+  EXPECT_FALSE(fs::exists(dir.File("set"))) << "the folder made again stayed";
 }
 
 // Only a user who may write the folder holds it back: another user who may

@@ -4,13 +4,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/platform/system/files.h"
@@ -76,6 +80,81 @@ TEST(FolderWalk, AFolderSwappedWhenTheLockAppearsTakesNothingOutside) {
     lock.reset();
     EXPECT_EQ(Tree(other), otherHolds);
     EXPECT_EQ(Tree(linkFirst ? outside : ndl + "/"), linkFirst ? plantedOnly : TNames{});
+  }
+}
+
+// A folder the run made that somebody else removed and made again before
+// the clean-up is theirs: it stays, and so does the folder made around it,
+// which the clean-up names as left.
+TEST(FolderWalk, AFolderMadeAgainBySomebodyElseStays) {
+  TestSupport::TTempDir dir;
+  const std::string a = dir.File("a"), b = a + "/b";
+  Plat::TMadeFolders made;
+  std::string error;
+  ASSERT_TRUE(Plat::CreateDirectories(b, error, &made)) << error;
+  // Made while the first is there, so that it is another folder.
+  fs::create_directory(a + "/again");
+  fs::remove(b);
+  fs::rename(a + "/again", b);
+  EXPECT_EQ(made.Remove(), std::vector<std::string>{a});
+  EXPECT_TRUE(fs::is_directory(b));
+}
+
+// Whoever may rename in the folder above a folder the run made may swap
+// another folder into its name at any moment of the clean-up: the other
+// folder is never removed, and the folder made, where it is not removed,
+// is named as left. Rounds for a while, each with a thread that swaps the
+// two names over and over while the clean-up runs.
+TEST(FolderWalk, AFolderSwappedInDuringTheCleanUpStays) {
+  TestSupport::TTempDir dir;
+  const std::string a = dir.File("a"), keep = dir.File("keep");
+  fs::create_directory(keep);
+  struct stat kept {};
+  ASSERT_EQ(::stat(keep.c_str(), &kept), 0);
+  const auto inode = [](const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  // Rounds for three seconds at least, and until the names changed hands
+  // during the clean-up in some and the folder made went in some.
+  int rounds = 0, swapped = 0, removed = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < end || swapped < 20 || removed < 5) {
+    ASSERT_LT(rounds, 100000) << "swapped during " << swapped << " clean-ups, removed in " << removed;
+    ++rounds;
+    Plat::TMadeFolders made;
+    std::string error;
+    ASSERT_TRUE(Plat::CreateDirectories(a, error, &made)) << error;
+    const ino_t madeInode = inode(a);
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, keep.c_str(), RENAME_EXCHANGE) != 0)
+      GTEST_SKIP() << "the file system swaps no names: " << std::strerror(errno);
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+      while (!stop.load())
+        if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, keep.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+    });
+    // The clean-up begins once the thread swaps.
+    const auto started = std::chrono::steady_clock::now();
+    while (swaps.load() == 0) {
+      ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "the thread swaps nothing";
+      std::this_thread::yield();
+    }
+    const int before = swaps.load();
+    const std::vector<std::string> left = made.Remove();
+    if (swaps.load() > before) ++swapped;
+    stop = true;
+    swapper.join();
+    const ino_t atA = inode(a), atKeep = inode(keep);
+    ASSERT_TRUE(atA == kept.st_ino || atKeep == kept.st_ino) << "the folder swapped in was removed, round " << rounds;
+    const bool madeStays = atA == madeInode || atKeep == madeInode;
+    ASSERT_EQ(left, madeStays ? std::vector<std::string>{a} : std::vector<std::string>{}) << "round " << rounds;
+    ASSERT_EQ(Tree(dir.Path()).size(), madeStays ? 2u : 1u) << "something left under another name";
+    if (!madeStays) ++removed;
+    // Back as it was: the other folder at keep, none at a.
+    for (const std::string& name : {a, keep})
+      if (inode(name) == madeInode) fs::remove(name);
+    if (inode(a) == kept.st_ino) fs::rename(a, keep);
   }
 }
 
