@@ -79,7 +79,7 @@ struct TCostWindow {
   }
 };
 
-class TCostsTowards;
+class TCostsFromField;
 
 class TAICostMap {
  public:
@@ -152,7 +152,7 @@ class TAICostMap {
     return Labels[static_cast<std::size_t>((y - Live->Y0 + 1) * Row + x + 1)];
   }
 
-  friend class TCostsTowards;
+  friend class TCostsFromField;
 
   GameData::TPathWork Work;
   std::vector<i32> Whole;
@@ -194,12 +194,12 @@ class TAICostMap {
 // settled. While it lives no other query is made of its cost map; what it
 // searched is kept in the map's window of that start, which a later query
 // searches to its end.
-class TCostsTowards {
+class TCostsFromField {
  public:
-  TCostsTowards(TAICostMap& map, const GameData::TScenario& scenario, i32 x, i32 y, i32 bound);
-  ~TCostsTowards();
-  TCostsTowards(const TCostsTowards&) = delete;
-  TCostsTowards& operator=(const TCostsTowards&) = delete;
+  TCostsFromField(TAICostMap& map, const GameData::TScenario& scenario, i32 x, i32 y, i32 bound);
+  ~TCostsFromField();
+  TCostsFromField(const TCostsFromField&) = delete;
+  TCostsFromField& operator=(const TCostsFromField&) = delete;
 
   // What the field holds now: its cost when Known, else more than Settled.
   i32 Held(i32 x, i32 y) const;
