@@ -136,7 +136,7 @@ TCostWindow& TAICostMap::Open(const GameData::TScenario& s, i32 x, i32 y, i32 bo
 }
 
 void TAICostMap::MakeRoom(std::size_t fields) {
-  while (!Windows.empty() && KeptFields + fields > MaxKeptFields) {
+  while (!Windows.empty() && KeptFields + fields > KeptFieldLimit) {
     const auto oldest = Windows.find(Ages.begin()->second);
     Ages.erase(Ages.begin());
     KeptFields -= oldest->second.Costs.size();

@@ -110,6 +110,8 @@ class TAICostMap {
   // Off: every query fills the whole map afresh (the decisions must not
   // differ).
   bool Caching = true;
+  // The fields the kept windows hold at most; the least recently used go.
+  std::size_t KeptFieldLimit = std::size_t{1} << 23;
   // Searches actually run (whole-map fills, windows), for the measurements.
   u64 Fills = 0;
   u64 WindowFills = 0;
@@ -119,9 +121,6 @@ class TAICostMap {
   i64 FillNanoseconds = 0;
 
  private:
-  // The fields the kept windows hold at most; the least recently used go.
-  static constexpr std::size_t MaxKeptFields = std::size_t{1} << 23;
-
   // Drops the kept windows when the terrain differs from theirs.
   void FollowTerrain(const GameData::TScenario& scenario);
   // The window of a search from (x, y) with the bound; x, y on the map.
