@@ -104,7 +104,7 @@ i32 TAIHandler::ExecuteAttackGroup(TAITask* task, TAITask* outer) {
         TGroup* ug = u->GetGroup();
         if (g->EstimateReadyAttackDamage(ug) > g->EstimateReadyAttackDamage(t) && CanReachGroup(ug)) t = ug;
       }
-    } else if ((TakesRisks(priority) && !InSquare(g->FieldX(), g->FieldY(), 2, t->FieldX(), t->FieldY())) ||
+    } else if ((DrawRiskTaking(priority) && !InSquare(g->FieldX(), g->FieldY(), 2, t->FieldX(), t->FieldY())) ||
                (priority < 20 && Draw() < 0.1)) {
       if (TUnit* u = FindBestTargetNear(acting[0], 2)) {
         TGroup* ug = u->GetGroup();

@@ -42,7 +42,7 @@ i32 TAIHandler::ExecuteCityTask(TAITask* task) {
     ApplyPlayerNotifications();
     TGroup* g = selected();
     if (!g) continue;
-    if (TakesRisks(task->Priority)) {
+    if (DrawRiskTaking(task->Priority)) {
       TUnit* hostile = FindWeakestHostileNear(g->FieldX(), g->FieldY(), 2);
       for (i32 k = 0; hostile && k < MaxOrderRepeats; ++k) {
         TGroup* h = hostile->GetGroup();
@@ -104,7 +104,7 @@ void TAIHandler::MoveIntoCity(TAITask* task, TCity* city) {
       const TUnit* seen = Scenario->Units.LookupByID(note->UnitID);
       TGroup* seenGroup = seen ? seen->GetGroup() : nullptr;
       if (!seenGroup || Player->GetRelation(seenGroup->GetOwner()) != rHostile) continue;
-      if (TakesRisks(priority) &&
+      if (DrawRiskTaking(priority) &&
           g->EstimateReadyAttackDamage(seenGroup) > seenGroup->EstimateReadyCounterAttackDamage(g)) {
         GroupCombat(task->Units, seenGroup, task);
       } else if (first && Player->GetNotificationCount() - n < 4) {

@@ -136,7 +136,7 @@ TCostWindow& TAICostMap::Open(const GameData::TScenario& s, i32 x, i32 y, i32 bo
 }
 
 void TAICostMap::MakeRoom(std::size_t fields) {
-  while (!Windows.empty() && KeptFields + fields > MaxKeptFields) {
+  while (!Windows.empty() && KeptFields + fields > KeptFieldLimit) {
     const auto oldest = Windows.find(Ages.begin()->second);
     Ages.erase(Ages.begin());
     KeptFields -= oldest->second.Costs.size();
@@ -295,7 +295,7 @@ void TAICostMap::Close() {
   Live = nullptr;
 }
 
-TCostsTowards::TCostsTowards(TAICostMap& map, const GameData::TScenario& s, i32 x, i32 y, i32 bound) : Map(map) {
+TCostsFromField::TCostsFromField(TAICostMap& map, const GameData::TScenario& s, i32 x, i32 y, i32 bound) : Map(map) {
   if (!map.Caching) {
     Window = &map.Around(s, x, y, bound);
     return;
@@ -304,28 +304,28 @@ TCostsTowards::TCostsTowards(TAICostMap& map, const GameData::TScenario& s, i32 
   Window = &map.Open(s, x, y, bound);
 }
 
-TCostsTowards::~TCostsTowards() {
+TCostsFromField::~TCostsFromField() {
   if (Map.Live) Map.Close();
 }
 
-i32 TCostsTowards::Held(i32 x, i32 y) const {
+i32 TCostsFromField::Held(i32 x, i32 y) const {
   if (!Map.Live || !Window->Contains(x, y)) return Window->At(x, y);
   return Map.LiveLabel(x, y);
 }
 
 // A field beside the window holds the bound, as a whole search leaves it.
-bool TCostsTowards::Known(i32 x, i32 y) const {
+bool TCostsFromField::Known(i32 x, i32 y) const {
   return !Map.Live || !Window->Contains(x, y) || Map.LiveLabel(x, y) <= Map.LiveSettled;
 }
 
-i32 TCostsTowards::Settled() const { return Map.Live ? Map.LiveSettled : TCostWindow::MaxSettled; }
+i32 TCostsFromField::Settled() const { return Map.Live ? Map.LiveSettled : TCostWindow::MaxSettled; }
 
-i32 TCostsTowards::Cost(i32 x, i32 y) {
+i32 TCostsFromField::Cost(i32 x, i32 y) {
   if (!Known(x, y)) Map.SettleTo(TCostWindow::MaxSettled, x, y);
   return Held(x, y);
 }
 
-bool TCostsTowards::AtMost(i32 x, i32 y, i32 amount) {
+bool TCostsFromField::AtMost(i32 x, i32 y, i32 amount) {
   if (Known(x, y)) return Held(x, y) <= amount;
   if (Settled() >= amount) return false;
   // Settled, or beyond the amount: the field is known or costs more.

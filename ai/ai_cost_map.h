@@ -79,7 +79,7 @@ struct TCostWindow {
   }
 };
 
-class TCostsTowards;
+class TCostsFromField;
 
 class TAICostMap {
  public:
@@ -110,6 +110,8 @@ class TAICostMap {
   // Off: every query fills the whole map afresh (the decisions must not
   // differ).
   bool Caching = true;
+  // The fields the kept windows hold at most; the least recently used go.
+  std::size_t KeptFieldLimit = std::size_t{1} << 23;
   // Searches actually run (whole-map fills, windows), for the measurements.
   u64 Fills = 0;
   u64 WindowFills = 0;
@@ -119,9 +121,6 @@ class TAICostMap {
   i64 FillNanoseconds = 0;
 
  private:
-  // The fields the kept windows hold at most; the least recently used go.
-  static constexpr std::size_t MaxKeptFields = std::size_t{1} << 23;
-
   // Drops the kept windows when the terrain differs from theirs.
   void FollowTerrain(const GameData::TScenario& scenario);
   // The window of a search from (x, y) with the bound; x, y on the map.
@@ -152,7 +151,7 @@ class TAICostMap {
     return Labels[static_cast<std::size_t>((y - Live->Y0 + 1) * Row + x + 1)];
   }
 
-  friend class TCostsTowards;
+  friend class TCostsFromField;
 
   GameData::TPathWork Work;
   std::vector<i32> Whole;
@@ -194,12 +193,12 @@ class TAICostMap {
 // settled. While it lives no other query is made of its cost map; what it
 // searched is kept in the map's window of that start, which a later query
 // searches to its end.
-class TCostsTowards {
+class TCostsFromField {
  public:
-  TCostsTowards(TAICostMap& map, const GameData::TScenario& scenario, i32 x, i32 y, i32 bound);
-  ~TCostsTowards();
-  TCostsTowards(const TCostsTowards&) = delete;
-  TCostsTowards& operator=(const TCostsTowards&) = delete;
+  TCostsFromField(TAICostMap& map, const GameData::TScenario& scenario, i32 x, i32 y, i32 bound);
+  ~TCostsFromField();
+  TCostsFromField(const TCostsFromField&) = delete;
+  TCostsFromField& operator=(const TCostsFromField&) = delete;
 
   // What the field holds now: its cost when Known, else more than Settled.
   i32 Held(i32 x, i32 y) const;

@@ -143,7 +143,7 @@ i32 TAIHandler::ExecuteGoToField(TAITask* task, TAITask* outer) {
     if (!g || !(g = selected())) continue;
 
     // Weak hostiles close by are fought first.
-    if (TakesRisks(priority)) {
+    if (DrawRiskTaking(priority)) {
       TUnit* hostile = FindWeakestHostileNear(g->FieldX(), g->FieldY(), 2);
       for (i32 k = 0; hostile && k < MaxOrderRepeats; ++k) {
         TGroup* h = hostile->GetGroup();
@@ -240,7 +240,7 @@ i32 TAIHandler::ExecuteGoToField(TAITask* task, TAITask* outer) {
         if (g->GetMinActionPoints() < 15) CastActionPointSpell(g, g);
         if (!(g = selected())) break;
         const u32 seenID = seenGroup->ID;
-        if ((outer || TakesRisks(priority)) && (seenGroup = Scenario->FindGroup(seenID)) &&
+        if ((outer || DrawRiskTaking(priority)) && (seenGroup = Scenario->FindGroup(seenID)) &&
             g->EstimateReadyAttackDamage(seenGroup) * 5 > seenGroup->EstimateReadyCounterAttackDamage(g) * 6 &&
             InSquare(g->FieldX(), g->FieldY(), 2, seenGroup->FieldX(), seenGroup->FieldY())) {
           GroupCombat(task->Units, seenGroup, task);

@@ -122,13 +122,13 @@ bool TAIHandler::GroupCombat(TAIVirtualUnitList& units, TGroup* target, TAITask*
           if ((s = selected())) CastSummoningSpells(s, sx, sy);
         }
       }
-      if (reach && priority < RiskTakingLimit) {
+      if (reach && AlwaysTakesRisks(priority)) {
         s = selected();
         t = targetNow();
         reach = s && t && s->EstimateReadyAttackDamage(t) > t->EstimateReadyCounterAttackDamage(s);
       }
     } else if (dmg < t->EstimateReadyCounterAttackDamage(s) && reach) {
-      if (TakesRisks(priority)) reach = false;
+      if (DrawRiskTaking(priority)) reach = false;
       if (priority < 50 || (priority == 50 && Draw() < 0.5)) {
         retreat = true;
         reach = false;

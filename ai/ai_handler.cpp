@@ -46,6 +46,7 @@ TAIHandler::~TAIHandler() {
 }
 
 u32 TAIHandler::NextID() {
+  if (IDLimit == 0) IDLimit = UnkeptRangeEnd();
   if (NextIDValue >= IDLimit) {
     const i32 index = Scenario && Player ? Scenario->IndexOfPlayer(Player) : -1;
     throw std::runtime_error(Base::Format(
@@ -54,6 +55,15 @@ u32 TAIHandler::NextID() {
         static_cast<int>(index), static_cast<unsigned long long>(IDLimit)));
   }
   return NextIDValue++;
+}
+
+// A next ID above the player's own first has handed out the ID before it,
+// whose range it is; one at the player's first ID, or below it, starts its
+// range.
+u64 TAIHandler::UnkeptRangeEnd() const {
+  const i32 index = Scenario && Player ? Scenario->IndexOfPlayer(Player) : -1;
+  if (index >= 0 && NextIDValue > FirstOpponentIDOf(index)) return IDRangeEnd(NextIDValue - 1);
+  return IDRangeEnd(NextIDValue);
 }
 
 // Units go last: armies and tasks still touch them while they are emptied.
@@ -126,9 +136,9 @@ void TAIHandler::Load(Data::TStream& s) {
   Data::CheckData(NextIDValue > highest);
   // The range is the one of the last ID handed out: a next ID that is the
   // next range's first belongs to the range used up, not to that one. A
-  // stream that holds no ID has handed none out, or none that it keeps:
-  // its next ID starts its range.
-  IDLimit = highest > 0 ? IDRangeEnd(NextIDValue - 1) : IDRangeEnd(NextIDValue);
+  // stream that holds no ID does not tell which: the player's own first ID
+  // does, once the player has its place among the scenario's.
+  IDLimit = highest > 0 ? IDRangeEnd(NextIDValue - 1) : 0;
   SizeThreatMap();
 }
 

@@ -373,8 +373,10 @@ class TAIHandler : public GameData::TOpponent {
   std::set<std::pair<u32, u32>> CityMoves;
   std::set<u32> StuckDepartures;
 
-  // The end of the range of the IDs handed out (of the next ID while none is).
+  // The end of the range of the IDs handed out (of the next ID while none
+  // is); 0 after a load that kept no ID, until the next ID is asked for.
   u64 IDLimit = u64{GameData::FirstOpponentID} + GameData::OpponentIDRange;
+  u64 UnkeptRangeEnd() const;
 
   std::atomic<u64> Mark{0};
   u64 LastMark = 0;

@@ -108,7 +108,7 @@ bool TAIHandler::FindFieldTowards(i32& fx, i32& fy) {
   const i32 points = group->GetMinActionPoints();
   const i32 reach = points > 10 ? points : 100;
   if (!s.IsFieldOnMap(fx, fy)) return false;
-  TCostsTowards costs(CostMap, s, gx, gy, PathCostLimit);
+  TCostsFromField costs(CostMap, s, gx, gy, PathCostLimit);
   i32 x = fx, y = fy;
   for (i32 step = 0; step < s.Width * s.Height; ++step) {
     if (x == gx && y == gy) return false;

@@ -6,10 +6,13 @@
 
 namespace AIHandler {
 
-// Whether a task's group takes a risk now: always below the limit, at it on
-// a coin flip (a draw only then).
-inline bool TakesRisks(i32 priority) {
-  return priority < GameData::RiskTakingLimit || (priority == GameData::RiskTakingLimit && TAIHandler::Draw() < 0.5);
+// A task's group below the limit takes every risk, without a draw.
+inline bool AlwaysTakesRisks(i32 priority) { return priority < GameData::RiskTakingLimit; }
+
+// Whether a task's group takes a risk now: always below the limit, on a
+// coin flip at it, which draws (only then), never above it.
+inline bool DrawRiskTaking(i32 priority) {
+  return AlwaysTakesRisks(priority) || (priority == GameData::RiskTakingLimit && TAIHandler::Draw() < 0.5);
 }
 
 inline bool IsCamped(const GameData::TGroup* g) { return g && g->CampState == GameData::csCamped; }

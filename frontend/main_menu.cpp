@@ -16,6 +16,7 @@
 #include "engine/dxwin/window_system.h"
 #include "engine/gfx/colors.h"
 #include "engine/gfx/font.h"
+#include "engine/gfx/screen.h"
 #include "engine/gfx/sprite.h"
 #include "frontend/game_link.h"
 #include "world/data2/global_data.h"
@@ -465,11 +466,16 @@ void TMainMenu::Draw(Plat::TSurface* surface, const Base::TRect& rect) {
   DrawWaitNote(surface, rect.Left, rect.Top);
 }
 
+// The line stands on a dark band of its own, the menu's ground: it reads
+// alike over the menu and over the credits' light pictures.
 void DrawWaitNote(Plat::TSurface* surface, i32 left, i32 top) {
   const std::string note = GameLink ? GameLink->WaitNote() : std::string();
-  if (note.empty()) return;
-  if (Gfx::TFont* font = StandardFont(2))
-    font->DrawText(surface, left + 30, top + 570, note, Gfx::PackRGB565(0xF0C040), nullptr);
+  Gfx::TFont* font = note.empty() ? nullptr : StandardFont(2);
+  if (!font) return;
+  const i32 x = left + 30, y = top + 570;
+  Gfx::FillRect(surface, x - 6, y - 3, font->TextWidth(note) + 12, font->TextHeight(note) + 6, Gfx::PackRGB565(0x141008),
+                nullptr);
+  font->DrawText(surface, x, y, note, Gfx::PackRGB565(0xF0C040), nullptr);
 }
 
 void TMainMenu::DrawHover(Plat::TSurface* surface) {

@@ -247,6 +247,7 @@ class TFightDialog : public TOrvWindow {
   bool Blows(bool attackers);
   void EndBlows(bool attackers);
   void EndRound();
+  void ShowOutcome();
   // One step toward the wanted facing, the shorter way (+1 on a tie).
   void Turn(TUnitData& u, i32 wanted);
   void StartHits();

@@ -142,6 +142,7 @@ void TFightDialog::FightUpdate(DXWin::TDXControl*) {
   }
   // The battle may have ended in this step.
   if (!Fight.Attacker) return;
+  if (State > 2) ShowOutcome();
   ++StateFrame;
   ++FrameClock;
   Fight.ReloadUnitSprites();
@@ -571,6 +572,20 @@ void TFightDialog::EndBlows(bool attackers) {
   else
     Fight.ExecuteDefenderAttacks();
   UpdateHits();
+}
+
+// Once a side has fallen, or the attackers can strike no more, the top
+// line says so in place of the round's beginning.
+void TFightDialog::ShowOutcome() {
+  const bool attackers = Fight.IsAttackerDefeated(), defenders = Fight.IsDefenderDefeated();
+  if (attackers && defenders)
+    StatusText = "Beide Seiten sind gefallen.";
+  else if (defenders)
+    StatusText = "Die Verteidiger sind gefallen.";
+  else if (attackers)
+    StatusText = "Die Angreifer sind gefallen.";
+  else if (State == FightLastState && !Fight.Attacker->CanAttack())
+    StatusText = "Die Angreifer haben keine Aktionspunkte mehr.";
 }
 
 void TFightDialog::EndRound() {

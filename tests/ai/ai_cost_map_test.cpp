@@ -1,12 +1,14 @@
 // The computer's cost maps: searches of the fields near a start, cut at a
-// bound, answer as whole-map fills do on varied terrain; kept maps follow a
-// terrain that a posted record changed and serve the next turn; the
-// hostile-reach map kept from the last time equals one summed afresh; the
-// planning looks up when its thread is asked to stop.
+// bound, answer as whole-map fills do on varied terrain, also once the
+// terrain changed under the kept ones and once more were asked for than are
+// kept; kept maps follow a terrain that a posted record changed and serve
+// the next turn; the hostile-reach map kept from the last time equals one
+// summed afresh; the planning looks up when its thread is asked to stop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -139,6 +141,56 @@ TEST_F(AICostMap, AWayTowardsATargetSearchesOnlyAsFarAsItNeeds) {
             << x << "," << y;
     EXPECT_EQ(kept.CostMap.SpreadFields, static_cast<u64>(reached)) << "a field spread twice, or one left out";
   }
+}
+
+// The kept windows answer as fresh searches do once the terrain changed
+// under them (its heights, its costs) and once more windows were asked for
+// than are kept: the least recently used go, searches cut short among
+// them, and a dropped window's room holds the next.
+TEST_F(AICostMap, KeptWindowsAnswerAsFreshOnesAfterATerrainChangeAndBeyondWhatIsKept) {
+  MakeVariedMap(48, 40);
+  TScenario& s = *Scenario;
+  TAICostMap kept, fresh;
+  fresh.Caching = false;
+  // Room for three windows of the whole map.
+  kept.KeptFieldLimit = 3 * 48 * 40;
+  const auto differences = [&](i32 x, i32 y, i32 bound) {
+    const TCostWindow window = kept.Around(s, x, y, bound);
+    const TCostWindow& whole = fresh.Around(s, x, y, bound);
+    i32 differ = 0;
+    for (i32 fy = 0; fy < s.Height; ++fy)
+      for (i32 fx = 0; fx < s.Width; ++fx) differ += window.At(fx, fy) != whole.At(fx, fy);
+    return differ;
+  };
+  const struct {
+    i32 x, y;
+  } starts[] = {{2, 3}, {20, 17}, {47, 39}, {5, 30}, {33, 8}, {12, 25}, {40, 20}};
+  // Backwards, the windows asked for last come first.
+  const auto everyStart = [&](const char* when, bool backwards) {
+    for (std::size_t i = 0; i < std::size(starts); ++i)
+      for (i32 bound : {PathCostLimit, 31, 6}) {
+        const auto& start = starts[backwards ? std::size(starts) - 1 - i : i];
+        // A search cut short near its start, kept as far as it went.
+        if (bound == 31) TCostsFromField(kept, s, start.x, start.y, bound).AtMost(start.x + 1, start.y, 3);
+        EXPECT_EQ(differences(start.x, start.y, bound), 0)
+            << when << ": from " << start.x << "," << start.y << " bound " << bound;
+      }
+  };
+  everyStart("the first time", false);
+  const u64 searched = kept.WindowFills;
+  everyStart("again, most windows dropped meanwhile", false);
+  EXPECT_GT(kept.WindowFills, searched) << "dropped windows were searched again";
+  // Searches cut short kept, then the terrain changes under them.
+  for (const auto& start : starts)
+    TCostsFromField(kept, s, start.x, start.y, PathCostLimit).AtMost(start.x, start.y + 1, 4);
+  for (i32 y = 0; y < s.Height; ++y)
+    for (i32 x = 0; x < s.Width; ++x)
+      s.Heights[static_cast<std::size_t>(s.FieldIndex(x, y))] = static_cast<i16>((x * 11 + y * y) % 37);
+  kept.TerrainMayHaveChanged();
+  everyStart("after new heights", true);
+  for (i32 y = 0; y < s.Height; ++y) s.Costs[static_cast<std::size_t>(s.FieldIndex(21, y))] = 255;
+  kept.TerrainMayHaveChanged();
+  everyStart("after a wall", false);
 }
 
 // A script may change the terrain while the turn waits for a record: the

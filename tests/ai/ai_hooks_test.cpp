@@ -225,12 +225,25 @@ TEST_F(AIHooks, AnOpponentThatHasUsedUpItsIDsStopsWithAnError) {
 
 namespace {
 
-// A save and load keeps the range: a next ID that is the next player's
+// A save and load keeps the range. A next ID that is the next player's
 // first, after the last ID of the range was handed out, still stops with
-// the error; a stream that has handed out no ID yet starts a range there.
+// the error, whether the stream keeps that ID or not (its task deleted): the
+// player's own first ID tells the range of a stream that keeps none. A
+// stream at its player's own first ID, or one ID past it, hands out from
+// there.
 TEST_F(AIHooks, AUsedUpRangeStaysUsedUpAfterASaveAndLoad) {
-  for (const bool usedUp : {true, false}) {
-    SCOPED_TRACE(usedUp ? "the last ID handed out" : "no ID handed out");
+  const struct {
+    const char* What;
+    u32 Next;
+    bool HandsOut, Keeps, UsedUp;
+  } cases[] = {
+      {"the range's last ID handed out and kept", FirstOpponentIDOf(2), true, true, true},
+      {"the range's last ID handed out, none kept", FirstOpponentIDOf(2), true, false, true},
+      {"no ID handed out", FirstOpponentIDOf(1), false, false, false},
+      {"one ID handed out, none kept", FirstOpponentIDOf(1) + 1, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
     TAIHandler& h = Handler(1);
     const auto saveAndLoad = [&h] {
       Data::TMemoryStream stream(AITest::Bytes(h));
@@ -238,22 +251,34 @@ TEST_F(AIHooks, AUsedUpRangeStaysUsedUpAfterASaveAndLoad) {
       h.Load(stream);
     };
     h.Clear();
-    h.NextIDValue = usedUp ? FirstOpponentIDOf(2) - 1 : FirstOpponentIDOf(2);
+    h.NextIDValue = c.HandsOut ? c.Next - 1 : c.Next;
     saveAndLoad();
-    if (usedUp) {
+    if (c.HandsOut) {
       auto* t = new TAITask(&h, true);
       h.Tasks.Items.Add(t);
-      ASSERT_EQ(t->ID, FirstOpponentIDOf(2) - 1);
+      ASSERT_EQ(t->ID, c.Next - 1);
+      if (!c.Keeps) h.Tasks.Clear();
     }
-    ASSERT_EQ(h.NextIDValue, FirstOpponentIDOf(2));
+    ASSERT_EQ(h.NextIDValue, c.Next);
     saveAndLoad();
-    if (usedUp) {
+    if (c.UsedUp) {
       EXPECT_THROW(h.NextID(), std::runtime_error);
       EXPECT_EQ(h.NextIDValue, FirstOpponentIDOf(2)) << "the next player's first ID is never handed out";
     } else {
-      EXPECT_EQ(h.NextID(), FirstOpponentIDOf(2));
+      EXPECT_EQ(h.NextID(), c.Next);
     }
   }
+  // Through the scenario's stream, which reads a player's stream before the
+  // player takes its place among the scenario's.
+  TAIHandler& h = Handler(1);
+  h.Clear();
+  h.NextIDValue = FirstOpponentIDOf(2);
+  Data::TMemoryStream stream(AITest::Bytes(*Scenario));
+  TScenario loaded;
+  loaded.Load(stream);
+  auto* opponent = dynamic_cast<TAIHandler*>(loaded.PlayerAt(1)->AIHandler.get());
+  ASSERT_NE(opponent, nullptr);
+  EXPECT_THROW(opponent->NextID(), std::runtime_error) << "the scenario's player 1 has used up its IDs";
 }
 
 }  // namespace

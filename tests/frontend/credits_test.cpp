@@ -111,6 +111,11 @@ TEST_F(Credits, DemoCreditsFrame) {
   credits.Scroll = 400;
   DrawScreen();
   ExpectPicture("credits_frame");
+  // A network game waits behind them for this player.
+  Link.Note = "Das Spiel wartet: Spieler 2 ist am Zug.";
+  DrawScreen();
+  ExpectPicture("credits_waiting");
+  Link.Note.clear();
 }
 
 }  // namespace

@@ -3,14 +3,18 @@
 // controller stand-in and their failures, and the first page as a picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 
 #include "controls/text_buttons.h"
 #include "engine/base/errors.h"
 #include "engine/dpframe/dpframe.h"
 #include "engine/dxapp/dxapp.h"
+#include "engine/gfx/colors.h"
 #include "engine/gfx/font.h"
 #include "frontend/credits_window.h"
 #include "tests/frontend/menu_fixture.h"
@@ -324,17 +328,42 @@ TEST_F(MainMenuPages, QuitEndsTheApplication) {
   EXPECT_TRUE(App->Quit);
 }
 
+// The relative luminance of a 5-6-5 pixel, and the contrast of two.
+double Luminance(u16 pixel) {
+  const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear((pixel >> 11) / 31.0) + 0.7152 * linear((pixel >> 5 & 63) / 63.0) +
+         0.0722 * linear((pixel & 31) / 31.0);
+}
+double Contrast(u16 a, u16 b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 // Over a network game whose other machines wait for this one's player, the
-// menu says so on every page and over the credits.
+// menu says so on every page and over the credits, as legible over the
+// credits' light pictures as over the menu's dark ground.
 TEST_F(MainMenuPages, TheNoteThatTheOthersWaitShowsOnEveryPage) {
-  const auto band = [this] {
-    const Plat::TSurface* back = Display->Back();
+  const Plat::TSurface* back = Display->Back();
+  const auto pixel = [back](int x, int y) {
+    const u8* p = back->Bits() + static_cast<std::ptrdiff_t>(back->Pitch()) * y + 2 * x;
+    return static_cast<u16>(p[0] | p[1] << 8);
+  };
+  const auto band = [&] {
     std::uint64_t h = 14695981039346656037ull;
-    for (int y = 560; y < H; ++y) {
-      const u8* row = back->Bits() + static_cast<std::ptrdiff_t>(back->Pitch()) * y;
-      for (int i = 0; i < W * 2; ++i) h = (h ^ row[i]) * 1099511628211ull;
-    }
+    for (int y = 560; y < H; ++y)
+      for (int x = 0; x < W; ++x) h = (h ^ pixel(x, y)) * 1099511628211ull;
     return h;
+  };
+  // The line's letters in their colour, and the ground most of its box
+  // shows between them.
+  const u16 letters = static_cast<u16>(Gfx::PackRGB565(0xF0C040));
+  const auto ground = [&] {
+    std::map<u16, int> counts;
+    for (int y = 570; y < 582; ++y)
+      for (int x = 30; x < 200; ++x) ++counts[pixel(x, y)];
+    return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+             return a.second < b.second;
+           })->first;
   };
   const auto noteShows = [&](const char* what) {
     Link.Note.clear();
@@ -343,15 +372,18 @@ TEST_F(MainMenuPages, TheNoteThatTheOthersWaitShowsOnEveryPage) {
     Link.Note = "Das Spiel wartet: Spieler 2 ist am Zug.";
     DrawScreen();
     EXPECT_NE(band(), without) << what;
+    EXPECT_GE(Contrast(letters, ground()), 7.0) << what;
   };
   Link.Running = true;
   for (const u8 page : {Main::mpMain, Main::mpOptions}) {
     Menu->Open(page);
     noteShows(page == Main::mpMain ? "main page" : "options page");
   }
-  // The credits take the whole screen while the menu is put away.
+  // The credits take the whole screen while the menu is put away, over
+  // the demo's light pictures.
   Menu->Dismiss();
   Main::TCreditsText text;
+  text.Pictures = {4101, 4102};
   text.Lines = {"<1>Orvandia"};
   Main::TCreditsWindow credits(Sys.get(), text);
   credits.Show();

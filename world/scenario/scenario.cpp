@@ -179,11 +179,17 @@ i32 TScenario::IndexOfMapObject(const TMapObject* object) const {
   return (p >= 0 && p < MapObjects.Count() && MapObjects[p] == object) ? p : -1;
 }
 
-// The first object in the list holding the ID: found through the index
-// when one object alone was entered with it and holds it still, else by a
-// look through the list.
+// The one object entered with the ID, while it holds it still and is on
+// the list: the answer without a look through the list. Null when none or
+// several were entered with it, and the list must say.
+TMapObject* TScenario::OnlyHolderOf(u32 id) const {
+  TMapObject* o = ObjectIndex.EnteredWithID(id);
+  return o && o->ID == id && IndexOfMapObject(o) >= 0 ? o : nullptr;
+}
+
+// The first object in the list holding the ID.
 TMapObject* TScenario::FindMapObject(u32 id) const {
-  if (TMapObject* o = ObjectIndex.EnteredWithID(id); o && o->ID == id && IndexOfMapObject(o) >= 0) return o;
+  if (TMapObject* o = OnlyHolderOf(id)) return o;
   for (TMapObject* o : MapObjects)
     if (o->ID == id) return o;
   return nullptr;
@@ -191,8 +197,7 @@ TMapObject* TScenario::FindMapObject(u32 id) const {
 
 template <class T>
 T* TScenario::FindOfType(u32 id, u32 type) const {
-  if (TMapObject* o = ObjectIndex.EnteredWithID(id); o && o->ID == id && IndexOfMapObject(o) >= 0)
-    return o->Type == type ? static_cast<T*>(o) : nullptr;
+  if (TMapObject* o = OnlyHolderOf(id)) return o->Type == type ? static_cast<T*>(o) : nullptr;
   for (TMapObject* o : MapObjects)
     if (o->ID == id && o->Type == type) return static_cast<T*>(o);
   return nullptr;

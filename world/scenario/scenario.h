@@ -430,6 +430,7 @@ class TScenario : public Data::TDataObject {
   // sightings or none (TFog::Recompute).
   void RecomputeFog(TPlayer* player, bool sightings);
   i32 HitTestPass(i32 px, i32 py, int pass, bool visibleOnly) const;
+  TMapObject* OnlyHolderOf(u32 id) const;
   template <class T>
   T* FindOfType(u32 id, u32 type) const;
 

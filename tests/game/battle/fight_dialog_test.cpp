@@ -3,6 +3,7 @@
 // the real dispatcher, shown and unseen.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -415,6 +416,59 @@ TEST_F(FightThroughGame, AShownBattleTakesTheClickedOrders) {
   EXPECT_FALSE(F->IsVisible());
   EXPECT_EQ(F->Fight.Attacker, nullptr);
 }
+
+// Once the battle is decided the top line says how, from the step a side
+// falls to the battle's end, in place of the round's beginning.
+struct TOutcomeCase {
+  const char* Outcome;
+  i16 OwnHitPoints, OwnAttack, FoeHitPoints, FoeCounterAttack;
+  // The player's units have the action points of one blow, as the foes
+  // always, and no mana.
+  bool OneBlow;
+};
+
+class BattleOutcomeLine : public FightThroughGame, public ::testing::WithParamInterface<TOutcomeCase> {};
+
+TEST_P(BattleOutcomeLine, TheTopLineSaysHowTheBattleEnded) {
+  const TOutcomeCase& c = GetParam();
+  for (TGroup* g : {Own, Foe})
+    for (TUnit* u : g->Units) {
+      if (!u) continue;
+      u->Base.HitPoints.Current = g == Own ? c.OwnHitPoints : c.FoeHitPoints;
+      if (g == Own)
+        u->Base.Attack.Current = c.OwnAttack;
+      else
+        u->Base.CounterAttack.Current = c.FoeCounterAttack;
+      // The foes strike back.
+      if (g == Foe || c.OneBlow) u->Base.ActionPoints.Current = static_cast<i16>(Data2::GlobalData->AttackCost);
+      if (g == Own && c.OneBlow) u->Base.Mana.Current = 0;
+      u->RecalcEffective(false);
+    }
+  std::set<std::string> lines;
+  OnEachStep([&](bool) {
+    const TFightDialog& b = *F;
+    if (!b.Fight.Attacker || !b.Fight.Defender) return;
+    if (b.Fight.IsAttackerDefeated() || b.Fight.IsDefenderDefeated() ||
+        (b.State == Main::FightLastState && !b.Fight.Attacker->CanAttack()))
+      lines.insert(b.StatusText);
+  });
+  Act({atSelect, Own->ID});
+  Act({atAttackGroup, Foe->ID});
+  OnEachStep(nullptr);
+  EXPECT_EQ(lines, std::set<std::string>{c.Outcome});
+  EXPECT_EQ(F->Fight.Attacker, nullptr) << "the battle ended";
+}
+
+const TOutcomeCase OutcomeCases[] = {
+    {"Die Verteidiger sind gefallen.", 1000, 150, 3, 0, false},
+    {"Die Angreifer sind gefallen.", 1, 0, 1000, 150, false},
+    // One blow each, which neither side's units feel.
+    {"Die Angreifer haben keine Aktionspunkte mehr.", 1000, 1, 1000, 1, true},
+};
+const char* const OutcomeNames[] = {"DefendersFall", "AttackersFall", "NoActionPointsLeft"};
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, BattleOutcomeLine, ::testing::ValuesIn(OutcomeCases),
+                         [](const auto& info) { return std::string(OutcomeNames[info.index]); });
 
 TEST_F(FightThroughGame, AutomaticOrdersGiveEveryUnitThatCanActItsOrder) {
   // The mission's own battle, the player asking for automatic orders in

@@ -37,6 +37,7 @@
 #include "tests/game/game_fixture.h"
 #include "world/locations/city.h"
 #include "world/scenario/player.h"
+#include "world/scenario/quest_objective.h"
 #include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
 #include "world/units/group.h"
@@ -642,6 +643,57 @@ TEST_F(NetworkEnd, AWatchersEscapeInACityVisitOpensTheMenuAndLeavesTheVisitAlone
   Game->CityWindow->CloseCity();
   EXPECT_EQ(S().CityScreenOpen, 0);
   EXPECT_TRUE(Game->MapWindow->IsVisible());
+}
+
+// A network player's game is over once every objective given to it is
+// decided: with one decided and one still open it plays on in its turn;
+// once the other is decided too, its turn ends by itself, and a city
+// screen open then is left first.
+TEST_F(NetworkEnd, APlayersTurnEndsByItselfOnceEveryObjectiveOfItsIsDecided) {
+  for (const bool inTown : {false, true}) {
+    SCOPED_TRACE(inTown ? "in its town" : "on the map");
+    Start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    PlayToOwnTurn(true);
+    ASSERT_FALSE(HasFatalFailure());
+    TQuestObjective* goal = nullptr;
+    for (TQuestObjective* q : S().QuestObjectives->Items)
+      if (q->PlayerIndex == 1 && q->State == qsActive) goal = q;
+    ASSERT_NE(goal, nullptr) << "the party's goal";
+    // A second objective, which nothing decides.
+    auto* open = new TQuestObjective;
+    open->ID = S().NewID();
+    open->Type = qtObjective;
+    open->SetScenario(&S());
+    open->GiveToPlayer(1);
+    S().QuestObjectives->AddSorted(open);
+    if (inTown) {
+      TCity* town = nullptr;
+      for (TMapObject* o : S().MapObjects)
+        if (o->Type == otCity && static_cast<TCity*>(o)->Owner == 1) town = static_cast<TCity*>(o);
+      ASSERT_NE(town, nullptr);
+      Act({atEnterCity, town->ID});
+      ASSERT_EQ(S().CityScreenOpen, 1);
+    }
+    goal->State = qsSolved;
+    std::vector<u32> executed;
+    Game->OnActionExecuted = [&executed](const TActionRecord& r) { executed.push_back(r.Type()); };
+    for (int i = 0; i < 20; ++i) Headless->Step();
+    EXPECT_EQ(executed, std::vector<u32>{}) << "an objective open: the player plays on";
+    EXPECT_EQ(S().CurrentPlayerIndex, 1);
+    open->State = qsFailed;
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (S().CurrentPlayerIndex == 1 && Clock::now() < end) Headless->Step();
+    Game->OnActionExecuted = nullptr;
+    EXPECT_EQ(S().CurrentPlayerIndex, 2) << "every objective decided: the turn ended";
+    const auto endTurn = std::find(executed.begin(), executed.end(), u32{atEndTurn});
+    const std::vector<u32> before = inTown ? std::vector<u32>{atLeaveCity, atResult} : std::vector<u32>{};
+    EXPECT_EQ(std::vector<u32>(executed.begin(), endTurn), before) << "what came before the end of the turn";
+    EXPECT_EQ(S().CityScreenOpen, 0);
+    EXPECT_FALSE(Game->CityWindow->IsVisible());
+    Game->ReturnToMainMenu(0);
+    MainMenu->MultiplayerClick();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, NetworkEndOnLink, ::testing::Values(TLink::Loopback, TLink::Tcp),

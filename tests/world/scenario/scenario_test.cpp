@@ -122,6 +122,37 @@ TEST_F(ScenarioModel, HitTestPrefersGroupsThenLocations) {
   EXPECT_EQ(Scenario->FindMapObject(city->ID), city);
 }
 
+// Two objects under one ID (no file holds them; the reader refuses them):
+// a look-up by the ID answers the first in the list, whichever entered
+// first, and once that one has gone, the other; a look-up by type the one
+// of the type.
+TEST_F(ScenarioModel, TwoObjectsWithOneIDAnswerInListOrder) {
+  for (const bool laterFirst : {false, true}) {
+    SCOPED_TRACE(laterFirst ? "the one entered later comes first" : "the one entered first comes first");
+    MakeScenario();
+    // On one layer the higher object comes first.
+    TDrawing* entered = Drawing(60, laterFirst ? 300 : 60, DefaultLayer);
+    auto* later = new TBuilding(Scenario.get());
+    later->X = 60;
+    later->Y = static_cast<i16>(laterFirst ? 60 : 300);
+    later->OccupiedArea->AddField(1, later->Y / FieldSize);
+    later->ID = entered->ID;
+    Scenario->InsertMapObject(later);
+    const u32 id = entered->ID;
+    TMapObject* first = laterFirst ? static_cast<TMapObject*>(later) : entered;
+    TMapObject* second = laterFirst ? static_cast<TMapObject*>(entered) : later;
+    ASSERT_LT(first->ListPosition, second->ListPosition);
+    EXPECT_EQ(Scenario->FindMapObject(id), first);
+    EXPECT_EQ(Scenario->FindBuilding(id), later);
+    EXPECT_EQ(Scenario->FindCity(id), nullptr);
+    Scenario->RemoveMapObject(first, false);
+    EXPECT_EQ(Scenario->FindMapObject(id), second);
+    EXPECT_EQ(Scenario->FindBuilding(id), laterFirst ? nullptr : later);
+    Scenario->RemoveMapObject(second, false);
+    EXPECT_EQ(Scenario->FindMapObject(id), nullptr);
+  }
+}
+
 TEST_F(ScenarioModel, RemovingAGroupDeletesItsUnits) {
   TGroup* group = NewGroup(1, 2, 2, {Wolf, Soldier});
   u32 unitID = group->Units[0]->ID;
