@@ -3,7 +3,9 @@
 # Runs of `scenario` into one data set take turns: of two names that differ
 # only in case, started at once, one is taken and the other refused; a run
 # whose data folder another process holds says what it waits for and waits;
-# a user who may only read the data set holds back no run. A run killed
+# a user who may only read the data set holds back no run; a data set
+# exchanged with another folder meanwhile is judged by what the folder it
+# locked holds. A run killed
 # between putting the ground picture and the scenario in place is no
 # obstacle to the same command afterwards, whatever ran between.
 set -e
@@ -37,10 +39,12 @@ waited() {
   done
 }
 
-# Another process holds the data set's lock file until told to let go.
-mkdir "$dir/held"
-mkfifo "$dir/go"
-python3 -c '
+# hold FOLDER: another process holds FOLDER's lock file until told to let
+# go (a line into $dir/go); $holder is that process.
+hold() {
+  rm -f "$dir/holds" "$dir/go"
+  mkfifo "$dir/go"
+  python3 -c '
 import fcntl, os, sys
 held = open(sys.argv[1], "a")
 fcntl.lockf(held, fcntl.LOCK_EX)
@@ -48,9 +52,13 @@ held.write("%d\n" % os.getpid())
 held.flush()
 open(sys.argv[2], "w").write("held\n")
 open(sys.argv[3]).read()
-' "$dir/held/.orvandia.lock" "$dir/holds" "$dir/go" & holder=$!
-others="$others $holder"
-waited 60 "$dir/holds" held
+' "$1/.orvandia.lock" "$dir/holds" "$dir/go" & holder=$!
+  others="$others $holder"
+  waited 60 "$dir/holds" held
+}
+
+mkdir "$dir/held"
+hold "$dir/held"
 "$tool" scenario "$dir/held" w.scn 8 8 1 1 1 2> "$dir/held.err" & run=$!
 waited 60 "$dir/held.err" "orvandia-data: waiting for the write lock on \"$dir/held/.orvandia.lock\", which process $holder holds, before writing into $dir/held"
 if [ -e "$dir/held/scenario" ]; then echo "written while another process held the folder"; exit 1; fi
@@ -85,6 +93,28 @@ if [ "$(id -u)" = 0 ] && command -v runuser > /dev/null; then
 else
   echo "skipped: a second user needs root and runuser"
 fi
+
+# What a run decides by, it reads where it writes: a data set exchanged
+# with another folder while the run waits for its lock is judged by what
+# the folder it locked holds (a user's own scenario, not generated), which
+# stays, and the other folder gets nothing.
+mkdir -p "$dir/p/d/scenario" "$dir/p/e"
+echo "the user's own" > "$dir/p/d/scenario/x.scn"
+hold "$dir/p/d"
+"$tool" scenario "$dir/p/d" x.scn 8 8 1 1 1 2> "$dir/x.err" & run=$!
+waited 60 "$dir/x.err" "waiting for the write lock"
+python3 -c '
+import ctypes, os, sys
+libc = ctypes.CDLL(None, use_errno=True)
+if libc.renameat2(-100, sys.argv[1].encode(), -100, sys.argv[2].encode(), 2) != 0:
+    sys.exit(os.strerror(ctypes.get_errno()))
+' "$dir/p/d" "$dir/p/e"
+echo > "$dir/go"
+wait $holder
+if wait $run; then echo "a user's own scenario was replaced: $(ls -l "$dir/p/e/scenario")"; exit 1; fi
+grep -qF "is not a scenario generated under the name \"x.scn\"" "$dir/x.err"
+[ "$(cat "$dir/p/e/scenario/x.scn")" = "the user's own" ] || { echo "x.scn was written"; exit 1; }
+[ -z "$(ls -A "$dir/p/d")" ] || { echo "the other folder got $(ls -A "$dir/p/d")"; exit 1; }
 
 # The state a kill between the two renames leaves: the ground picture in
 # place, the scenario under the temporary name of a process that ended.
