@@ -456,8 +456,8 @@ TEST_F(SaveGame, ASlotThatIsAPipeOrADeviceIsRefusedWithoutWaiting) {
   const std::string fifo = Plat::NativePath(SavePath("OK.sav"));
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(::symlink("/dev/null", Plat::NativePath(SavePath("03.sav")).c_str()), 0);
-  // Should anything wait on the pipe, a watchdog lets it go after a while:
-  // the test then fails instead of hanging.
+  // Should anything wait on the pipe, a watchdog lets it go after a while,
+  // reading what comes: the test then fails instead of hanging.
   std::atomic<bool> done{false}, released{false};
   std::thread watchdog([&] {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -465,7 +465,8 @@ TEST_F(SaveGame, ASlotThatIsAPipeOrADeviceIsRefusedWithoutWaiting) {
     if (done) return;
     released = true;
     const int both = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (char bytes[4096]; !done;)
+      if (::read(both, bytes, sizeof bytes) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ::close(both);
   });
   const struct {
