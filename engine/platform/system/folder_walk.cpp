@@ -145,8 +145,13 @@ TReadPath ReadPath(const std::string& native) {
     path.Rest = native;
     return path;
   }
-  for (std::size_t i = rest; i < raw.size(); ++i) path.Rest += (i > rest ? "/" : "") + raw[i];
-  if (std::none_of(raw.begin() + static_cast<std::ptrdiff_t>(rest), raw.end(), Meaningful)) path.Rest = ".";
+  // Never from the root: the components where two slashes meet go.
+  for (std::size_t i = rest; i < raw.size(); ++i)
+    if (!raw[i].empty()) path.Rest += (path.Rest.empty() ? "" : "/") + raw[i];
+  if (std::none_of(raw.begin() + static_cast<std::ptrdiff_t>(rest), raw.end(), Meaningful))
+    path.Rest = ".";
+  else if (raw.back().empty())
+    path.Rest += "/";
   return path;
 }
 
