@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <algorithm>
 #include <string>
@@ -220,14 +219,14 @@ void ReportScenario(const Builder::TWrittenScenario& written) {
 // The data folder as data.ini names it: the command line's paths count
 // from the current folder, the game's from its own, so the file names the
 // folder whole, as the system resolves the path (its links and "..").
-// What the game would read back as another folder is refused.
+// What the game would read back as another folder is refused, and so is a
+// folder that was removed.
 std::string IniDataPath(const std::string& path) {
   if (!Plat::DirectoryExists(path)) throw std::runtime_error("no such data folder: " + path);
-  std::error_code ec;
-  const std::string resolved = std::filesystem::canonical(Plat::NativePath(path), ec).string();
-  if (ec)
+  std::string resolved, error;
+  if (!Plat::ResolvedFolder(path, resolved, error))
     throw std::runtime_error(Base::Format("Cannot resolve DATAPATH \"%s\". %s", Plat::DisplayPath(path).c_str(),
-                                          Plat::Utf8ToCp1252(ec.message()).c_str()));
+                                          error.c_str()));
   if (!Plat::HoldsInCp1252(resolved))
     throw std::runtime_error("Windows-1252 cannot hold DATAPATH as the system resolves it: \"" +
                              Plat::Utf8ToCp1252(resolved) + "\"");

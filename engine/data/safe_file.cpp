@@ -9,9 +9,9 @@
 
 namespace Data {
 
-TSafeFileWriter::TSafeFileWriter(const std::string& fileName, bool encipher) : FileName(fileName) {
+TSafeFileWriter::TSafeFileWriter(const std::string& fileName, bool encipher, Plat::TWriteTo to) : FileName(fileName) {
   std::string error;
-  Replacement = Plat::TReplacementFile::Create(fileName, error);
+  Replacement = Plat::TReplacementFile::Create(fileName, error, to);
   if (!Replacement)
     throw Base::EFCreateError(
         Base::Format("Cannot create file \"%s\". %s", Plat::DisplayPath(fileName).c_str(), error.c_str()));

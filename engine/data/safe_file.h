@@ -20,8 +20,10 @@ namespace Data {
 class TSafeFileWriter {
  public:
   // With encipher the bytes go through the enciphering stream keyed by the
-  // file's own name. Raises the create error when no file can be made there.
-  TSafeFileWriter(const std::string& fileName, bool encipher);
+  // file's own name. Raises the create error when no file can be made there
+  // (with Plat::TWriteTo::File: where the name finds a device, a pipe, a
+  // socket or a descriptor, naming what it is, without waiting on it).
+  TSafeFileWriter(const std::string& fileName, bool encipher, Plat::TWriteTo to = Plat::TWriteTo::FileOrStream);
   // Without Commit the old file stays and the new bytes are dropped.
   ~TSafeFileWriter();
   TSafeFileWriter(const TSafeFileWriter&) = delete;

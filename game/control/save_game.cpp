@@ -87,7 +87,8 @@ GameData::TCity* TGame::CloseCityScreenForSave() {
 void TGame::SaveGame(const std::string& fileName, bool missionStart, bool withTransfer) {
   if (!Scenario) throw std::runtime_error("There is no game to save.");
   Data2::EnsureSaveDirectory();
-  Data::TSafeFileWriter out(Data2::SaveDirectory + fileName, true);
+  // A save is a file the game keeps, never a stream.
+  Data::TSafeFileWriter out(Data2::SaveDirectory + fileName, true, Plat::TWriteTo::File);
   TDepartureTakenBack takenBack(missionStart ? nullptr : CloseCityScreenForSave(), IsNetworkGame());
   auto header = std::make_unique<TSaveGameHeader>();
   header->MissionNumber = MissionNumber;

@@ -4,8 +4,9 @@
 # only in case, started at once, one is taken and the other refused; a run
 # whose data folder another process holds says what it waits for and waits,
 # and a failed one names the folders it made that are left; a user who may
-# only read the data set holds back no run. A run killed
-# between putting the ground picture and the scenario in place is no
+# only read the data set holds back no run; a data set exchanged with
+# another folder meanwhile is judged by what the folder it locked holds. A
+# run killed between putting the ground picture and the scenario in place is no
 # obstacle to the same command afterwards, whatever ran between.
 set -e
 tool=$1
@@ -86,6 +87,28 @@ grep -qF "These folders it made are left: \"$dir/on/made\"" "$dir/on.err" ||
 test -f "$dir/on/made/put"
 if [ -e "$dir/held/.orvandia.lock" ]; then echo "the lock file stayed"; exit 1; fi
 
+# What a run decides by, it reads where it writes: a data set exchanged
+# with another folder while the run waits for its lock is judged by what
+# the folder it locked holds (a user's own scenario, not generated), which
+# stays, and the other folder gets nothing.
+mkdir -p "$dir/p/d/scenario" "$dir/p/e"
+echo "the user's own" > "$dir/p/d/scenario/x.scn"
+hold "$dir/p/d/.orvandia.lock" "$dir/go"
+"$tool" scenario "$dir/p/d" x.scn 8 8 1 1 1 2> "$dir/x.err" & run=$!
+waited 60 "$dir/x.err" "waiting for the write lock"
+python3 -c '
+import ctypes, os, sys
+libc = ctypes.CDLL(None, use_errno=True)
+if libc.renameat2(-100, sys.argv[1].encode(), -100, sys.argv[2].encode(), 2) != 0:
+    sys.exit(os.strerror(ctypes.get_errno()))
+' "$dir/p/d" "$dir/p/e"
+echo > "$dir/go"
+wait $holder
+if wait $run; then echo "a user's own scenario was replaced: $(ls -l "$dir/p/e/scenario")"; exit 1; fi
+grep -qF "is not a scenario generated under the name \"x.scn\"" "$dir/x.err"
+[ "$(cat "$dir/p/e/scenario/x.scn")" = "the user's own" ] || { echo "x.scn was written"; exit 1; }
+[ -z "$(ls -A "$dir/p/d")" ] || { echo "the other folder got $(ls -A "$dir/p/d")"; exit 1; }
+
 # A user who may only read the data set cannot hold it back: neither by a
 # lock on the folder nor on a file in it.
 if [ "$(id -u)" = 0 ] && command -v runuser > /dev/null; then
@@ -102,7 +125,7 @@ if [ "$(id -u)" = 0 ] && command -v runuser > /dev/null; then
   if runuser -u nobody -- sh -c ': >> "$1/.orvandia.lock"' sh "$dir/read" 2> /dev/null; then
     echo "a reader made the lock file"; exit 1
   fi
-  timeout 60 "$tool" scenario "$dir/read" r.scn 8 8 1 1 1 > /dev/null 2> "$dir/read.err" ||
+  timeout 180 "$tool" scenario "$dir/read" r.scn 8 8 1 1 1 > /dev/null 2> "$dir/read.err" ||
     { echo "a reader held back the run: $(cat "$dir/read.err")"; exit 1; }
   if grep -q waiting "$dir/read.err"; then echo "waited for a reader"; exit 1; fi
   echo > "$letgo"

@@ -3,10 +3,11 @@
 # Where the tool's writes land: a path on its command line names exactly
 # that file (a backslash is a letter of a name, no other case of its letters
 # is taken for it, a link beside a case variant is the one followed), and
-# data.ini names no data folder the game would look for elsewhere; the
-# stream a user asks for (/dev/stdout piped or on a file, a FIFO) is written
-# into and never replaced, an output that is the run's own input is refused,
-# and a file that is none of these (a socket) is refused.
+# data.ini names no data folder the game would look for elsewhere, nor one
+# that was removed; the stream a user asks for (/dev/stdout piped or on a
+# file, a FIFO) is written into and never replaced, an output that is the
+# run's own input is refused, and a file that is none of these (a socket)
+# is refused.
 set -e
 tool=$1
 . "$(dirname "$0")/../demo_data.sh"
@@ -61,6 +62,16 @@ mkdir -p real/sub real/data
 ln -s real/sub lnk
 "$tool" ini . lnk/../data
 grep -qF "DataPath=$real/real/data" data.ini || { echo "data.ini names $(cat data.ini)"; exit 1; }
+
+# Nor a working folder that was removed, whatever took the name its link
+# shows.
+cp data.ini data.ini.before
+mkdir gone "gone (deleted)"
+if (cd gone && rmdir "$dir/gone" && exec "$tool" ini "$dir" /proc/self/cwd) 2> err; then
+  echo "data.ini names $(cat data.ini)"; exit 1
+fi
+grep -qF '"/proc/self/cwd" is a folder that was removed' err
+cmp data.ini data.ini.before
 
 # Standard output into a pipe, and a FIFO with its reader.
 "$tool" extract "$archive" $entry /dev/stdout | cmp - plain

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The replay command: usage errors, scripts that are folders, scripts in
 # UTF-8, a mission start whose save folder cannot be made, a save past a
-# file-size limit, a data folder Windows-1252 cannot hold, and output that
-# cannot be written.
+# file-size limit, a save that finds a FIFO, a data folder Windows-1252
+# cannot hold, and output that cannot be written.
 set -e
 . "$(dirname "$0")/../demo_data.sh"
 replay="$1"
@@ -28,6 +28,15 @@ printf 'seed 1\nmission 1\nsave 02.sav\n' > "$dir/save.txt"
 if (ulimit -f 64; exec "$replay" "$dir/d" "$dir/save.txt") > /dev/null 2> "$dir/err"; then echo "saved past the limit"; exit 1; fi
 grep -qF "Cannot write file \"$dir/d/Save/02.sav\". File too large" "$dir/err"
 if [ -e "$dir/d/Save/02.sav" ] || ls -A "$dir/d/Save" | grep -q '\.tmp$'; then echo "left $(ls -A "$dir/d/Save")"; exit 1; fi
+# A save whose name finds a FIFO (by another case) is refused, naming it,
+# and nothing waits on it.
+mkfifo "$dir/d/Save/OK.sav"
+printf 'seed 1\nmission 1\nsave ok.sav\n' > "$dir/fifo.txt"
+status=0
+timeout 120 "$replay" "$dir/d" "$dir/fifo.txt" > /dev/null 2> "$dir/err" || status=$?
+[ $status = 1 ] || { echo "a save into a FIFO ended with status $status: $(cat "$dir/err")"; exit 1; }
+grep -qF "Cannot create file \"$dir/d/Save/OK.sav\". Is a pipe (FIFO)" "$dir/err"
+rm "$dir/d/Save/OK.sav"
 # A data folder Windows-1252 cannot hold is refused, naming the argument,
 # not read or written under another name.
 cp -R "$dir/d" "$dir/d?"

@@ -1,5 +1,6 @@
 #include "engine/platform/system/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,19 +39,45 @@ std::int64_t AllowedWrite(std::int64_t count) {
 
 std::string ErrorText(int code) { return Utf8ToCp1252(std::strerror(code)); }
 
+// The entries of the folder path names (native), read where the run's
+// writes go (ReadPath): each name and the entry's status as the system
+// follows it (status false where there is none to follow), without "." and
+// "..".
+template <class TEach>
+void ListFolder(const std::string& path, TEach each) {
+  const TReadPath at = ReadPath(path.empty() ? std::string(".") : path);
+  int handle;
+  do {
+    handle = ::openat(at.At(), at.Rest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) return;
+  DIR* dir = ::fdopendir(handle);
+  if (!dir) {
+    ::close(handle);
+    return;
+  }
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    const bool known = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0;
+    each(name, known, st);
+  }
+  ::closedir(dir);
+}
+
 // The entry of dir named name, where there is one (a link that leads nowhere
 // included); else the first in byte order of those whose names equal name
 // without regard to case; else name.
 std::string ResolveComponent(const fs::path& dir, const std::string& name) {
-  const fs::path folder = dir.empty() ? fs::path(".") : dir;
+  const std::string folder = dir.empty() ? std::string(".") : dir.string();
+  const TReadPath at = ReadPath((fs::path(folder) / name).string());
   struct stat st {};
-  if (::lstat((folder / name).c_str(), &st) == 0) return name;
+  if (::fstatat(at.At(), at.Rest.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
   std::string found;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string candidate = it->path().filename().string();
-    if (EqualNoCase(candidate, name) && (found.empty() || candidate < found)) found = std::move(candidate);
-  }
+  ListFolder(folder, [&](const std::string& candidate, bool, const struct stat&) {
+    if (EqualNoCase(candidate, name) && (found.empty() || candidate < found)) found = candidate;
+  });
   return found.empty() ? name : found;
 }
 
@@ -125,21 +152,29 @@ std::shared_ptr<TFile> TFile::Open(const std::string& path, TMode mode, std::str
 
 std::shared_ptr<TFile> TFile::OpenNative(const std::string& nativePath, TMode mode, std::string& error) {
   int flags = mode == TMode::Read ? O_RDONLY : mode == TMode::ReadWrite ? O_RDWR : O_RDWR | O_CREAT | O_TRUNC;
-  int handle;
-  do {
-    handle = ::open(nativePath.c_str(), flags | O_CLOEXEC, 0666);
-  } while (handle < 0 && errno == EINTR);
+  const TReadPath at = ReadPath(nativePath);
+  // A file read and written at positions is a regular file: a pipe, a
+  // socket or a device is looked at and refused, never opened, which
+  // could wait for a writer or act on the device.
+  struct stat st {};
+  const TDescriptor seen(OpenAt(at.At(), at.Rest.c_str(), O_PATH));
+  if (seen.Valid() && ::fstat(seen.Get(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    error = NoRegularFile(st.st_mode);
+    return nullptr;
+  }
+  // Without waiting, should something else have taken the name meanwhile.
+  const int handle = OpenAt(at.At(), at.Rest.c_str(), flags | O_NONBLOCK, 0666);
   if (handle < 0) {
     error = ErrorText(errno);
     return nullptr;
   }
-  struct stat st {};
   const bool known = ::fstat(handle, &st) == 0;
-  if (known && S_ISDIR(st.st_mode)) {
+  if (known && !S_ISREG(st.st_mode)) {
     ::close(handle);
-    error = ErrorText(EISDIR);
+    error = NoRegularFile(st.st_mode);
     return nullptr;
   }
+  ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
   std::shared_ptr<TFile> file(new TFile(handle));
   if (mode == TMode::Read && known) {
     const std::lock_guard<std::mutex> lock(readMutex);
@@ -215,27 +250,42 @@ bool TFile::Flush() { return ::fsync(Handle) == 0; }
 
 void SetWriteFaultAfter(std::int64_t bytes) { writeBudget = bytes < 0 ? -1 : bytes; }
 
+namespace {
+
+// The status of the file at path as read where the run's writes go
+// (ReadPath); false where there is none.
+bool StatusOf(const std::string& path, struct stat& st, int flags = 0) {
+  const TReadPath at = ReadPath(NativePath(path));
+  return ::fstatat(at.At(), at.Rest.c_str(), &st, flags) == 0;
+}
+
+}  // namespace
+
 bool FileExists(const std::string& path) {
   struct stat st {};
-  return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return StatusOf(path, st) && S_ISREG(st.st_mode);
 }
 
 bool EntryExists(const std::string& path) {
   struct stat st {};
-  return ::lstat(NativePath(path).c_str(), &st) == 0;
+  return StatusOf(path, st, AT_SYMLINK_NOFOLLOW);
 }
 
-bool DeleteFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+  const TReadPath at = ReadPath(NativePath(path));
+  return ::unlinkat(at.At(), at.Rest.c_str(), 0) == 0;
+}
 
 bool DeleteFile(const std::string& path, std::string& error) {
-  if (::unlink(NativePath(path).c_str()) == 0 || errno == ENOENT) return true;
+  const TReadPath at = ReadPath(NativePath(path));
+  if (::unlinkat(at.At(), at.Rest.c_str(), 0) == 0 || errno == ENOENT) return true;
   error = ErrorText(errno);
   return false;
 }
 
 bool DirectoryExists(const std::string& path) {
   struct stat st {};
-  return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return StatusOf(path, st) && S_ISDIR(st.st_mode);
 }
 
 bool CreateDirectories(const std::string& path) {
@@ -268,6 +318,30 @@ std::string AbsolutePath(const std::string& path) {
 
 std::string SystemErrorText(int code) { return ErrorText(code); }
 
+bool ResolvedFolder(const std::string& path, std::string& resolved, std::string& error) {
+  const std::string native = NativePath(path);
+  TWalk walk;
+  if (native.empty()) {
+    error = ErrorText(ENOENT);
+    return false;
+  }
+  if (!WalkToFolder(native, nullptr, walk, error)) return false;
+  std::error_code ec;
+  resolved = fs::canonical(native, ec).string();
+  if (ec) {
+    error = Utf8ToCp1252(ec.message());
+    return false;
+  }
+  // The name the system gives is that very folder's, not one that took a
+  // name the walk passed by.
+  struct stat walked {}, named {};
+  if (::fstat(walk.Folder.Get(), &walked) != 0 || ::stat(resolved.c_str(), &named) != 0 || !SameFile(walked, named)) {
+    error = QuotedPath(resolved) + " is another folder than the one the path leads to";
+    return false;
+  }
+  return true;
+}
+
 bool WildcardMatch(const std::string& mask, const std::string& name) {
   if (mask == "*.*" || mask == "*") return true;
   // Iterative match with backtracking on the last '*'.
@@ -299,21 +373,17 @@ std::vector<TFindData> FindFiles(const std::string& mask) {
   std::string dir = slash == std::string::npos ? std::string(".") : m.substr(0, slash + 1);
   std::string pattern = slash == std::string::npos ? m : m.substr(slash + 1);
   if (pattern.empty()) return found;
-  std::error_code ec;
-  std::string nativeDir = NativePath(dir);
-  for (fs::directory_iterator it(nativeDir.empty() ? "." : nativeDir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = Utf8ToCp1252(it->path().filename().string());
-    if (!WildcardMatch(pattern, name)) continue;
-    struct stat st {};
-    if (::stat(it->path().c_str(), &st) != 0) continue;
+  ListFolder(NativePath(dir), [&](const std::string& native, bool known, const struct stat& st) {
+    std::string name = Utf8ToCp1252(native);
+    if (!known || !WildcardMatch(pattern, name)) return;
     TFindData fd;
-    fd.Name = name;
+    fd.Name = std::move(name);
     fd.Attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
     if (!(st.st_mode & S_IWUSR)) fd.Attributes |= FILE_ATTRIBUTE_READONLY;
     fd.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
     fd.WriteTime = st.st_mtime;
     found.push_back(std::move(fd));
-  }
+  });
   std::sort(found.begin(), found.end(), [](const TFindData& a, const TFindData& b) { return a.Name < b.Name; });
   return found;
 }

@@ -45,6 +45,13 @@ std::string DisplayPath(const std::string& path);
 std::string AbsolutePath(const std::string& path);
 // The system's text for an error number, in Windows-1252.
 std::string SystemErrorText(int code);
+// The absolute path (native) of the folder that path names, as the system
+// resolves it (its links and ".." followed), for a file that names the
+// folder to find it later. The path is walked as a write's is: a folder
+// that was removed (the working folder as /proc/self/cwd) is refused as
+// such, and so is a path whose resolution by name leads to another folder
+// than the walk. False with error otherwise.
+bool ResolvedFolder(const std::string& path, std::string& resolved, std::string& error);
 
 // An open file, read and written at explicit positions, so that several
 // streams over one file share it without seeking. A stream that a

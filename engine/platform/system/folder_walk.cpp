@@ -57,6 +57,30 @@ std::vector<const THeldFolder*> heldFolders;
 
 }  // namespace
 
+TDescriptor THeldFolder::Innermost(const std::vector<std::string>& raw, bool absolute, std::string& path, std::size_t& rest) {
+  const std::lock_guard<std::mutex> lock(heldMutex);
+  const THeldFolder* best = nullptr;
+  for (const THeldFolder* held : heldFolders) {
+    if (held->Absolute != absolute || (best && held->Parts.size() <= best->Parts.size())) continue;
+    std::size_t at = 0, matched = 0;
+    bool inside = true;
+    for (; at < raw.size() && matched < held->Parts.size(); ++at) {
+      if (!Meaningful(raw[at])) continue;
+      if (raw[at] != held->Parts[matched++]) {
+        inside = false;
+        break;
+      }
+    }
+    if (inside && matched == held->Parts.size()) {
+      best = held;
+      rest = at;
+    }
+  }
+  if (!best) return {};
+  path = best->Native;
+  return TDescriptor(::fcntl(best->Folder, F_DUPFD_CLOEXEC, 0));
+}
+
 std::string QuotedPath(const std::string& native) { return "\"" + Utf8ToCp1252(native) + "\""; }
 
 bool AnotherUsersEntry(int folder, const struct stat& entry) {
@@ -86,34 +110,12 @@ bool TWalk::Start(const std::string& native, std::string& error) {
   Links = 0;
   LinkFolder.Close();
   LinkName.clear();
-  {
-    const std::lock_guard<std::mutex> lock(heldMutex);
-    const THeldFolder* best = nullptr;
-    std::size_t bestRest = 0;
-    for (const THeldFolder* held : heldFolders) {
-      if (held->Absolute != absolute || (best && held->Parts.size() <= best->Parts.size())) continue;
-      std::size_t at = 0, matched = 0;
-      bool inside = true;
-      for (; at < raw.size() && matched < held->Parts.size(); ++at) {
-        if (!Meaningful(raw[at])) continue;
-        if (raw[at] != held->Parts[matched++]) {
-          inside = false;
-          break;
-        }
-      }
-      if (inside && matched == held->Parts.size()) {
-        best = held;
-        bestRest = at;
-      }
-    }
-    if (best) {
-      Folder = TDescriptor(::fcntl(best->Folder, F_DUPFD_CLOEXEC, 0));
-      FolderPath = best->Native;
-      if (Folder.Valid()) {
-        Pending.assign(raw.rbegin(), raw.rend() - static_cast<std::ptrdiff_t>(bestRest));
-        return true;
-      }
-    }
+  Standing = false;
+  std::size_t rest = 0;
+  Folder = THeldFolder::Innermost(raw, absolute, FolderPath, rest);
+  if (Folder.Valid()) {
+    Pending.assign(raw.rbegin(), raw.rend() - static_cast<std::ptrdiff_t>(rest));
+    return true;
   }
   Folder = TDescriptor(OpenAt(AT_FDCWD, absolute ? "/" : ".", O_PATH | O_DIRECTORY));
   FolderPath = absolute ? "/" : "";
@@ -123,6 +125,36 @@ bool TWalk::Start(const std::string& native, std::string& error) {
   }
   Push(native);
   return true;
+}
+
+int TReadPath::At() const { return Folder.Valid() ? Folder.Get() : AT_FDCWD; }
+
+TReadPath ReadPath(const std::string& native) {
+  TReadPath path;
+  {
+    // Mostly nothing is held: a read then costs no look at its path.
+    const std::lock_guard<std::mutex> lock(heldMutex);
+    if (heldFolders.empty()) {
+      path.Rest = native;
+      return path;
+    }
+  }
+  const std::vector<std::string> raw = RawComponents(native);
+  std::string held;
+  std::size_t rest = 0;
+  path.Folder = THeldFolder::Innermost(raw, !native.empty() && native[0] == '/', held, rest);
+  if (!path.Folder.Valid()) {
+    path.Rest = native;
+    return path;
+  }
+  // Never from the root: the components where two slashes meet go.
+  for (std::size_t i = rest; i < raw.size(); ++i)
+    if (!raw[i].empty()) path.Rest += (path.Rest.empty() ? "" : "/") + raw[i];
+  if (std::none_of(raw.begin() + static_cast<std::ptrdiff_t>(rest), raw.end(), Meaningful))
+    path.Rest = ".";
+  else if (raw.back().empty())
+    path.Rest += "/";
+  return path;
 }
 
 void TWalk::Push(const std::string& path) {
@@ -143,6 +175,27 @@ bool TWalk::Next(std::string& part, bool& last, bool& folderWanted) {
 }
 
 void TWalk::Again(const std::string& part) { Pending.push_back(part); }
+
+TStepEnd TWalk::Step(TStep& step, bool stopAtEnd, std::string& error) {
+  if (!Next(step.Part, step.Last, step.FolderWanted)) return TStepEnd::Done;
+  if (step.Part == "..") return Up(error) ? TStepEnd::Went : TStepEnd::Failed;
+  // The entry itself, link or not, held open: what is looked at below is
+  // that one object, whatever its name leads to meanwhile.
+  step.Held = TDescriptor(OpenAt(Folder.Get(), step.Part.c_str(), O_PATH | O_NOFOLLOW));
+  if (!step.Held.Valid() || ::fstat(step.Held.Get(), &step.Status) != 0) {
+    step.Code = errno;
+    return TStepEnd::Missing;
+  }
+  if (stopAtEnd && !step.FolderWanted) return TStepEnd::Found;
+  if (S_ISLNK(step.Status.st_mode))
+    return FollowLink(step.Held, step.Status, step.Part, false, error) ? TStepEnd::Went : TStepEnd::Failed;
+  if (!S_ISDIR(step.Status.st_mode)) {
+    error = SystemErrorText(ENOTDIR);
+    return TStepEnd::Failed;
+  }
+  Enter(std::move(step.Held), Entry(step.Part));
+  return TStepEnd::Went;
+}
 
 bool TWalk::Up(std::string& error) {
   TDescriptor above(OpenAt(Folder.Get(), "..", O_PATH | O_DIRECTORY | O_NOFOLLOW));
@@ -188,8 +241,7 @@ bool TWalk::FollowLink(const TDescriptor& held, const struct stat& st, const std
     return false;
   }
   const std::string to(text.data(), static_cast<std::size_t>(n));
-  LinkName.clear();
-  LinkFolder.Close();
+  bool stands = false;
   if (SystemsOwnFolder(Folder.Get())) {
     // A folder the system names by a link of its own (a working folder, a
     // descriptor) is walked from the folder itself: its text is an old
@@ -197,7 +249,8 @@ bool TWalk::FollowLink(const TDescriptor& held, const struct stat& st, const std
     // else's folder by now.
     TDescriptor target(OpenAt(Folder.Get(), part.c_str(), O_PATH));
     struct stat object {};
-    if (target.Valid() && ::fstat(target.Get(), &object) == 0 && S_ISDIR(object.st_mode)) {
+    const bool known = target.Valid() && ::fstat(target.Get(), &object) == 0;
+    if (known && S_ISDIR(object.st_mode)) {
       if (object.st_nlink == 0) {
         error = QuotedPath(entry) + " is a folder that was removed";
         return false;
@@ -205,10 +258,25 @@ bool TWalk::FollowLink(const TDescriptor& held, const struct stat& st, const std
       Enter(std::move(target), to[0] == '/' ? to : entry);
       return true;
     }
+    // A file's text names where it was: the file itself is what the path
+    // ends in, and a deleted one is in no folder, whatever took its name.
+    if (known && atEnd) {
+      if (S_ISREG(object.st_mode) && object.st_nlink == 0) {
+        error = "Is a file that no folder holds";
+        return false;
+      }
+      Standing = stands = true;
+      StandsFor = object;
+    }
   }
-  if (atEnd) {
+  // Once a link of the system's stood for a file, that link is the one the
+  // file is reached through.
+  if (atEnd && (stands || !Standing)) {
     LinkFolder = TDescriptor(::fcntl(Folder.Get(), F_DUPFD_CLOEXEC, 0));
     LinkName = part;
+  } else if (!Standing) {
+    LinkName.clear();
+    LinkFolder.Close();
   }
   if (to[0] == '/') {
     TDescriptor root(OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY));
@@ -279,56 +347,40 @@ std::vector<std::string> TMadeFolders::Paths() const {
 
 bool WalkToFolder(const std::string& native, TMadeFolders* made, TWalk& walk, std::string& error) {
   if (!walk.Start(native, error)) return false;
-  std::string part;
-  bool last = false, folderWanted = false;
   // A folder that another process makes and removes over and over, as this
   // walk makes it, makes the walk give up at last.
   int races = 0;
-  while (walk.Next(part, last, folderWanted)) {
-    if (part == "..") {
-      if (!walk.Up(error)) return false;
-      continue;
-    }
-    const std::string entry = walk.Entry(part);
-    TDescriptor held(OpenAt(walk.Folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW));
-    struct stat st {};
-    if (!held.Valid() || ::fstat(held.Get(), &st) != 0) {
-      const int code = errno;
-      if (code != ENOENT || !made) {
-        error = SystemErrorText(code);
-        return false;
-      }
-      if (::mkdirat(walk.Folder.Get(), part.c_str(), 0777) != 0) {
-        if (errno == EEXIST && ++races < 100) {
-          walk.Again(part);
-          continue;
-        }
-        error = SystemErrorText(errno);
-        return false;
-      }
-      TDescriptor folder(OpenAt(walk.Folder.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW));
-      if (!folder.Valid() || ::fstat(folder.Get(), &st) != 0) {
-        error = SystemErrorText(errno);
-        return false;
-      }
-      // What another user put in its place at once is theirs, not made.
-      if (st.st_uid == ::geteuid())
-        made->Made.push_back({TDescriptor(::fcntl(walk.Folder.Get(), F_DUPFD_CLOEXEC, 0)), part, st.st_dev,
-                              st.st_ino, entry, TDescriptor(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0))});
-      walk.Enter(std::move(folder), entry);
-      continue;
-    }
-    if (S_ISLNK(st.st_mode)) {
-      if (!walk.FollowLink(held, st, part, false, error)) return false;
-      continue;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-      error = SystemErrorText(ENOTDIR);
+  for (TStep step;;) {
+    const TStepEnd end = walk.Step(step, false, error);
+    if (end == TStepEnd::Done) return true;
+    if (end == TStepEnd::Failed) return false;
+    if (end != TStepEnd::Missing) continue;
+    const std::string& part = step.Part;
+    if (step.Code != ENOENT || !made) {
+      error = SystemErrorText(step.Code);
       return false;
     }
-    walk.Enter(std::move(held), entry);
+    if (::mkdirat(walk.Folder.Get(), part.c_str(), 0777) != 0) {
+      if (errno == EEXIST && ++races < 100) {
+        walk.Again(part);
+        continue;
+      }
+      error = SystemErrorText(errno);
+      return false;
+    }
+    const std::string entry = walk.Entry(part);
+    TDescriptor folder(OpenAt(walk.Folder.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW));
+    struct stat st {};
+    if (!folder.Valid() || ::fstat(folder.Get(), &st) != 0) {
+      error = SystemErrorText(errno);
+      return false;
+    }
+    // What another user put in its place at once is theirs, not made.
+    if (st.st_uid == ::geteuid())
+      made->Made.push_back({TDescriptor(::fcntl(walk.Folder.Get(), F_DUPFD_CLOEXEC, 0)), part, st.st_dev,
+                            st.st_ino, entry, TDescriptor(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0))});
+    walk.Enter(std::move(folder), entry);
   }
-  return true;
 }
 
 }  // namespace Plat

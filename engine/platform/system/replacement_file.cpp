@@ -70,6 +70,19 @@ bool TakeOwnerAndMode(int handle, std::uint32_t user, std::uint32_t group, std::
   return ::fchmod(handle, mode & 07777) == 0;
 }
 
+// The old file's mode for the new one. Set-ID bits only where the old
+// file has one name and this user made it or owns its folder: a second
+// name may be another user's hard link to a set-ID program of somebody
+// else's, which a replacement must not turn into a program of theirs.
+std::uint32_t KeptMode(const struct stat& old, int folder) {
+  std::uint32_t mode = old.st_mode & 07777;
+  struct stat dir {};
+  const bool own = old.st_nlink == 1 && (old.st_uid == ::geteuid() ||
+                                         (::fstat(folder, &dir) == 0 && dir.st_uid == ::geteuid()));
+  if (!own) mode &= ~static_cast<std::uint32_t>(S_ISUID | S_ISGID);
+  return mode;
+}
+
 }  // namespace
 
 void SetRenameFaultAfter(std::int64_t renames, std::int64_t failures) {
@@ -77,10 +90,10 @@ void SetRenameFaultAfter(std::int64_t renames, std::int64_t failures) {
   renameBudget = renames < 0 ? -1 : renames;
 }
 
-std::unique_ptr<TReplacementFile> TReplacementFile::Create(const std::string& path, std::string& error) {
+std::unique_ptr<TReplacementFile> TReplacementFile::Create(const std::string& path, std::string& error, TWriteTo to) {
   KeepFileSizeLimitAnError();
   TWriteTarget target;
-  if (!FindWriteTarget(NativePath(path), target, error)) return nullptr;
+  if (!FindWriteTarget(NativePath(path), target, error, to)) return nullptr;
   // Replacing a file this run reads, or writing into it, would take what
   // is read from under the reader.
   if (target.Kind != TTargetKind::New && S_ISREG(target.Old.st_mode)) {
@@ -116,7 +129,7 @@ std::unique_ptr<TReplacementFile> TReplacementFile::Create(const std::string& pa
   out->Replaces = replaces;
   out->OldUser = target.Old.st_uid;
   out->OldGroup = target.Old.st_gid;
-  out->OldMode = target.Old.st_mode;
+  out->OldMode = KeptMode(target.Old, out->Folder.Get());
   return out;
 }
 

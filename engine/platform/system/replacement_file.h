@@ -47,15 +47,19 @@ namespace Plat {
 // another user's, or still held (by a writer in another PID namespace or on
 // another machine too) is removed. The new file gets the old one's owner,
 // where the process may set it, and mode after its last byte, so that the
-// system does not clear set-ID bits on the write.
+// system does not clear set-ID bits on the write; those are kept only
+// where the old file had one name and this user made it or owns the
+// folder (another user's hard link to a set-ID program keeps none).
 //
 // A file-size limit (ulimit -f) makes the write fail with its reason ("File
 // too large") rather than end the process (KeepFileSizeLimitAnError).
 class TReplacementFile {
  public:
   // Null when the temporary file cannot be made, or the path leads to no
-  // file that may be written; error then says why.
-  static std::unique_ptr<TReplacementFile> Create(const std::string& path, std::string& error);
+  // file that may be written (with TWriteTo::File: to no regular file nor
+  // a new one); error then says why.
+  static std::unique_ptr<TReplacementFile> Create(const std::string& path, std::string& error,
+                                                  TWriteTo to = TWriteTo::FileOrStream);
   // Removes the temporary file unless it was committed.
   ~TReplacementFile();
   TReplacementFile(const TReplacementFile&) = delete;

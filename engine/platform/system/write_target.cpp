@@ -44,16 +44,23 @@ int OpenAt(int folder, const char* name, int flags, mode_t mode) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+std::string NoRegularFile(mode_t mode) {
+  if (S_ISDIR(mode)) return SystemErrorText(EISDIR);
+  if (S_ISFIFO(mode)) return "Is a pipe (FIFO)";
+  if (S_ISCHR(mode)) return "Is a character device";
+  if (S_ISSOCK(mode)) return "Is a socket";
+  if (S_ISBLK(mode)) return "Is a block device";
+  return "Is no regular file";
+}
+
 namespace {
 
-// Why an entry that is no regular file, character device nor pipe is not
-// written; empty where it may be.
-std::string Refusal(const struct stat& st) {
-  if (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return {};
-  if (S_ISDIR(st.st_mode)) return SystemErrorText(EISDIR);
-  if (S_ISSOCK(st.st_mode)) return "Is a socket";
-  if (S_ISBLK(st.st_mode)) return "Is a block device";
-  return "Is no regular file";
+// Why an entry is not written; empty where it may be: a regular file, and
+// where streams are taken a character device or a pipe.
+std::string Refusal(const struct stat& st, TWriteTo to) {
+  if (S_ISREG(st.st_mode)) return {};
+  if (to == TWriteTo::FileOrStream && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) return {};
+  return NoRegularFile(st.st_mode);
 }
 
 // Whether folder lists this process's own descriptors (/proc/self/fd, or
@@ -80,11 +87,16 @@ bool OwnDescriptor(const TWalk& walk, const std::string& part, bool folderWanted
 
 // A descriptor of this process, where it is open for writing: the stream
 // the user opened (at its position, appending where it was opened to
-// append), never a file opened anew nor one the process reads.
-bool TakeDescriptor(int number, const std::string& path, TWriteTarget& target, std::string& error) {
+// append), never a file opened anew nor one the process reads; never where
+// only a file is taken.
+bool TakeDescriptor(int number, const std::string& path, TWriteTo to, TWriteTarget& target, std::string& error) {
   const int flags = ::fcntl(number, F_GETFL);
   if (flags < 0 || (flags & O_PATH) || (flags & O_ACCMODE) == O_RDONLY) {
     error = "Is descriptor " + std::to_string(number) + ", which is not open" + (flags < 0 ? "" : " for writing");
+    return false;
+  }
+  if (to == TWriteTo::File) {
+    error = "Is descriptor " + std::to_string(number) + ", a stream, not a file";
     return false;
   }
   target.Stream = TDescriptor(::fcntl(number, F_DUPFD_CLOEXEC, 0));
@@ -97,57 +109,71 @@ bool TakeDescriptor(int number, const std::string& path, TWriteTarget& target, s
   return true;
 }
 
+// What a link at the path's end leads to as the system resolves it
+// (another process's descriptor, "pipe:[…]"), where its text leads
+// nowhere or elsewhere: a device or pipe, opened through the link; a file
+// is refused, its text being no name of it.
+bool ThroughLink(const TWalk& walk, const std::string& entry, const struct stat& through, TWriteTo to,
+                 TWriteTarget& target, std::string& error) {
+  if (S_ISREG(through.st_mode)) {
+    error = through.st_nlink == 0 ? "Is a file that no folder holds" : "Is a file that its link's text does not name";
+    return false;
+  }
+  error = Refusal(through, to);
+  if (!error.empty()) return false;
+  target.Path = entry;
+  const int handle = OpenAt(walk.LinkFolder.Get(), walk.LinkName.c_str(), O_WRONLY | O_NOCTTY);
+  if (handle < 0) {
+    error = SystemErrorText(errno);
+    return false;
+  }
+  target.Stream = TDescriptor(handle);
+  if (::fstat(handle, &target.Old) != 0 || !SameFile(target.Old, through)) {
+    error = "Is no longer the device or pipe that was found";
+    return false;
+  }
+  target.Kind = TTargetKind::Stream;
+  return true;
+}
+
 // No entry of part in the walk's folder (code: why not): a new file where
 // the path ends there, a descriptor of this process, or what a link at the
-// path's end that the system resolves by itself leads to (another
-// process's descriptor, "pipe:[…]"), which must be a stream.
-bool MissingEntry(TWalk& walk, const std::string& part, int code, bool last, bool folderWanted,
-                  TWriteTarget& target, std::string& error) {
-  const std::string entry = walk.Entry(part);
-  if (code != ENOENT || !last) {
-    error = SystemErrorText(code);
+// path's end leads to as the system resolves it (ThroughLink).
+bool MissingEntry(TWalk& walk, const TStep& step, TWriteTo to, TWriteTarget& target, std::string& error) {
+  const std::string entry = walk.Entry(step.Part);
+  if (step.Code != ENOENT || !step.Last) {
+    error = SystemErrorText(step.Code);
     return false;
   }
-  if (OwnDescriptor(walk, part, folderWanted)) return TakeDescriptor(DescriptorNumber(part), entry, target, error);
+  if (OwnDescriptor(walk, step.Part, step.FolderWanted))
+    return TakeDescriptor(DescriptorNumber(step.Part), entry, to, target, error);
   struct stat through {};
-  if (walk.LinkFolder.Valid() && ::fstatat(walk.LinkFolder.Get(), walk.LinkName.c_str(), &through, 0) == 0) {
-    // Opened through the link, as the system resolves it.
-    target.Path = entry;
-    const int handle = OpenAt(walk.LinkFolder.Get(), walk.LinkName.c_str(), O_WRONLY | O_NOCTTY);
-    if (handle < 0) {
-      error = SystemErrorText(errno);
-      return false;
-    }
-    target.Stream = TDescriptor(handle);
-    if (::fstat(handle, &target.Old) == 0 && (S_ISCHR(target.Old.st_mode) || S_ISFIFO(target.Old.st_mode))) {
-      target.Kind = TTargetKind::Stream;
-      return true;
-    }
-    error = S_ISREG(target.Old.st_mode) ? std::string("Is a file that no folder holds") : Refusal(target.Old);
-    if (error.empty()) error = "Is no longer a character device or a pipe";
-    return false;
-  }
-  if (folderWanted) {
+  if (walk.Standing) return ThroughLink(walk, entry, walk.StandsFor, to, target, error);
+  if (walk.LinkFolder.Valid() && ::fstatat(walk.LinkFolder.Get(), walk.LinkName.c_str(), &through, 0) == 0)
+    return ThroughLink(walk, entry, through, to, target, error);
+  if (step.FolderWanted) {
     error = SystemErrorText(EISDIR);
     return false;
   }
   target.Kind = TTargetKind::New;
   target.Folder = std::move(walk.Folder);
-  target.Name = part;
+  target.Name = step.Part;
   target.Path = entry;
   return true;
 }
 
 // The file found at the path's end (st, part in the walk's folder): a
 // regular file to replace, or the device or pipe to write into.
-bool FoundEntry(TWalk& walk, const std::string& part, const struct stat& st, TWriteTarget& target,
+bool FoundEntry(TWalk& walk, const std::string& part, const struct stat& st, TWriteTo to, TWriteTarget& target,
                 std::string& error) {
   const std::string entry = walk.Entry(part);
+  if (walk.Standing && !SameFile(st, walk.StandsFor))
+    return ThroughLink(walk, entry, walk.StandsFor, to, target, error);
   if (AnotherUsersEntry(walk.Folder.Get(), st)) {
     error = QuotedPath(entry) + " is another user's file in a folder that everybody may write to";
     return false;
   }
-  error = Refusal(st);
+  error = Refusal(st, to);
   if (!error.empty()) return false;
   target.Path = entry;
   target.Old = st;
@@ -176,38 +202,29 @@ bool FoundEntry(TWalk& walk, const std::string& part, const struct stat& st, TWr
 
 }  // namespace
 
-bool FindWriteTarget(const std::string& native, TWriteTarget& target, std::string& error) {
+bool FindWriteTarget(const std::string& native, TWriteTarget& target, std::string& error, TWriteTo to) {
   TWalk walk;
   if (!walk.Start(native, error)) return false;
-  std::string part;
-  bool last = false, folderWanted = false;
-  while (walk.Next(part, last, folderWanted)) {
-    if (part == "..") {
-      if (!walk.Up(error)) return false;
-      continue;
+  for (TStep step;;) {
+    switch (walk.Step(step, true, error)) {
+      case TStepEnd::Went:
+        break;
+      case TStepEnd::Failed:
+        return false;
+      case TStepEnd::Missing:
+        return MissingEntry(walk, step, to, target, error);
+      case TStepEnd::Done:
+        // The path ends in a folder: "/", ".", "a/..", "a/".
+        error = SystemErrorText(EISDIR);
+        return false;
+      case TStepEnd::Found:
+        if (!S_ISLNK(step.Status.st_mode)) return FoundEntry(walk, step.Part, step.Status, to, target, error);
+        if (OwnDescriptor(walk, step.Part, false))
+          return TakeDescriptor(DescriptorNumber(step.Part), walk.Entry(step.Part), to, target, error);
+        if (!walk.FollowLink(step.Held, step.Status, step.Part, true, error)) return false;
+        break;
     }
-    // The entry itself, link or not, held open: what is looked at below is
-    // that one object, whatever its name leads to meanwhile.
-    TDescriptor held(OpenAt(walk.Folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW));
-    struct stat st {};
-    if (!held.Valid() || ::fstat(held.Get(), &st) != 0)
-      return MissingEntry(walk, part, errno, last, folderWanted, target, error);
-    if (S_ISLNK(st.st_mode)) {
-      if (OwnDescriptor(walk, part, folderWanted))
-        return TakeDescriptor(DescriptorNumber(part), walk.Entry(part), target, error);
-      if (!walk.FollowLink(held, st, part, last && !folderWanted, error)) return false;
-      continue;
-    }
-    if (!folderWanted) return FoundEntry(walk, part, st, target, error);
-    if (!S_ISDIR(st.st_mode)) {
-      error = SystemErrorText(ENOTDIR);
-      return false;
-    }
-    walk.Enter(std::move(held), walk.Entry(part));
   }
-  // The path ends in a folder: "/", ".", "a/..", "a/".
-  error = SystemErrorText(EISDIR);
-  return false;
 }
 
 }  // namespace Plat

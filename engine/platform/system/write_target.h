@@ -56,6 +56,16 @@ struct TWriteTarget {
   std::string Path;
 };
 
+// Why a file that is no regular file is no file to keep, by what it is
+// ("Is a pipe (FIFO)", "Is a socket", "Is a directory").
+std::string NoRegularFile(mode_t mode);
+
+// What a write may land in.
+enum class TWriteTo {
+  FileOrStream,  // a regular file, or a device, a pipe or a descriptor written into
+  File,          // a regular file only: one the program keeps (a save game)
+};
+
 // Walks native (a path of the system) from the current folder or the root
 // to the file it names: each folder is opened from the one before without
 // following a link, and each link is followed only where the system's
@@ -67,7 +77,13 @@ struct TWriteTarget {
 // this process named as a file (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is
 // that descriptor, where it is open for writing. Any other file that is no
 // regular file, and a path that names a folder (a trailing "/"), is
-// refused. False with error (naming what was refused) otherwise.
-bool FindWriteTarget(const std::string& native, TWriteTarget& target, std::string& error);
+// refused. A link of the system's that stands for a file (/proc/PID/fd/N)
+// leads to that very file: where its text leads elsewhere, a pipe or
+// device is opened through the link, and a file is refused. With
+// TWriteTo::File, anything but a regular file (a device, a pipe, a socket,
+// a descriptor) is refused, naming what it is, before it is opened: it
+// never blocks. False with error (naming what was refused) otherwise.
+bool FindWriteTarget(const std::string& native, TWriteTarget& target, std::string& error,
+                     TWriteTo to = TWriteTo::FileOrStream);
 
 }  // namespace Plat

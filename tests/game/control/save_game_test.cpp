@@ -1,8 +1,13 @@
 // Save games: what they hold, damaged files, failed writes, and the list.
 #include "game/control/save_game.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -440,6 +445,59 @@ TEST_F(SaveGame, TheListTakesWellNamedSavesWithGoodHeaders) {
   EXPECT_EQ(listed, (std::vector<std::string>{"07.sav", "auto01.sav", "autosave.sav"}));
   EXPECT_EQ(saves[1].MissionStart, 1);
   EXPECT_EQ(saves[1].Slot, 1);
+}
+
+// A save is a file the game keeps, never a stream: a slot whose name finds
+// a pipe (FIFO; names resolve without regard to case) or a device is
+// refused for saving and for loading, naming the file and what it is, and
+// nothing waits on it; the list leaves it out.
+TEST_F(SaveGame, ASlotThatIsAPipeOrADeviceIsRefusedWithoutWaiting) {
+  StartMission(1);
+  const std::string fifo = Plat::NativePath(SavePath("OK.sav"));
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/null", Plat::NativePath(SavePath("03.sav")).c_str()), 0);
+  // Should anything wait on the pipe, a watchdog lets it go after a while,
+  // reading what comes: the test then fails instead of hanging.
+  std::atomic<bool> done{false}, released{false};
+  std::thread watchdog([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done) return;
+    released = true;
+    const int both = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    for (char bytes[4096]; !done;)
+      if (::read(both, bytes, sizeof bytes) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::close(both);
+  });
+  const struct {
+    const char* Asked;
+    const char* Found;
+    const char* Why;
+  } cases[] = {{"ok.sav", "OK.sav", "Is a pipe (FIFO)"}, {"03.sav", "03.sav", "Is a character device"}};
+  for (const auto& c : cases) {
+    const std::string shown = Plat::DisplayPath(SavePath(c.Found));
+    try {
+      Game->SaveGame(c.Asked, false, false);
+      ADD_FAILURE() << c.Asked << " saved";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + shown + "\". " + c.Why) << c.Asked;
+    }
+    try {
+      Game->LoadGame(c.Asked);
+      ADD_FAILURE() << c.Asked << " loaded";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + shown + "\". " + c.Why) << c.Asked;
+    }
+  }
+  std::vector<std::string> listed;
+  for (const auto& save : Main::TSaveGame::List()) listed.push_back(save.FileName);
+  done = true;
+  watchdog.join();
+  EXPECT_FALSE(released) << "a save waited on the pipe";
+  EXPECT_EQ(listed, (std::vector<std::string>{"auto01.sav", "autosave.sav"}));
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // A game saved while all the player's units stand in its city loads with

@@ -158,6 +158,42 @@ TEST(FolderWalk, AFolderSwappedInDuringTheCleanUpStays) {
   }
 }
 
+// While a folder is held for a run, what the run reads inside it by its
+// path, however the path is written, is read in that very folder, whatever
+// the path leads to by then: here the held folder is exchanged with
+// another one, whose files differ, and nothing is read there.
+TEST(FolderWalk, AHeldFolderIsWhereReadsInsideItAreRead) {
+  TestSupport::TTempDir dir;
+  const std::string d = dir.File("p/d"), e = dir.File("p/e");
+  dir.Write("p/d/Own.txt", "held");
+  dir.Write("p/d/sub/x", "");
+  dir.Write("p/e/own.txt", "other");
+  std::string error;
+  auto lock = Plat::TFolderLock::Take(d, nullptr, error);
+  ASSERT_NE(lock, nullptr) << error;
+  if (::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, e.c_str(), RENAME_EXCHANGE) != 0)
+    GTEST_SKIP() << "the file system swaps no names: " << std::strerror(errno);
+  for (const std::string& form : {d + "/", d + "//", d + "/./", d + "/sub/../"}) {
+    SCOPED_TRACE(form);
+    EXPECT_TRUE(Plat::FileExists(form + "Own.txt"));
+    EXPECT_TRUE(Plat::DirectoryExists(form + "sub"));
+    // The name as the held folder spells it.
+    const std::string native = Plat::NativePath(form + "own.txt");
+    EXPECT_EQ(native.substr(native.size() - 7), "Own.txt");
+    // Native paths are read as written.
+    const auto file = Plat::TFile::OpenNative(form + "Own.txt", Plat::TFile::TMode::Read, error);
+    ASSERT_NE(file, nullptr) << error;
+    char bytes[8] = {};
+    EXPECT_EQ(file->ReadAt(0, bytes, sizeof bytes), 4);
+    EXPECT_EQ(std::string(bytes), "held");
+    const std::vector<Plat::TFindData> found = Plat::FindFiles(form + "*.txt");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].Name, "Own.txt");
+  }
+  lock.reset();
+  EXPECT_EQ(Tree(d), std::vector<std::string>{"own.txt"});
+}
+
 // As root, in a folder that everybody may write to (sticky): another
 // user's link there is neither followed to make a folder nor to lock one,
 // and nothing is made where it leads.

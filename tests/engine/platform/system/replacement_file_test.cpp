@@ -362,6 +362,46 @@ TEST(ReplacementFile, KeepsTheSetIdBitsOfAnUnprivilegedWritersFile) {
   EXPECT_EQ(dir.Read("own/tool"), "new tool");
 }
 
+// A set-ID file of several names may be another user's hard link to a
+// program of somebody else's, and one of another user's in another user's
+// folder is theirs: the replacement keeps no set-ID bit, and the other name
+// keeps the program as it was. (Another user only as root.)
+TEST(ReplacementFile, KeepsNoSetIdBitsOfAFileWithSeveralNamesOrOfAnotherUser) {
+  TestSupport::TTempDir dir;
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* What;
+    mode_t Mode;
+    bool Linked;
+    uid_t Owner;  // of the file and its folder
+  } cases[] = {
+      {"set-user-ID, hard-linked", 04755, true, ::geteuid()},
+      {"set-group-ID, hard-linked", 02755, true, ::geteuid()},
+      {"both, another user's", 06755, false, 65534},
+  };
+  for (const auto& c : cases) {
+    if (c.Owner != ::geteuid() && !root) continue;
+    fs::remove_all(dir.File("u"));
+    dir.Write("u/program", "program");
+    const std::string out = dir.File(c.Linked ? "u/out.bin" : "u/program");
+    ASSERT_EQ(::chown(dir.File("u").c_str(), c.Owner, c.Owner), 0);
+    ASSERT_EQ(::chown(dir.File("u/program").c_str(), c.Owner, c.Owner), 0);
+    ASSERT_EQ(::chmod(dir.File("u/program").c_str(), c.Mode), 0);
+    if (c.Linked) {
+      ASSERT_EQ(::link(dir.File("u/program").c_str(), out.c_str()), 0);
+    }
+    EXPECT_EQ(WriteError(out, "extracted"), "") << c.What;
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << c.What;
+    EXPECT_EQ(dir.Read(c.Linked ? "u/out.bin" : "u/program"), "extracted") << c.What;
+    if (!c.Linked) continue;
+    ASSERT_EQ(::stat(dir.File("u/program").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.Mode) << c.What;
+    EXPECT_EQ(dir.Read("u/program"), "program") << c.What;
+  }
+}
+
 // A file-size limit fails the write with its reason instead of ending the
 // process; the old file stays and the temporary file goes.
 TEST(ReplacementFile, AFileSizeLimitFailsTheWrite) {

@@ -181,6 +181,64 @@ TEST(WriteTarget, ADescriptorNamedAsAFileIsWrittenWhereItWasOpened) {
   for (const int handle : {appending, truncated, reading, intoArchive}) ::close(handle);
 }
 
+// A file named through another process's descriptor (/proc/PID/fd/N) is
+// that very file, not what its link's text names: once deleted, it is
+// refused as such, whether or not something took the name the text shows
+// ("… (deleted)"); a deleted pipe is still the pipe written into, and a
+// pipe that took its name gets nothing.
+TEST(WriteTarget, ADeletedFileNamedThroughADescriptorIsThatFileNotItsOldName) {
+  TestSupport::TTempDir dir;
+  dir.Write("d1", "held");
+  dir.Write("d2", "held");
+  ASSERT_EQ(::mkfifo(dir.File("p2").c_str(), 0600), 0);
+  // Inherited by the child, whose descriptors they become.
+  const int withoutDecoy = ::open(dir.File("d1").c_str(), O_RDWR);
+  const int withDecoy = ::open(dir.File("d2").c_str(), O_RDWR);
+  const int fifo = ::open(dir.File("p2").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(withoutDecoy, 0);
+  ASSERT_GE(withDecoy, 0);
+  ASSERT_GE(fifo, 0);
+  int hold[2];
+  ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::alarm(60);
+    char byte;
+    ::close(hold[1]);
+    static_cast<void>(::read(hold[0], &byte, 1));
+    ::_exit(0);
+  }
+  ::close(hold[0]);
+  for (const char* name : {"d1", "d2", "p2"}) ASSERT_EQ(::unlink(dir.File(name).c_str()), 0);
+  dir.Write("d2 (deleted)", "decoy");
+  ASSERT_EQ(::mkfifo(dir.File("p2 (deleted)").c_str(), 0600), 0);
+  const int decoyPipe = ::open(dir.File("p2 (deleted)").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(decoyPipe, 0);
+
+  const auto of = [child](int handle) { return "/proc/" + std::to_string(child) + "/fd/" + std::to_string(handle); };
+  const struct {
+    std::string Path;
+    std::string Error;
+  } cases[] = {
+      {of(withoutDecoy), "Is a file that no folder holds"},
+      {of(withDecoy), "Is a file that no folder holds"},
+      {of(fifo), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WriteError(c.Path, "bytes"), c.Error) << c.Path;
+  ::close(hold[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(dir.Read("d2 (deleted)"), "decoy");
+  char got[16] = {};
+  EXPECT_EQ(::read(fifo, got, sizeof got), 5);
+  EXPECT_EQ(std::string(got), "bytes");
+  EXPECT_EQ(::read(decoyPipe, got, sizeof got), 0) << "the pipe that took the name got bytes";
+  for (const int handle : {withoutDecoy, withDecoy, fifo, decoyPipe}) ::close(handle);
+  EXPECT_EQ(Names(dir.Path()).size(), 2u) << "no temporary file is left";
+}
+
 // A path that ends in "/" names a folder: a file's is refused, as the
 // system refuses it, and nothing is made or replaced.
 TEST(WriteTarget, ATrailingSlashNamesAFolder) {
