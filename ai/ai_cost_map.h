@@ -119,7 +119,10 @@ class TAICostMap {
   i64 FillNanoseconds = 0;
 
  private:
-  // The fields the kept windows hold at most; the least recently used go.
+  // The fields the kept windows hold at most: those of KeptMaps whole maps,
+  // and never more than MaxKeptFields (16 MB, reached from 128 by 128
+  // fields on); the least recently used go.
+  static constexpr std::size_t KeptMaps = 512;
   static constexpr std::size_t MaxKeptFields = std::size_t{1} << 23;
 
   // Drops the kept windows when the terrain differs from theirs.
