@@ -136,7 +136,9 @@ TCostWindow& TAICostMap::Open(const GameData::TScenario& s, i32 x, i32 y, i32 bo
 }
 
 void TAICostMap::MakeRoom(std::size_t fields) {
-  while (!Windows.empty() && KeptFields + fields > KeptFieldLimit) {
+  const std::size_t most =
+      std::min(KeptFieldLimit, KeptMaps * static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height));
+  while (!Windows.empty() && KeptFields + fields > most) {
     const auto oldest = Windows.find(Ages.begin()->second);
     Ages.erase(Ages.begin());
     KeptFields -= oldest->second.Costs.size();

@@ -110,7 +110,8 @@ class TAICostMap {
   // Off: every query fills the whole map afresh (the decisions must not
   // differ).
   bool Caching = true;
-  // The fields the kept windows hold at most; the least recently used go.
+  // The fields the kept windows hold at most (16 MB, reached from 128 by
+  // 128 fields on); the least recently used go.
   std::size_t KeptFieldLimit = std::size_t{1} << 23;
   // Searches actually run (whole-map fills, windows), for the measurements.
   u64 Fills = 0;
@@ -121,6 +122,10 @@ class TAICostMap {
   i64 FillNanoseconds = 0;
 
  private:
+  // The kept windows hold at most the fields of KeptMaps whole maps, and
+  // never more than KeptFieldLimit.
+  static constexpr std::size_t KeptMaps = 512;
+
   // Drops the kept windows when the terrain differs from theirs.
   void FollowTerrain(const GameData::TScenario& scenario);
   // The window of a search from (x, y) with the bound; x, y on the map.

@@ -131,7 +131,7 @@ void BM_GeneratedMapComputerRound(benchmark::State& state) {
   const i32 side = static_cast<i32>(state.range(0)), groups = static_cast<i32>(state.range(1));
   Bench::THeadlessData& g = Round();
   u64 records = 0, fills = 0, windows = 0, tasks = 0, steps = 0, paced = 0, threats = 0, moveSearches = 0,
-      moveKept = 0, moveAsked = 0;
+      moveKept = 0;
   i64 computerCpu = 0, waitCpu = 0;
   TActionRecord end;
   end.Words[0] = atEndTurn;
@@ -151,7 +151,6 @@ void BM_GeneratedMapComputerRound(benchmark::State& state) {
     const TScenario& s = *Game->Scenario;
     moveSearches += s.PathSearches().MoveSearches();
     moveKept += s.PathSearches().MoveSearchesKept();
-    moveAsked += s.PathSearches().MoveSearchesAsked();
     for (i32 i = 0; i < s.PlayerCount(); ++i)
       if (s.PlayerAt(i)->Kind == pkComputer) {
         const AIHandler::TAIHandler& h = HandlerOf(s.PlayerAt(i));
@@ -181,7 +180,6 @@ void BM_GeneratedMapComputerRound(benchmark::State& state) {
   state.counters["threat_maps"] = static_cast<double>(threats) / n;
   state.counters["move_searches"] = static_cast<double>(moveSearches) / n;
   state.counters["move_searches_kept"] = static_cast<double>(moveKept) / n;
-  state.counters["move_searches_asked"] = static_cast<double>(moveAsked) / n;
 }
 BENCHMARK(BM_GeneratedMapComputerRound)
     ->ArgNames({"side", "groups"})

@@ -278,6 +278,32 @@ void BM_GeneratedMoveCostsAndPath(benchmark::State& state) {
 }
 BENCHMARK(BM_GeneratedMoveCostsAndPath);
 
+// A search from a field no kept search started from, as at the end of
+// most walks: the free fields of a square around the group in turn, more
+// of them than searches are kept. Counter: the fields each search reached.
+void BM_GeneratedMoveCostsFresh(benchmark::State& state) {
+  TGeneratedPaths& g = Generated();
+  TScenario& s = *g.Scenario;
+  std::vector<TField> starts;
+  for (i32 dy = -6; dy <= 6; ++dy)
+    for (i32 dx = -6; dx <= 6; ++dx) {
+      const i32 x = g.Mover->FieldX() + dx, y = g.Mover->FieldY() + dy;
+      if (s.IsFieldOnMap(x, y) && s.Costs[s.FieldIndex(x, y)] < 255 && !s.OccupantAt(x, y))
+        starts.push_back({static_cast<i16>(x), static_cast<i16>(y)});
+    }
+  std::size_t k = 0;
+  i64 reached = 0;
+  for (auto _ : state) {
+    k = (k + 1) % starts.size();
+    s.ComputeMoveCosts(starts[k].x, starts[k].y, g.Mover);
+    benchmark::DoNotOptimize(s.MoveCosts.data());
+  }
+  for (u8 c : s.MoveCosts) reached += c < 255;
+  state.counters["fields"] = static_cast<double>(reached);
+  state.counters["starts"] = static_cast<double>(starts.size());
+}
+BENCHMARK(BM_GeneratedMoveCostsFresh);
+
 void BM_GeneratedBaselinePlainFlood(benchmark::State& state) {
   TGeneratedPaths& g = Generated();
   const TScenario& s = *g.Scenario;

@@ -136,7 +136,7 @@ bool TScenario::IsHeightStepPassable(i32 fromX, i32 fromY, i32 toX, i32 toY) con
 void TScenario::ComputeMoveCosts(i32 fx, i32 fy, const TGroup* group) {
   PathWork.BeginMoveCosts(*this);
   if (IsFieldOnMap(fx, fy)) PathWork.AddMoveStart(fx, fy);
-  PathWork.AskMoveCosts(*this, OwnerOf(group));
+  PathWork.SpreadMoveCosts(*this, OwnerOf(group));
 }
 
 void TScenario::ComputeMoveCostsFromArea(const TArea& area, const TLocation*, const TGroup* group) {
@@ -147,9 +147,7 @@ void TScenario::ComputeMoveCostsFromArea(const TArea& area, const TLocation*, co
     const i32 x = area[k].x, y = area[k].y;
     if (IsFieldOnMap(x, y) && !passable.Blocks(Occupancy[FieldIndex(x, y)])) PathWork.AddMoveStart(x, y);
   }
-  PathWork.AskMoveCosts(*this, owner);
-  // Many start fields may fill the search's queue: its error comes here.
-  MoveCosts.Read();
+  PathWork.SpreadMoveCosts(*this, owner);
 }
 
 i32 TScenario::FindPath(i32 fromX, i32 fromY, i32 toX, i32 toY, const TGroup* group) {

@@ -1,7 +1,6 @@
 #include "world/map/path_work.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -74,15 +73,18 @@ void RelaxEach(const TNeighbours<TLabel>& f, u32 here, const u8* step, TCursor& 
 
 // Takes fields from the queue until it is empty and relaxes their
 // neighbours. Labels and step costs lie below 2^31: their sums fit in u32.
+// A field taken again with the label it was spread from changes nothing:
+// expanded, where given, holds that label, and such a field is passed over.
 template <class TLabel, class TQueue, class TStepCost>
 void Spread(TLabel* label, TLabel* expanded, const u8* steps, i32 rowLength, TQueue& ring, TStepCost cost) {
   auto queue = ring.Cursor();
   while (!queue.IsEmpty()) {
     const i32 i = queue.Pop();
     const TLabel here = label[i];
-    // Taken again with the label it was spread from: it changes nothing.
-    if (expanded[i] == here) continue;
-    expanded[i] = here;
+    if (expanded) {
+      if (expanded[i] == here) continue;
+      expanded[i] = here;
+    }
     const TNeighbours<TLabel> f(label, i, rowLength);
     const u8* const step = steps + static_cast<std::size_t>(i) * 8;
     if (queue.Free() >= 8) [[likely]]
@@ -106,16 +108,17 @@ constexpr i32 DirectionLane[8] = {9, 10, 6, 2, 1, 0, 4, 8};
 // gives, since no neighbour is relaxed twice from one field; the queue
 // takes the improved ones in direction order, as Spread queues them. A sum
 // past 255 is cut to 255, above every label. Needs rows of four fields or
-// more, so that the three loads do not overlap.
+// more, so that the three loads do not overlap. A field taken again with
+// the label it was spread from is spread again, which lowers no label and
+// queues nothing: that costs less than telling it apart, a guess the
+// processor gets wrong for every third field.
 template <class TQueue>
-void SpreadMoveLabels(u8* label, u8* expanded, const u8* steps, const u8* blocks, i32 rowLength, TQueue& ring) {
+void SpreadMoveLabels(u8* label, const u8* steps, const u8* blocks, i32 rowLength, TQueue& ring) {
   auto queue = ring.Cursor();
   const i32 w = rowLength;
   while (!queue.IsEmpty()) {
     const i32 i = queue.Pop();
     const u8 here = label[i];
-    if (expanded[i] == here) continue;
-    expanded[i] = here;
     if (queue.Free() < 8) [[unlikely]] {
       const TNeighbours<u8> f(label, i, rowLength);
       RelaxEach(f, u32{here}, steps + static_cast<std::size_t>(i) * 8, queue, [](u8 step) { return u32{step}; });
@@ -179,24 +182,20 @@ void TPathWork::Resize(const TScenario& s) {
   PaddedWidth = Width + 2;
   // Slack after the last row for the neighbour reads of the last field.
   const std::size_t n = static_cast<std::size_t>(Height + 2) * PaddedWidth + 8;
+  LabelCount = n;
   MoveLabels.assign(n, 0);
   CostLabels.assign(n, 0);
-  MoveExpanded.assign(n, 0);
   CostExpanded.assign(n, 0);
-  HeldFields.reserve(static_cast<std::size_t>(Width) * Height);
   StepTable.assign(n * 8, BlockedStep);
   StepBlocks.assign(n * BlockLanes, BlockedStep);
   Built = false;
-  MoveKept = false;
   KeptSearches.clear();
-  NextKeptSearch = 0;
+  Latest = 0;
 }
 
-const u8* TPathWork::Steps(const TScenario& s, bool runAsked) {
+const u8* TPathWork::Steps(const TScenario& s) {
   const TSlopeRules rules;
   if (Built && BuiltRules == rules && BuiltCosts == s.Costs && BuiltHeights == s.Heights) return StepTable.data();
-  // A search asked for on the terrain as it was runs on the table of then.
-  if (runAsked && s.MoveCosts.Work == this) s.MoveCosts.Read();
   Built = true;
   ++StepsBuilt;
   BuiltRules = rules;
@@ -228,7 +227,7 @@ const u8* TPathWork::StepsFor(const TScenario& s) {
 }
 
 void TPathWork::BeginMoveCosts(const TScenario& s) {
-  if (Width != s.Width || Height != s.Height || MoveLabels.empty()) Resize(s);
+  if (Width != s.Width || Height != s.Height || LabelCount == 0) Resize(s);
   NewMoveStarts.clear();
 }
 
@@ -236,123 +235,89 @@ void TPathWork::AddMoveStart(i32 x, i32 y) { NewMoveStarts.push_back(Padded(x, y
 
 void TPathWork::FindHeldFields(const TScenario& s, const TPassable& passable, std::vector<i32>& held) const {
   held.clear();
-  // Most fields hold no group: look at them eight at a time.
-  for (i32 y = 0; y < Height; ++y) {
-    TGroup* const* const row = &s.Occupancy[s.FieldIndex(0, y)];
-    for (i32 x = 0; x < Width; x += 8) {
-      const i32 end = std::min(x + 8, Width);
-      uintptr_t any = 0;
-      for (i32 k = x; k < end; ++k) any |= reinterpret_cast<uintptr_t>(row[k]);
-      if (!any) continue;
-      for (i32 k = x; k < end; ++k)
-        if (row[k] && passable.Blocks(row[k]) &&
-            std::find(NewMoveStarts.begin(), NewMoveStarts.end(), Padded(k, y)) == NewMoveStarts.end())
-          held.push_back(s.FieldIndex(k, y));
-    }
-  }
+  s.Occupancy.ForEachHeld([&](std::size_t field) {
+    const i32 i = static_cast<i32>(field), x = i % Width, y = i / Width;
+    if (passable.Blocks(s.Occupancy[field]) &&
+        std::find(NewMoveStarts.begin(), NewMoveStarts.end(), Padded(x, y)) == NewMoveStarts.end())
+      held.push_back(i);
+  });
 }
 
-void TPathWork::AskMoveCosts(TScenario& s, const TPlayer* owner) {
-  // A search asked for before and never read is not run: this one replaces
-  // it, and the step table may be rebuilt under it.
-  Steps(s, false);
+void TPathWork::SpreadMoveCosts(TScenario& s, const TPlayer* owner) {
+  const u8* const steps = Steps(s);
   FindHeldFields(s, TPassable(s, owner), NewHeldFields);
-  AskedStarts.swap(NewMoveStarts);
-  AskedHeld.swap(NewHeldFields);
-  AskedSteps = StepsBuilt;
-  ++MoveAsks;
-  s.MoveCosts.Current.store(false, std::memory_order_release);
-}
-
-void TMoveCosts::Settle() const {
-  std::lock_guard<std::mutex> lock(SettleLock);
-  if (Current.load(std::memory_order_relaxed)) return;
-  // A search ended by a full queue leaves the costs found so far, as read.
-  struct TDone {
-    std::atomic<bool>& Current;
-    ~TDone() { Current.store(true, std::memory_order_release); }
-  } done{Current};
-  Work->SpreadMoveCosts(*Scenario);
-}
-
-void TPathWork::SpreadMoveCosts(const TScenario& s) {
-  const u8* const steps = StepTable.data();
   // The scenario's MoveCosts may have been written since: store again.
-  if ((MoveKept && MoveSteps == AskedSteps && MoveStarts == AskedStarts && HeldFields == AskedHeld) ||
-      TakeKeptSearch()) {
+  if (const TKeptSearch* kept = FindKeptSearch()) {
     ++MoveKeptHits;
-    StoreMoveCosts(s);
+    StoreMoveCosts(s, kept->Labels, kept->Held);
     return;
   }
   ++MoveSpreads;
-  MoveKept = false;
-  MoveStarts.swap(AskedStarts);
-  HeldFields.swap(AskedHeld);
-  MoveSteps = AskedSteps;
-
+  // The labels of the search kept last took the place of these.
+  MoveLabels.resize(LabelCount);
   u8* const label = MoveLabels.data();
   // The border costs 0: no step makes it cheaper, so it is never entered.
   std::fill(MoveLabels.begin(), MoveLabels.end(), 0);
   for (i32 y = 0; y < Height; ++y) std::memset(&label[Padded(0, y)], NotReached, Width);
-  std::fill(MoveExpanded.begin(), MoveExpanded.end(), BlockedStep);
   MoveQueue.Reset();
   auto queue = MoveQueue.Cursor();
-  for (i32 i : MoveStarts) {
+  for (i32 i : NewMoveStarts) {
     label[i] = 0;
     queue.Push(i);
   }
   MoveQueue.Store(queue);
-  for (i32 i : HeldFields) label[Padded(i % Width, i / Width)] = 0;
-  // Also a search ended by a full queue leaves the costs found so far.
-  struct TResult {
-    TPathWork& Work;
-    const TScenario& Scenario;
-    ~TResult() { Work.StoreMoveCosts(Scenario); }
-  } result{*this, s};
+  for (i32 i : NewHeldFields) label[Padded(i % Width, i / Width)] = 0;
+  {
+    // A search ended by a full queue leaves the costs found so far.
+    struct TResult {
+      const TPathWork& Work;
+      TScenario& Scenario;
+      ~TResult() { Work.StoreMoveCosts(Scenario, Work.MoveLabels, Work.NewHeldFields); }
+    } result{*this, s};
 #if defined(__SSE2__)
-  if (PaddedWidth >= 4)
-    SpreadMoveLabels(label, MoveExpanded.data(), steps, StepBlocks.data(), PaddedWidth, MoveQueue);
-  else
+    if (PaddedWidth >= 4)
+      SpreadMoveLabels(label, steps, StepBlocks.data(), PaddedWidth, MoveQueue);
+    else
 #endif
-    Spread(label, MoveExpanded.data(), steps, PaddedWidth, MoveQueue, [](u8 step) { return u32{step}; });
-  MoveKept = true;
+      Spread(label, static_cast<u8*>(nullptr), steps, PaddedWidth, MoveQueue, [](u8 step) { return u32{step}; });
+  }
   KeepSearch();
 }
 
-// The labels are a function of the start fields in their order, the held
-// fields and the step table alone.
-bool TPathWork::TakeKeptSearch() {
-  for (TKeptSearch& kept : KeptSearches) {
-    if (kept.Steps != AskedSteps || kept.Starts != AskedStarts || kept.Held != AskedHeld) continue;
-    MoveStarts = kept.Starts;
-    HeldFields = kept.Held;
-    MoveSteps = kept.Steps;
-    MoveLabels = kept.Labels;
-    MoveKept = true;
-    return true;
+// The latest first: most searches that are asked for again were the last.
+const TPathWork::TKeptSearch* TPathWork::FindKeptSearch() const {
+  const std::size_t n = KeptSearches.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const TKeptSearch& kept = KeptSearches[(Latest + n - k) % n];
+    if (kept.Steps == StepsBuilt && kept.Starts == NewMoveStarts && kept.Held == NewHeldFields) return &kept;
   }
-  return false;
+  return nullptr;
 }
 
+// The labels change places with the oldest kept ones, which the next search
+// overwrites: nothing is copied.
 void TPathWork::KeepSearch() {
-  if (KeptSearches.size() < KeptSearchCount) KeptSearches.emplace_back();
-  TKeptSearch& kept = KeptSearches[NextKeptSearch];
-  NextKeptSearch = (NextKeptSearch + 1) % KeptSearchCount;
-  kept.Starts = MoveStarts;
-  kept.Held = HeldFields;
-  kept.Steps = MoveSteps;
-  kept.Labels = MoveLabels;
+  if (KeptSearches.size() < KeptSearchCount) {
+    KeptSearches.emplace_back();
+    Latest = KeptSearches.size() - 1;
+  } else {
+    Latest = (Latest + 1) % KeptSearchCount;
+  }
+  TKeptSearch& kept = KeptSearches[Latest];
+  kept.Starts.swap(NewMoveStarts);
+  kept.Held.swap(NewHeldFields);
+  kept.Steps = StepsBuilt;
+  kept.Labels.swap(MoveLabels);
 }
 
-void TPathWork::StoreMoveCosts(const TScenario& s) const {
+void TPathWork::StoreMoveCosts(TScenario& s, const std::vector<u8>& labels, const std::vector<i32>& held) const {
   const i32 width = Width;
-  std::vector<u8>& costs = s.MoveCosts.Costs;
   for (i32 y = 0; y < Height; ++y) {
-    const u8* const from = &MoveLabels[Padded(0, y)];
-    u8* const to = &costs[s.FieldIndex(0, y)];
+    const u8* const from = &labels[Padded(0, y)];
+    u8* const to = &s.MoveCosts[s.FieldIndex(0, y)];
     for (i32 x = 0; x < width; ++x) to[x] = from[x] == NotReached ? BlockedStep : from[x];
   }
-  for (i32 i : HeldFields) costs[i] = BlockedStep;
+  for (i32 i : held) s.MoveCosts[i] = BlockedStep;
 }
 
 void TPathWork::SpreadCostMap(TScenario& s, i32 x0, i32 y0, i32 limit) {

@@ -114,20 +114,17 @@ class TPathWork {
   void Resize(const TScenario& scenario);
 
   // The move-cost search into the scenario's MoveCosts: begin, add the
-  // start fields (cost 0, queued in this order), ask. The search runs when
-  // the costs are first read, from the inputs as they stood when it was
-  // asked for (the step table it reads is rebuilt only after it ran). A
-  // search whose inputs equal those of one of the last searches that ended
-  // stores its labels again instead: a walk's costs are read when it stops,
-  // and again when the group is selected or given its next order, with
-  // nothing changed, also after other groups of the owner have been
+  // start fields (cost 0, queued in this order), spread. A full queue ends
+  // it with "Queue overflow." here, the costs found so far stored. A search
+  // whose inputs equal those of one of the last searches that ended stores
+  // that search's labels instead: a walk's costs are asked for when it
+  // stops, and again when the group is selected or given its next order,
+  // with nothing changed, also after other groups of the owner have been
   // selected and walked meanwhile.
   void BeginMoveCosts(const TScenario& scenario);
   void AddMoveStart(i32 x, i32 y);
-  void AskMoveCosts(TScenario& scenario, const TPlayer* owner);
-  // Move-cost searches asked for, run, and answered from the kept labels;
-  // those asked for and never read ran neither way.
-  u64 MoveSearchesAsked() const { return MoveAsks; }
+  void SpreadMoveCosts(TScenario& scenario, const TPlayer* owner);
+  // Move-cost searches run and answered from the kept labels.
   u64 MoveSearches() const { return MoveSpreads; }
   u64 MoveSearchesKept() const { return MoveKeptHits; }
   // The cost-map search into the scenario's CostMap.
@@ -145,11 +142,10 @@ class TPathWork {
   // The terrain step costs from each field to its neighbours, BlockedStep
   // for blocked steps and steps off the map; rebuilt when the terrain or
   // the rules differ from what they were built from.
-  const u8* Steps(const TScenario& scenario, bool runAsked = true);
-  // Runs the search asked for last into the scenario's MoveCosts.
-  void SpreadMoveCosts(const TScenario& scenario);
-  friend class TMoveCosts;
-  void StoreMoveCosts(const TScenario& scenario) const;
+  const u8* Steps(const TScenario& scenario);
+  // The labels into MoveCosts, 255 where no search came and on the held
+  // fields.
+  void StoreMoveCosts(TScenario& scenario, const std::vector<u8>& labels, const std::vector<i32>& held) const;
   void StoreCostMap(TScenario& scenario) const;
   void SpreadCostLabels(const TScenario& scenario, i32 x, i32 y, i32 limit);
 
@@ -157,41 +153,38 @@ class TPathWork {
   void FindHeldFields(const TScenario& scenario, const TPassable& passable, std::vector<i32>& held) const;
 
   i32 Width = 0, Height = 0, PaddedWidth = 0;
+  // The labels of a search, the border and some slack included.
+  std::size_t LabelCount = 0;
   TFieldQueue<2048> MoveQueue;
   TFieldQueue<10000> CostQueue;
   std::vector<u8> MoveLabels;
   std::vector<i32> CostLabels;
-  // The label a field had when its neighbours were last relaxed from it: a
-  // field taken again from the queue with that label changes nothing.
-  std::vector<u8> MoveExpanded;
+  // The label a field had when its neighbours were last relaxed from it.
   std::vector<i32> CostExpanded;
-  // The inputs of the search the labels hold, beside the map size (Resize
-  // forgets them): the start fields, the fields a group holds against the
-  // mover (cost 0 during the search, so that no step enters them, and 255
-  // in the result; the mover's owner counts only here) and the step table's
-  // build. Kept only when that search ended: one ended by a full queue runs
-  // again.
-  std::vector<i32> MoveStarts, NewMoveStarts;
-  std::vector<i32> HeldFields, NewHeldFields;
-  u64 MoveSteps = 0;
-  // The inputs of the search asked for last, until it runs.
-  std::vector<i32> AskedStarts, AskedHeld;
-  u64 AskedSteps = 0;
-  bool MoveKept = false;
-  // The labels of the last searches that ended, with their inputs: a
-  // computer's turn selects a group again where its walk stopped while its
-  // other groups walked (they hold no field against their own owner).
+  // The inputs of the search asked for: the start fields and the fields a
+  // group holds against the mover (cost 0 during the search, so that no
+  // step enters them, and 255 in the result; the mover's owner counts only
+  // here).
+  std::vector<i32> NewMoveStarts, NewHeldFields;
+  // The labels of the last searches that ended, with their inputs (the step
+  // table's build beside the two above), the latest at Latest: the labels
+  // are a function of those alone. A search ended by a full queue is not
+  // kept, and runs again. A computer's turn selects a group again where its
+  // walk stopped while its other groups walked (they hold no field against
+  // their own owner), a person goes back to a group selected before; each
+  // kept search holds a label per field of the bordered map.
   struct TKeptSearch {
     std::vector<i32> Starts, Held;
     u64 Steps = 0;
     std::vector<u8> Labels;
   };
-  static constexpr std::size_t KeptSearchCount = 32;
+  static constexpr std::size_t KeptSearchCount = 8;
   std::vector<TKeptSearch> KeptSearches;
-  std::size_t NextKeptSearch = 0;
-  bool TakeKeptSearch();
+  std::size_t Latest = 0;
+  const TKeptSearch* FindKeptSearch() const;
+  // Keeps the search just ended in MoveLabels, in place of the oldest kept.
   void KeepSearch();
-  u64 MoveAsks = 0, MoveSpreads = 0, MoveKeptHits = 0;
+  u64 MoveSpreads = 0, MoveKeptHits = 0;
   // Counts the step table's builds.
   u64 StepsBuilt = 0;
   // Eight per field, in direction order.

@@ -29,8 +29,6 @@ bool ByListPositionDescending(const TMapObject* a, const TMapObject* b) { return
 }  // namespace
 
 TScenario::TScenario(u8 constructionFlag) : ConstructionFlag(constructionFlag) {
-  MoveCosts.Scenario = this;
-  MoveCosts.Work = &PathWork;
   try {
     Conversations = std::make_unique<Data::TDataList<TConversation>>(true);
     QuestObjectives = std::make_unique<Data::TDataList<TQuestObjective>>(true);
@@ -84,7 +82,7 @@ void TScenario::SetSize(i32 width, i32 height) {
   BaseCosts.assign(n, 0);
   Heights.assign(n, 0);
   Costs.assign(n, 0);
-  Occupancy.assign(n, nullptr);
+  Occupancy.Reset(n);
   OccupancyPlayer = nullptr;
   MoveCosts.assign(n, 0);
   CostMap.assign(n, 0);
@@ -107,7 +105,7 @@ void TScenario::RebuildFieldMaps() {
 void TScenario::UpdateOccupancy() {
   TPlayer* current = PlayerAt(CurrentPlayerIndex);
   if (!current) return;
-  std::fill(Occupancy.begin(), Occupancy.end(), nullptr);
+  Occupancy.Clear();
   for (TMapObject* o : MapObjects) {
     if (o->Type != otGroup) continue;
     auto* group = static_cast<TGroup*>(o);
@@ -139,7 +137,7 @@ void TScenario::UpdateOccupancyAround(const TGroup* group, i32 oldFx, i32 oldFy)
         winner = g;
       }
     }
-    Occupancy[static_cast<std::size_t>(FieldIndex(fx, fy))] = winner;
+    Occupancy.Set(static_cast<std::size_t>(FieldIndex(fx, fy)), winner);
   };
   const i32 reach = group->CampReach();
   for (i32 fy = oldFy - reach; fy <= oldFy + reach; ++fy)

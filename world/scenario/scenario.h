@@ -13,7 +13,7 @@
 #include "world/map/area.h"
 #include "world/map/doodle.h"
 #include "world/map/map_object_index.h"
-#include "world/map/move_costs.h"
+#include "world/map/occupancy.h"
 #include "world/map/weather.h"
 #include "world/map/path_work.h"
 #include "world/scenario/action.h"
@@ -276,8 +276,7 @@ class TScenario : public Data::TDataObject {
   i32 StepCost(i32 fromX, i32 fromY, i32 toX, i32 toY, const TPlayer* player) const;
   i32 TerrainStepCost(i32 fromX, i32 fromY, i32 toX, i32 toY) const;
   bool IsHeightStepPassable(i32 fromX, i32 fromY, i32 toX, i32 toY) const;
-  // MoveCosts from one field (searched when first read), or from the fields
-  // of an area (searched now), for the group's owner.
+  // MoveCosts from one field, or from the fields of an area, for the group's owner.
   void ComputeMoveCosts(i32 fx, i32 fy, const TGroup* group);
   void ComputeMoveCostsFromArea(const TArea& area, const TLocation* location, const TGroup* group);
   // Steps into Path[0..n-1] (the target last, the start left out); 0 when the
@@ -343,7 +342,7 @@ class TScenario : public Data::TDataObject {
   std::vector<u8> BaseCosts;
   std::vector<i16> Heights;
   std::vector<u8> Costs;
-  std::vector<TGroup*> Occupancy;
+  TOccupancy Occupancy;
   // The current player Occupancy was last built for whole.
   const TPlayer* OccupancyPlayer = nullptr;
   Data::TObjectList<TMapObject> MapObjects{true};
@@ -351,7 +350,7 @@ class TScenario : public Data::TDataObject {
   Data::TDataList<TUnit> Units{true};
   std::unique_ptr<Data::TDataList<TConversation>> Conversations;
   std::unique_ptr<Data::TDataList<TQuestObjective>> QuestObjectives;
-  TMoveCosts MoveCosts;
+  std::vector<u8> MoveCosts;
   std::vector<i32> CostMap;
   TField Path[PathLength] = {};
   // The limit of the last cost map: the cost of a field off the map.

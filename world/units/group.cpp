@@ -462,7 +462,7 @@ void TGroup::MarkFields() {
   const i32 reach = CampReach();
   for (i32 fy = FieldY() - reach; fy <= FieldY() + reach; ++fy)
     for (i32 fx = FieldX() - reach; fx <= FieldX() + reach; ++fx)
-      if (Scenario->IsFieldOnMap(fx, fy)) Scenario->Occupancy[Scenario->FieldIndex(fx, fy)] = this;
+      if (Scenario->IsFieldOnMap(fx, fy)) Scenario->Occupancy.Set(static_cast<std::size_t>(Scenario->FieldIndex(fx, fy)), this);
 }
 
 void TGroup::UpdateOwnerFog() { Scenario->UpdateFogOf(OwnerIndex); }

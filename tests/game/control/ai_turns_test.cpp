@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -194,6 +198,62 @@ TEST_F(AITurns, TheComputerSetsItsCitysDefendersThroughTheCityOrdersOnceTheyNeed
   EXPECT_EQ(S().CityScreenOpen, 0);
   EXPECT_EQ(S().CurrentPlayerIndex, 1);
   EXPECT_EQ(den->FindSlotOfUnit(defender), 0);
+}
+
+// The errors the player threads reported.
+std::atomic<i32> ThreadErrors{0};
+
+// A computer's turn on a map where a search from its groups' fields fills
+// the search's queue (roads of cost 1 on every eighth row and column, fields
+// of cost 6 to 12 between): the selection of its group at the turn's start
+// raises "Queue overflow." on the game's thread, whose error report tells
+// the player, at once; no computer thread reports it and ends unseen while
+// the game waits for its records.
+TEST_F(AITurns, AComputerTurnWhoseSearchFillsItsQueueEndsInTheGamesErrorReport) {
+  Builder::TScenarioParams p;
+  p.Width = p.Height = 128;
+  p.Groups = 4;
+  p.Doodles = 0;
+  p.Cities = 1;
+  p.VariedTerrain = false;
+  AddGeneratedMap("roads.scn", p);
+  Headless.reset();
+  Headless = std::make_unique<Main::THeadlessGame>(1);
+  Headless->StartScenario("roads.scn");
+  TScenario& s = S();
+  std::mt19937 rng(8);
+  for (i32 y = 0; y < 128; ++y)
+    for (i32 x = 0; x < 128; ++x) {
+      const i32 i = s.FieldIndex(x, y);
+      s.BaseCosts[i] = static_cast<u8>(x % 8 == 0 || y % 8 == 0 ? 1 : 6 + rng() % 7);
+      s.BaseHeights[i] = 0;
+    }
+  s.RebuildFieldMaps();
+  // The computer's groups at crossings in the middle.
+  std::vector<TGroup*> computers;
+  for (TMapObject* o : s.MapObjects)
+    if (o->Type == otGroup && static_cast<TGroup*>(o)->GetOwner()->Kind == pkComputer)
+      computers.push_back(static_cast<TGroup*>(o));
+  ASSERT_FALSE(computers.empty());
+  for (std::size_t k = 0; k < computers.size(); ++k)
+    s.MoveMapObject(s.IndexOfMapObject(computers[k]), 64 * 40 + 20, static_cast<i32>(64 - 8 * k) * 40 + 20);
+  s.UpdateOccupancy();
+  ThreadErrors = 0;
+  GameData::ConnectThreadErrorReport([](const std::exception&) { ++ThreadErrors; });
+  const auto start = std::chrono::steady_clock::now();
+  std::string raised;
+  try {
+    Act({atEndTurn});
+  } catch (const std::runtime_error& e) {
+    raised = e.what();
+  }
+  // The game ends after its error, its computer's thread with it.
+  Headless.reset();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  GameData::ConnectThreadErrorReport(nullptr);
+  EXPECT_EQ(raised, "Queue overflow.");
+  EXPECT_EQ(ThreadErrors, 0) << "reported by a player thread";
+  EXPECT_LT(seconds, 10.0);
 }
 
 // A quit in the middle of a long computer turn (a large map: an attack task

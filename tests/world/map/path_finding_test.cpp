@@ -49,6 +49,23 @@ class PathFinding : public TWorldFixture {
     Scenario->UpdateOccupancy();
     return mover;
   }
+  // 128 x 128 fields, roads of cost 1 on every eighth row and column and
+  // fields of cost 6 to 12 between: a search from near the middle queues
+  // more fields at once than its ring holds, one from a corner does not.
+  TGroup* RoadGrid(i32 sx, i32 sy) {
+    Scenario->SetSize(128, 128);
+    std::mt19937 rng(8);
+    for (i32 y = 0; y < 128; ++y)
+      for (i32 x = 0; x < 128; ++x) {
+        const i32 i = Scenario->FieldIndex(x, y);
+        Scenario->BaseCosts[i] = static_cast<u8>(x % 8 == 0 || y % 8 == 0 ? 1 : 6 + rng() % 7);
+        Scenario->BaseHeights[i] = 0;
+      }
+    Scenario->RebuildFieldMaps();
+    TGroup* mover = NewGroup(1, sx, sy, {Soldier});
+    Scenario->UpdateOccupancy();
+    return mover;
+  }
   static TGroup* Sighted(TGroup* g) {
     g->Sighted = 1;
     return g;
@@ -368,9 +385,6 @@ TEST_F(PathFinding, KeptMoveCostsFollowEveryChangeOfTheirInputs) {
          return from(m);
        }},
   };
-  // The searches before the change read or never read: one never read is
-  // replaced by the next.
-  for (const bool read : {true, false})
   for (const bool between : {false, true})
   for (const Case& c : cases) {
     Fresh();
@@ -378,13 +392,7 @@ TEST_F(PathFinding, KeptMoveCostsFollowEveryChangeOfTheirInputs) {
     // hostile group at (4, 2) and a neutral one at (6, 3).
     TGroup* mover = Draw({"......O.", "..A.....", "....E...", "...#..N.", "........"}, {}, 1, 2);
     Scenario->ComputeMoveCosts(1, 2, mover);
-    if (read) {
-      ASSERT_EQ(MoveCost(1, 2), 0);
-    }
     if (between) Scenario->ComputeMoveCosts(6, 0, at(6, 0));
-    if (read && between) {
-      ASSERT_EQ(MoveCost(6, 0), 0);
-    }
     const u64 kept = Scenario->PathSearches().MoveSearchesKept();
     const TSearch search = c.change(mover);
     if (search.starts.size() == 1) {
@@ -396,87 +404,14 @@ TEST_F(PathFinding, KeptMoveCostsFollowEveryChangeOfTheirInputs) {
     }
     std::vector<u8> fresh;
     PlainMoveCosts(*Scenario, search.starts, search.group->GetOwner(), fresh);
-    const std::string label = c.what + std::string(between ? ", another search between" : "") + (read ? "" : ", unread");
-    EXPECT_EQ(Scenario->MoveCosts, fresh) << label;
-    if (c.what == std::string("nothing changed") && read) {
+    EXPECT_EQ(Scenario->MoveCosts, fresh) << c.what << (between ? ", another search between" : "");
+    if (c.what == std::string("nothing changed")) {
       EXPECT_EQ(Scenario->PathSearches().MoveSearchesKept(), kept + 1) << "answered from the kept costs";
     }
     const TField start = search.starts[0], target{7, 4};
     EXPECT_EQ(Show(PathOf(Scenario->FindPath(start.x, start.y, target.x, target.y, search.group))),
               Show(PlainPath(*Scenario, start, target, search.group->GetOwner())))
-        << label;
-  }
-}
-
-// The costs are searched when first read, but from the inputs as they stood
-// when they were asked for: what changed in between is seen only by the
-// next search asked for.
-TEST_F(PathFinding, MoveCostsReadLaterAreThoseOfTheirAsking) {
-  struct Case {
-    const char* what;
-    std::function<void()> change;
-    bool stepsRebuilt;  // the move search then runs first, on the old steps
-  };
-  auto at = [&](i32 x, i32 y) { return Scenario->GetGroupAt(x, y, nullptr); };
-  auto moveTo = [&](TGroup* g, i32 x, i32 y) { Scenario->MoveMapObject(Scenario->IndexOfMapObject(g), x * 40 + 20, y * 40 + 20); };
-  const Case cases[] = {
-      {"a hostile group steps next to the mover", [&] { moveTo(at(4, 2), 2, 3); }, false},
-      {"a hostile group leaves the map", [&] { Scenario->RemoveMapObject(at(4, 2), false); }, false},
-      {"an ally turns hostile", [&] { Scenario->PlayerAt(1)->Relations[3] = rHostile; }, false},
-      {"a field is walled", [&] { Scenario->Costs[Scenario->FieldIndex(2, 3)] = 255; }, false},
-      {"a field is walled and a cost map searched",
-       [&] {
-         Scenario->Costs[Scenario->FieldIndex(2, 3)] = 255;
-         Scenario->ComputeCostMap(0, 0, 100, nullptr);
-       },
-       true},
-      {"a field is raised to a cliff and a path found",
-       [&] {
-         Scenario->Heights[Scenario->FieldIndex(1, 1)] = 64;
-         Scenario->FindPath(1, 2, 7, 4, at(6, 0));
-       },
-       true},
-  };
-  for (const Case& c : cases) {
-    Fresh();
-    TGroup* mover = Draw({"......O.", "..A.....", "....E...", "...#..N.", "........"}, {}, 1, 2);
-    Scenario->ComputeMoveCosts(1, 2, mover);
-    std::vector<u8> asked;
-    PlainMoveCosts(*Scenario, {{1, 2}}, mover->GetOwner(), asked);
-    const u64 searches = Scenario->PathSearches().MoveSearches();
-    c.change();
-    EXPECT_EQ(Scenario->PathSearches().MoveSearches(), searches + c.stepsRebuilt) << c.what;
-    EXPECT_EQ(Scenario->MoveCosts, asked) << c.what;
-    EXPECT_EQ(Scenario->PathSearches().MoveSearches(), searches + 1) << c.what;
-    Scenario->ComputeMoveCosts(1, 2, mover);
-    std::vector<u8> fresh;
-    PlainMoveCosts(*Scenario, {{1, 2}}, mover->GetOwner(), fresh);
-    EXPECT_NE(asked, fresh) << c.what << ": the change matters";
-    EXPECT_EQ(Scenario->MoveCosts, fresh) << c.what << ": asked for again";
-  }
-}
-
-// The computer's thread may read the costs first while the main thread
-// draws: one search, and both see its costs.
-TEST_F(PathFinding, CostsReadFromTwoThreadsAreSearchedOnce) {
-  TGroup* mover = Draw({"........", "..#.....", "..#..E..", "........"}, {}, 1, 2);
-  std::vector<u8> plain;
-  PlainMoveCosts(*Scenario, {{1, 2}}, mover->GetOwner(), plain);
-  for (i32 round = 0; round < 20; ++round) {
-    Scenario->ComputeMoveCosts(1, 2, mover);
-    const u64 searches = Scenario->PathSearches().MoveSearches() + Scenario->PathSearches().MoveSearchesKept();
-    std::vector<u8> there;
-    std::thread other([&] {
-      const std::vector<u8>& costs = Scenario->MoveCosts;
-      there = costs;
-    });
-    const std::vector<u8>& costs = Scenario->MoveCosts;
-    const std::vector<u8> here = costs;
-    other.join();
-    EXPECT_EQ(here, plain) << round;
-    EXPECT_EQ(there, plain) << round;
-    EXPECT_EQ(Scenario->PathSearches().MoveSearches() + Scenario->PathSearches().MoveSearchesKept(), searches + 1)
-        << round;
+        << c.what << (between ? ", another search between" : "");
   }
 }
 
@@ -553,6 +488,41 @@ TEST_F(PathFinding, AQueueThatOverflowsWhileSpreadingLeavesTheSameCosts) {
   std::fill(Scenario->MoveCosts.begin(), Scenario->MoveCosts.end(), 0);
   EXPECT_THROW(Scenario->ComputeMoveCostsFromArea(board, nullptr, mover), std::runtime_error) << "searched again";
   EXPECT_EQ(Scenario->MoveCosts, plain);
+}
+
+// A search from one field that fills its queue raises at its call, on the
+// thread that called, and leaves the costs found so far; every call and the
+// selection of a group there raises it again, the costs are read without.
+TEST_F(PathFinding, ASearchFromOneFieldThatFillsItsQueueRaisesAtItsCall) {
+  TGroup* mover = RoadGrid(64, 64);
+  std::vector<u8> plain;
+  EXPECT_THROW(PlainMoveCosts(*Scenario, {{64, 64}}, mover->GetOwner(), plain), std::runtime_error)
+      << "the ring runs full";
+  std::string raised;
+  std::thread other([&] {
+    try {
+      Scenario->ComputeMoveCosts(64, 64, mover);
+    } catch (const std::runtime_error& e) {
+      raised = e.what();
+    }
+  });
+  other.join();
+  EXPECT_EQ(raised, "Queue overflow.") << "on the calling thread";
+  EXPECT_EQ(Scenario->MoveCosts, plain) << "the costs found so far, read without an error";
+  for (i32 call = 0; call < 2; ++call) {
+    try {
+      if (call == 0)
+        Scenario->ComputeMoveCosts(64, 64, mover);
+      else
+        Scenario->PlayerAt(1)->Select(mover);
+      ADD_FAILURE() << "call " << call << " ran full without an error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "Queue overflow.") << call;
+    }
+    EXPECT_EQ(Scenario->MoveCosts, plain) << call;
+  }
+  EXPECT_NO_THROW(Scenario->ComputeMoveCosts(0, 0, mover));
+  EXPECT_EQ(Scenario->MoveCosts, PlainMoveCosts(*Scenario, 0, 0, mover->GetOwner())) << "a corner's search fits";
 }
 
 // Searches that fill their queue nearly or just to the full: the quick

@@ -37,6 +37,18 @@ class ScenarioModel : public TWorldFixture {
     Scenario->AddMapObject(b);
     return b;
   }
+  // The fields the occupancy lists as held, and those a group stands on.
+  std::vector<std::size_t> HeldFields() const {
+    std::vector<std::size_t> held;
+    Scenario->Occupancy.ForEachHeld([&](std::size_t i) { held.push_back(i); });
+    return held;
+  }
+  std::vector<std::size_t> FieldsWithAGroup() const {
+    std::vector<std::size_t> fields;
+    for (std::size_t i = 0; i < Scenario->Occupancy.size(); ++i)
+      if (Scenario->Occupancy[i]) fields.push_back(i);
+    return fields;
+  }
 };
 
 TEST_F(ScenarioModel, DrawOrderByLayerThenYThenXDescending) {
@@ -234,9 +246,10 @@ TEST_F(ScenarioModel, MovingGroupsKeepTheOccupancyOfAWholeRebuild) {
     const i32 x = std::clamp(g->X + next(41) - 20, 0, 16 * 40 - 1), y = std::clamp(g->Y + next(41) - 20, 0, 16 * 40 - 1);
     Scenario->MoveMapObject(Scenario->IndexOfMapObject(g), x, y);
     if (step % 7 != 0) continue;
-    const std::vector<TGroup*> moved = Scenario->Occupancy;
+    const std::vector<TGroup*> moved = Scenario->Occupancy.Fields();
+    ASSERT_EQ(HeldFields(), FieldsWithAGroup()) << "step " << step;
     Scenario->UpdateOccupancy();
-    ASSERT_EQ(moved, Scenario->Occupancy) << "step " << step;
+    ASSERT_EQ(moved, Scenario->Occupancy.Fields()) << "step " << step;
     ++compared;
     for (TGroup* a : groups)
       for (TGroup* b : groups) shared += a < b && a->FieldX() == b->FieldX() && a->FieldY() == b->FieldY();
@@ -245,9 +258,11 @@ TEST_F(ScenarioModel, MovingGroupsKeepTheOccupancyOfAWholeRebuild) {
   // Another current player's view is built whole on the next move.
   Scenario->CurrentPlayerIndex = 2;
   Scenario->MoveMapObject(Scenario->IndexOfMapObject(groups[0]), groups[0]->X + 1, groups[0]->Y);
-  const std::vector<TGroup*> moved = Scenario->Occupancy;
+  const std::vector<TGroup*> moved = Scenario->Occupancy.Fields();
+  EXPECT_EQ(HeldFields(), FieldsWithAGroup());
   Scenario->UpdateOccupancy();
-  EXPECT_EQ(moved, Scenario->Occupancy);
+  EXPECT_EQ(moved, Scenario->Occupancy.Fields());
+  EXPECT_EQ(HeldFields(), FieldsWithAGroup());
   EXPECT_GT(compared, 400);
 }
 

@@ -480,7 +480,7 @@ TEST_F(GroupTest, OccupancyTestsUseTheCurrentPlayersMap) {
 TEST_F(GroupTest, CampAtTheMapEdgeMarksOnlyFieldsOnTheMap) {
   TGroup* g = NewGroup(1, 0, 15, {Soldier});
   g->CampState = csMaking;
-  std::fill(Scenario->Occupancy.begin(), Scenario->Occupancy.end(), nullptr);
+  Scenario->Occupancy.Clear();
   g->MarkFields();
   i32 marked = 0;
   for (TGroup* o : Scenario->Occupancy) marked += o == g;
