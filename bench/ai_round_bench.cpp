@@ -12,8 +12,10 @@
 // players' threads, and of their planning alone (without the polls of the
 // waits for their records); records, tasks, update steps and the steps the
 // program's frame loop paces, the searches of the computer's cost maps
-// (whole maps and windows), and the move-cost searches of the scenario's
-// start and the round, run and answered from the kept costs. Baseline in
+// (whole maps and windows), the move-cost searches of the scenario's start
+// and the round, run and answered from the kept costs, and the looks of the
+// two threads' waits for each other's hand-over: made, successful, and
+// waits without one (on one processor, or the other thread asleep). Baseline in
 // the same run: one whole-map cost fill of the computer's on the 128 x 128
 // map.
 //
@@ -131,7 +133,7 @@ void BM_GeneratedMapComputerRound(benchmark::State& state) {
   const i32 side = static_cast<i32>(state.range(0)), groups = static_cast<i32>(state.range(1));
   Bench::THeadlessData& g = Round();
   u64 records = 0, fills = 0, windows = 0, tasks = 0, steps = 0, paced = 0, threats = 0, moveSearches = 0,
-      moveKept = 0;
+      moveKept = 0, looks = 0, found = 0, unlooked = 0;
   i64 computerCpu = 0, waitCpu = 0;
   TActionRecord end;
   end.Words[0] = atEndTurn;
@@ -161,6 +163,11 @@ void BM_GeneratedMapComputerRound(benchmark::State& state) {
         windows += h.CostMap.WindowFills;
         tasks += static_cast<u64>(h.Tasks.Count());
         threats += h.ThreatMapComputations;
+        for (const Plat::THandOverLook* look : {&s.PlayerAt(i)->ResultLook, &s.PlayerAt(i)->PostLook}) {
+          looks += look->Looks;
+          found += look->Finds;
+          unlooked += look->Skipped;
+        }
       }
     state.ResumeTiming();
   }
@@ -180,6 +187,9 @@ void BM_GeneratedMapComputerRound(benchmark::State& state) {
   state.counters["threat_maps"] = static_cast<double>(threats) / n;
   state.counters["move_searches"] = static_cast<double>(moveSearches) / n;
   state.counters["move_searches_kept"] = static_cast<double>(moveKept) / n;
+  state.counters["hand_over_looks"] = static_cast<double>(looks) / n;
+  state.counters["hand_over_looks_found"] = static_cast<double>(found) / n;
+  state.counters["hand_over_waits_unlooked"] = static_cast<double>(unlooked) / n;
 }
 BENCHMARK(BM_GeneratedMapComputerRound)
     ->ArgNames({"side", "groups"})

@@ -4,7 +4,7 @@
 #include "engine/dxapp/dxapp.h"
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,8 +23,6 @@ std::unique_ptr<DXApp::TDXApplication> theApplication = std::make_unique<DXApp::
 // Clock values wrap; their differences compare as signed 32-bit numbers.
 i32 Elapsed(u32 later, u32 earlier) { return static_cast<i32>(later - earlier); }
 
-constexpr std::chrono::microseconds AwaitWorkSpin{100};
-
 void ScreenshotTrampoline() {
   if (DXApplication) DXApplication->TakeScreenshot();
 }
@@ -42,6 +40,18 @@ namespace DXApp {
 void WakeFrameLoop() {
   if (Plat::Installed()) Plat::Current().WakeMessageWait();
 }
+
+namespace {
+std::atomic<const Plat::TRunState*> FrameLoopWorker{nullptr};
+}
+
+void SetFrameLoopWorker(const Plat::TRunState* worker) { FrameLoopWorker.store(worker); }
+
+void WithdrawFrameLoopWorker(const Plat::TRunState* worker) {
+  FrameLoopWorker.compare_exchange_strong(worker, nullptr);
+}
+
+const Plat::TRunState* FrameLoopThread() { return Plat::Installed() ? &Plat::Current().Waiter : nullptr; }
 
 TDXApplication::TDXApplication() { OnScreenshot = ScreenshotTrampoline; }
 
@@ -356,7 +366,7 @@ void TDXApplication::FixedStepTick() {
   StepPace = TStepPace::Watched;
   // What was handed over before this step is this step's work; a hand-over
   // during it ends the wait after it.
-  if (Installed()) Current().TakeWake(std::chrono::microseconds(0));
+  if (Installed()) Current().TakeWake();
   if (OnUpdate) OnUpdate();
   StepAhead = 0;
   // A step that ran others inside (a modal window's loop) keeps the pace.
@@ -373,7 +383,10 @@ void TDXApplication::FixedStepTick() {
     OnScreenshot();
     ScreenshotRequested = 0;
   }
+  Plat::TRunState* self = Installed() ? &Current().Waiter : nullptr;
+  if (self) self->Blocks();
   Clock().Sleep(1);
+  if (self) self->Runs();
 }
 
 void TDXApplication::WaitForNextStep() {
@@ -383,7 +396,7 @@ void TDXApplication::WaitForNextStep() {
   if (StepPace == TStepPace::Unwatched && !TickStalled) return;
   // Another thread's work mostly comes within a fraction of a millisecond:
   // a short look before the sleep spares both threads a wake-up's delay.
-  if (StepPace == TStepPace::AwaitingWork && !TickStalled && Current().TakeWake(AwaitWorkSpin)) return;
+  if (StepPace == TStepPace::AwaitingWork && !TickStalled && Current().LookForWake(FrameLoopWorker.load())) return;
   i32 wait = StepMs;
   // Behind, the next pass works the backlog off at once; a stalled tick
   // tries again a step later.

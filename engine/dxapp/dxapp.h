@@ -8,6 +8,10 @@
 #include "engine/dxapp/display_link.h"
 #include "engine/platform/window/wintypes.h"
 
+namespace Plat {
+class TRunState;
+}
+
 namespace DXApp {
 
 using TCallback = void (*)();
@@ -47,6 +51,13 @@ constexpr i32 UnwatchedFrameMs = 50;
 // Any thread: ends the frame loop's wait for the next step early, so that a
 // step awaiting work runs as soon as the work is there.
 void WakeFrameLoop();
+// The thread that hands the frame loop its work says so while it runs, and
+// withdraws at its end: a step awaiting work looks for it before the wait
+// only while that thread runs. Null: none said.
+void SetFrameLoopWorker(const Plat::TRunState* worker);
+void WithdrawFrameLoopWorker(const Plat::TRunState* worker);
+// The frame loop's thread: whether it runs, as far as its waits tell.
+const Plat::TRunState* FrameLoopThread();
 
 class TDXApplication {
  public:

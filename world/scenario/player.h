@@ -16,6 +16,7 @@
 
 #include "engine/data/data_object.h"
 #include "engine/data/dynamic_array.h"
+#include "engine/platform/system/hand_over.h"
 #include "world/map/area.h"
 #include "world/scenario/action.h"
 #include "world/scenario/opponent.h"
@@ -145,6 +146,12 @@ class TPlayer : public Data::TDataObject {
   TActionRecord Mailbox;
   // Set under the lock; atomic so that a waiter may look without it.
   std::atomic<u32> Result{1};
+  // Whether the player thread runs, and the looks of each thread's wait for
+  // the other's hand-over: the player thread's for its result, the main
+  // thread's for its post.
+  Plat::TRunState ThreadState;
+  Plat::THandOverLook ResultLook;
+  Plat::THandOverLook PostLook;
   std::vector<TArea*> SightAreas;
   std::atomic<u8> StopRequested{0};
   std::unique_ptr<TOpponent> AIHandler;

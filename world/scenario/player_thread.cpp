@@ -4,7 +4,7 @@
 
 #include "engine/dpframe/dpframe.h"
 #include "engine/dxapp/dxapp.h"
-#include "engine/platform/system/spin.h"
+#include "engine/platform/system/hand_over.h"
 #include "engine/platform/system/text.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
@@ -26,6 +26,13 @@ void ConnectThreadErrorReport(TThreadErrorReport report) { ThreadErrorReport = r
 
 void TPlayer::ThreadEntry() {
   ThreadPlayer = this;
+  ThreadState.Runs();
+  // The frame loop's steps await this thread's records.
+  DXApp::SetFrameLoopWorker(&ThreadState);
+  struct TWithdraw {
+    const Plat::TRunState* State;
+    ~TWithdraw() { DXApp::WithdrawFrameLoopWorker(State); }
+  } withdraw{&ThreadState};
   try {
     try {
       if (Kind == pkComputer) AIHandler->TakeTurn();
@@ -46,17 +53,13 @@ constexpr std::chrono::milliseconds LookInterval{10};
 // the dying over, a stop request): they look by themselves only for a stop
 // flag set without a notification, so that it is still seen in time.
 constexpr std::chrono::milliseconds StopLookInterval{100};
-// A record is mostly executed, and the next one mostly planned, within this
-// time: a wait of one thread for the other looks this long before it
-// sleeps, which spares both the system calls of a sleep and a wake-up and
-// the woken thread's delay, thousands of times a turn.
-constexpr std::chrono::microseconds HandOverSpin{100};
-
 }  // namespace
 
 void TPlayer::ThreadSleep() {
   std::unique_lock<std::recursive_mutex> lock(Mutex);
+  ThreadState.Blocks();
   MailboxChanged.wait_for(lock, LookInterval);
+  ThreadState.Runs();
 }
 
 template <typename Done>
@@ -65,7 +68,9 @@ void TPlayer::WaitUnderLock(std::condition_variable_any& wake, Done done) {
   for (;;) {
     if (StopRequested) throw EThreadTermination();
     if (done()) return;
+    ThreadState.Blocks();
     wake.wait_for(lock, StopLookInterval);
+    ThreadState.Runs();
   }
 }
 
@@ -76,12 +81,14 @@ void TPlayer::WaitUnderLock(std::condition_variable_any& wake, Done done) {
 // the lock, is followed by a hold of it).
 void TPlayer::WakeThread() {
   { std::lock_guard<std::recursive_mutex> guard(Mutex); }
+  ThreadState.Runs();
   ResultSet.notify_all();
 }
 
 bool TPlayer::AwaitPost(std::chrono::milliseconds timeout) {
   // A post leaves the result word pending until its record is done.
-  Plat::SpinUntil([this] { return Result.load(std::memory_order_acquire) == arPending; }, HandOverSpin);
+  if (PostLook.Look([this] { return Result.load(std::memory_order_acquire) == arPending; }, &ThreadState))
+    return true;
   std::unique_lock<std::recursive_mutex> lock(Mutex);
   return MailboxChanged.wait_for(lock, timeout, [this] { return Mailbox.Type() != atNone || Result == 0; });
 }
@@ -125,6 +132,7 @@ void TPlayer::TakeAction(TActionRecord& out) {
     out = Mailbox;
     Mailbox = TActionRecord{};
   }
+  ThreadState.Runs();
   MailboxChanged.notify_all();
 }
 
@@ -133,6 +141,7 @@ void TPlayer::SetResult(u32 code) {
     std::lock_guard<std::recursive_mutex> guard(Mutex);
     Result = code;
   }
+  ThreadState.Runs();
   ResultSet.notify_all();
 }
 
@@ -149,15 +158,17 @@ void TPlayer::PostResult(u32 code) {
 }
 
 u32 TPlayer::WaitForResult() {
-  Plat::SpinUntil([this] { return Result.load(std::memory_order_acquire) != arPending || StopRequested; },
-                  HandOverSpin);
+  ResultLook.Look([this] { return Result.load(std::memory_order_acquire) != arPending || StopRequested; },
+                  DXApp::FrameLoopThread());
   u32 code = 0;
   WaitUnderLock(ResultSet, [this, &code] { return (code = Result) != 0; });
   // The scenario wakes the wait when the dying is over.
   std::unique_lock<std::recursive_mutex> lock(Mutex);
   while (Scenario->WaitingForDeaths) {
     if (StopRequested) throw EThreadTermination();
+    ThreadState.Blocks();
     ResultSet.wait_for(lock, StopLookInterval);
+    ThreadState.Runs();
   }
   return code;
 }
@@ -171,7 +182,9 @@ void TPlayer::WaitForEmptyMailbox() {
   WaitUnderLock(MailboxChanged, [this] { return Mailbox.Type() == atNone; });
   // The main thread has taken the record and may still be executing it: a
   // full look's time before the thread goes on.
+  ThreadState.Blocks();
   std::this_thread::sleep_for(LookInterval);
+  ThreadState.Runs();
 }
 
 void TPlayer::LoseSession(TSessionEnd cause, const std::string& reason) {

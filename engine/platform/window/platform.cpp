@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/platform/system/spin.h"
 #include "engine/platform/system/text.h"
 
 namespace Plat {
@@ -197,19 +196,24 @@ LRESULT TPlatform::DispatchMessage(const TMsg& msg) {
   return SendMessage(msg.hWnd, msg.Message, msg.wParam, msg.lParam);
 }
 
-bool TPlatform::TakeWake(std::chrono::microseconds spin) {
-  Plat::SpinUntil([this] { return WakePending.load(std::memory_order_acquire); }, spin);
-  return WakePending.exchange(false, std::memory_order_acq_rel);
+bool TPlatform::LookForWake(const TRunState* waker) {
+  WakeLook.Look([this] { return WakePending.load(std::memory_order_acquire); }, waker);
+  return TakeWake();
 }
 
 void TPlatform::WaitMessage() {
   if (!Translated.empty() || !Queue.Empty()) return;
+  Waiter.Blocks();
   PumpEvents(-1);
+  Waiter.Runs();
 }
 
 bool TPlatform::WaitMessageTimeout(std::uint32_t ms) {
-  if (Translated.empty() && Queue.Empty() && ms > 0)
+  if (Translated.empty() && Queue.Empty() && ms > 0) {
+    Waiter.Blocks();
     PumpEvents(static_cast<std::int32_t>(std::min<std::uint32_t>(ms, 0x7FFFFFFF)));
+    Waiter.Runs();
+  }
   return !Translated.empty() || !Queue.Empty();
 }
 

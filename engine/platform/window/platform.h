@@ -6,13 +6,13 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/platform/system/hand_over.h"
 #include "engine/platform/window/message_queue.h"
 #include "engine/platform/window/wintypes.h"
 
@@ -70,11 +70,18 @@ class TPlatform {
   // early without a message.
   void WakeMessageWait() {
     WakePending.store(true, std::memory_order_release);
+    Waiter.Runs();
     Wake();
   }
-  // True when WakeMessageWait was called since the last look, spinning up
-  // to the time for one.
-  bool TakeWake(std::chrono::microseconds spin);
+  // True when WakeMessageWait was called since the last look.
+  bool TakeWake() { return WakePending.exchange(false, std::memory_order_acq_rel); }
+  // The same after a look for one, as far as such a look pays (waker: the
+  // thread that will call WakeMessageWait, null when unknown).
+  bool LookForWake(const TRunState* waker);
+  // The thread that waits for messages: whether it runs (it blocks in the
+  // waits above, and wherever else it says so).
+  TRunState Waiter;
+  THandOverLook WakeLook;
 
   // Window state.
   void ShowWindow(HWND hWnd, int cmd);

@@ -395,6 +395,39 @@ TEST_F(FrameLoop, AStepAwaitingWorkWaitsUnlessWorkWasHandedOverDuringTheStepBefo
   EXPECT_EQ(waitedAfter, std::vector<int>{1});
 }
 
+// The thread that hands the work over sleeps, or shares the one processor
+// with the frame loop: a look for its work before the wait would find
+// nothing, or hold the thread up.
+TEST_F(FrameLoop, AStepAwaitingWorkLooksForItOnlyWhereAnotherProcessorRunsTheWorker) {
+  static int steps;
+  static bool done;
+  struct TCase {
+    int Processors;
+    bool WorkerRuns;
+    bool Looks;
+  };
+  for (const TCase& c : {TCase{4, true, true}, TCase{4, false, false}, TCase{1, true, false}}) {
+    steps = 0;
+    done = false;
+    App->OnUpdate = [] {
+      DXApplication->StepPace = DXApp::TStepPace::AwaitingWork;
+      done = ++steps == 2;
+    };
+    Os->OnTimedWait = [&](u32 ms) { Clock.Advance(ms); };
+    Plat::OverrideProcessorsAllowed(c.Processors);
+    Plat::TRunState worker;
+    if (!c.WorkerRuns) worker.Blocks();
+    DXApp::SetFrameLoopWorker(&worker);
+    const std::uint64_t looks = Os->WakeLook.Looks;
+    Clock.Advance(10);
+    App->RunModalLoop(&done, nullptr, nullptr);
+    DXApp::WithdrawFrameLoopWorker(&worker);
+    Plat::OverrideProcessorsAllowed(0);
+    EXPECT_EQ(Os->WakeLook.Looks - looks, c.Looks ? 1u : 0u)
+        << c.Processors << " processors, the worker runs " << c.WorkerRuns;
+  }
+}
+
 // A step whose update runs a modal window's own steps inside says nothing
 // for itself: the pace the inner steps left must not carry over.
 TEST_F(FrameLoop, AStepThatRanOthersInsideKeepsThePace) {

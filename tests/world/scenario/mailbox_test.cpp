@@ -90,26 +90,24 @@ TEST_F(Mailbox, TwoThreadsHandRecordsOverInOrder) {
   ai->ClearNotifications();
 }
 
-// A computer turn is hundreds of records: each one's result must reach the
-// waiting thread when it is set, not at its next look 10 ms later.
-TEST_F(Mailbox, ASetResultWakesTheWaitingThread) {
-  constexpr u32 Count = 100;
-  TPlayer* ai = P(2);
-  std::atomic<bool> posterDone{false};
-  std::thread poster([&] {
-    for (u32 i = 1; i <= Count; ++i) {
-      TActionRecord r;
-      r.Words[0] = atSelect;
-      r.Words[1] = i;
-      ai->PostAction(false, r);
-      ai->WaitForResult();
+// A computer player's thread posts count records, each waited for, and the
+// main thread serves them as the dispatcher does: the records served.
+u32 HandOverRecords(TPlayer* ai, u32 count) {
+  std::thread poster([ai, count] {
+    try {
+      for (u32 i = 1; i <= count; ++i) {
+        TActionRecord r;
+        r.Words[0] = atSelect;
+        r.Words[1] = i;
+        ai->PostAction(false, r);
+        ai->WaitForResult();
+      }
+    } catch (const EThreadTermination&) {
     }
-    posterDone = true;
   });
   u32 taken = 0;
-  const auto start = std::chrono::steady_clock::now();
-  const auto end = start + std::chrono::seconds(20);
-  while (!posterDone && std::chrono::steady_clock::now() < end) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (taken < count && std::chrono::steady_clock::now() < end) {
     if (!ai->AwaitPost(std::chrono::milliseconds(100))) continue;
     TActionRecord r;
     ai->TakeAction(r);
@@ -117,14 +115,59 @@ TEST_F(Mailbox, ASetResultWakesTheWaitingThread) {
     ++taken;
     ai->SetResult(arDone);
   }
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  if (!posterDone) ai->StopRequested = 1;
+  if (taken < count) ai->StopRequested = 1;  // a failure: end the thread rather than hang
   poster.join();
   ai->StopRequested = 0;
-  EXPECT_EQ(taken, Count);
+  return taken;
+}
+
+// A computer turn is hundreds of records: each one's result must reach the
+// waiting thread when it is set, not at its next look 10 ms later.
+TEST_F(Mailbox, ASetResultWakesTheWaitingThread) {
+  constexpr u32 Count = 100;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(HandOverRecords(P(2), Count), Count);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
   // Looks every 10 ms would take at least a second; a wake-up per result
   // leaves ample room for a sanitized build on a busy machine.
   EXPECT_LT(elapsed, std::chrono::milliseconds(700));
+}
+
+// Where both threads share one processor, a look for the other's record or
+// result only holds up the thread it waits for: each wait sleeps at once.
+// Nor does the main thread look for a record of a thread that sleeps.
+TEST_F(Mailbox, AWaitLooksForTheHandOverOnlyWhereAnotherProcessorRunsTheOtherThread) {
+  constexpr u32 Count = 100;
+  TPlayer* ai = P(2);
+  Plat::OverrideProcessorsAllowed(1);
+  EXPECT_EQ(HandOverRecords(ai, Count), Count);
+  EXPECT_EQ(ai->PostLook.Looks + ai->ResultLook.Looks, 0u);
+  EXPECT_GT(ai->PostLook.Skipped + ai->ResultLook.Skipped, 0u);
+
+  // The thread sleeps until the dying is over.
+  Plat::OverrideProcessorsAllowed(4);
+  TActionRecord r;
+  r.Words[0] = atSelect;
+  ai->PostAction(false, r);
+  Scenario->WaitingForDeaths = 1;
+  std::thread dying([&] {
+    try {
+      ai->WaitForResult();
+    } catch (const EThreadTermination&) {
+    }
+  });
+  ai->TakeAction(r);
+  ai->SetResult(arDone);
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ai->ThreadState.Running() && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+  const u64 looks = ai->PostLook.Looks, skipped = ai->PostLook.Skipped;
+  EXPECT_FALSE(ai->AwaitPost(std::chrono::milliseconds(1)));
+  EXPECT_EQ(ai->PostLook.Looks, looks);
+  EXPECT_EQ(ai->PostLook.Skipped, skipped + 1);
+  Scenario->WaitingForDeaths = 0;
+  ai->WakeThread();
+  dying.join();
+  Plat::OverrideProcessorsAllowed(0);
 }
 
 // After a battle the result waits for the dying too: its end, in the
