@@ -46,27 +46,43 @@ wait_for() {
 demo_data "$data" "$work/data" || fail "data"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-# quiet_game HOSTPARTY: one game of three machines on the quiet scenario.
-quiet_game() {
-  n=$1
-  guest_party=$((3 - n))
-  "$peer" "$work/data" host "$work/done$n" 2 quiet.scn "$n" >"$work/host$n.out" 2>&1 &
+# start_game SUFFIX GUESTS [SCENARIO HOSTPARTY GUESTPARTY]: the host (its
+# output in host$SUFFIX.out) and a guest meet, and with GUESTS 2 a watcher
+# too; each leaves once done$SUFFIX is there.
+start_game() {
+  suffix=$1
+  guests=$2
+  shift 2
+  "$peer" "$work/data" host "$work/done$suffix" "$guests" ${1:+"$1" "$2"} >"$work/host$suffix.out" 2>&1 &
   host=$!
   pids="$pids $host"
-  wait_for "$work/host$n.out" "^PORT " 120 || fail "the host did not open its game"
-  port=$(sed -n 's/^PORT //p' "$work/host$n.out")
-  "$peer" "$work/data" join "$port" "$work/done$n" "$guest_party" >"$work/guest$n.out" 2>&1 &
+  wait_for "$work/host$suffix.out" "^PORT " 120 || fail "the host did not open its game"
+  port=$(sed -n 's/^PORT //p' "$work/host$suffix.out")
+  "$peer" "$work/data" join "$port" "$work/done$suffix" ${3:+"$3"} >"$work/guest$suffix.out" 2>&1 &
   guest=$!
-  "$peer" "$work/data" watch "$port" "$work/done$n" >"$work/watcher$n.out" 2>&1 &
+  pids="$pids $guest"
+  [ "$guests" = 2 ] || return 0
+  "$peer" "$work/data" watch "$port" "$work/done$suffix" >"$work/watcher$suffix.out" 2>&1 &
   watcher=$!
-  pids="$pids $guest $watcher"
+  pids="$pids $watcher"
+}
+
+# end_game SUFFIX: the three machines' games end, and they leave.
+end_game() {
   for side in guest host watcher; do
-    wait_for "$work/$side$n.out" "^MESSAGES " 480 || fail "the $side's game did not end (host party $n)"
+    wait_for "$work/$side$1.out" "^MESSAGES " 480 || fail "the $side's game did not end"
   done
-  touch "$work/done$n"
+  touch "$work/done$1"
   wait "$guest" || fail "the guest failed"
   wait "$host" || fail "the host failed"
   wait "$watcher" || fail "the watcher failed"
+}
+
+# quiet_game HOSTPARTY: one game of three machines on the quiet scenario.
+quiet_game() {
+  n=$1
+  start_game "$n" 2 quiet.scn "$n" $((3 - n))
+  end_game "$n"
   for side in host guest watcher; do
     out="$work/$side$n.out"
     echo "$side (host party $n):"
@@ -96,6 +112,8 @@ quiet_game() {
 }
 
 if [ "$mode" = quiet ]; then
+  # The pages are Windows-1252: matched byte-wise.
+  export LC_ALL=C
   # Three towns on 8 by 8 fields, two of the first party's, and no group:
   # nothing ever falls, and the first party holds more towns.
   "$data" scenario "$work/data" quiet.scn 8 8 0 0 3 1 >/dev/null || fail "the scenario"
@@ -104,27 +122,9 @@ if [ "$mode" = quiet ]; then
   echo ok
   exit 0
 fi
-guests=1
-[ "$mode" = fight ] && guests=2
-"$peer" "$work/data" host "$work/done" $guests >"$work/host.out" 2>&1 &
-host=$!
-pids="$pids $host"
-wait_for "$work/host.out" "^PORT " 120 || fail "the host did not open its game"
-port=$(sed -n 's/^PORT //p' "$work/host.out")
-"$peer" "$work/data" join "$port" "$work/done" >"$work/guest.out" 2>&1 &
-guest=$!
-pids="$pids $guest"
 if [ "$mode" = fight ]; then
-  "$peer" "$work/data" watch "$port" "$work/done" >"$work/watcher.out" 2>&1 &
-  watcher=$!
-  pids="$pids $watcher"
-  for side in guest host watcher; do
-    wait_for "$work/$side.out" "^MESSAGES " 480 || fail "the $side's game did not end"
-  done
-  touch "$work/done"
-  wait "$guest" || fail "the guest failed"
-  wait "$host" || fail "the host failed"
-  wait "$watcher" || fail "the watcher failed"
+  start_game "" 2
+  end_game ""
   for side in host guest watcher; do
     echo "$side:"
     grep -a "^TOLD\|^PLAYABLE\|^WINNER\|^MESSAGE" "$work/$side.out"
@@ -141,6 +141,7 @@ if [ "$mode" = fight ]; then
   echo ok
   exit 0
 fi
+start_game "" 1
 wait_for "$work/guest.out" "^STATE " 240 || fail "the guest did not finish"
 wait_for "$work/host.out" "^STATE " 240 || fail "the host did not finish"
 touch "$work/done"
