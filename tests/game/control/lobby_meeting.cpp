@@ -1,9 +1,9 @@
 #include "tests/game/control/lobby_meeting.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -77,6 +77,54 @@ void WaitFor(const std::string& doneFile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+// What the command line asks of this machine.
+struct TCommandLine {
+  TRole Role = TRole::Host;
+  std::string DataDir, DoneFile, Scenario;
+  u16 Port = 0;
+  std::size_t Guests = 1;
+  i32 Party = 0;
+};
+
+// A whole number from min to max, or -1.
+int Number(const std::string& text, int min, int max) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  const int n = std::stoi(text);
+  return n >= min && n <= max ? n : -1;
+}
+
+// The command line, or nothing for one that does not fit.
+std::optional<TCommandLine> Parse(int argc, char** argv) {
+  if (argc < 4) return std::nullopt;
+  TCommandLine c;
+  const std::string how = argv[2];
+  c.Role = how == "host" ? TRole::Host : how == "join" ? TRole::Guest : TRole::Watcher;
+  if (c.Role == TRole::Watcher && how != "watch") return std::nullopt;
+  c.DataDir = argv[1];
+  int next = 3;
+  if (c.Role != TRole::Host) {
+    const int port = Number(argv[next++], 1, 65535);
+    if (port < 0 || argc <= next) return std::nullopt;
+    c.Port = static_cast<u16>(port);
+  }
+  c.DoneFile = argv[next++];
+  c.Party = c.Role == TRole::Host ? 1 : c.Role == TRole::Guest ? 2 : 0;
+  for (; next < argc; ++next) {
+    const std::string option = argv[next];
+    const std::size_t equals = option.find('=');
+    const std::string name = option.substr(0, equals), value = equals == std::string::npos ? "" : option.substr(equals + 1);
+    if (name == "--guests" && c.Role == TRole::Host && Number(value, 1, 7) > 0)
+      c.Guests = static_cast<std::size_t>(Number(value, 1, 7));
+    else if (name == "--scenario" && c.Role == TRole::Host && !value.empty())
+      c.Scenario = value;
+    else if (name == "--party" && c.Role != TRole::Watcher && Number(value, 1, 4) > 0)
+      c.Party = Number(value, 1, 4);
+    else
+      return std::nullopt;
+  }
+  return c;
+}
+
 }  // namespace
 
 void StepUntil(Main::THeadlessGame& game, const std::function<bool()>& done, const char* what, int seconds) {
@@ -91,28 +139,24 @@ void StepUntil(Main::THeadlessGame& game, const std::function<bool()>& done, con
 i32 OwnParty() { return Party; }
 
 int Run(int argc, char** argv, const char* program, const TPlay& play) {
-  const std::string how = argc > 2 ? argv[2] : "";
-  const bool join = (argc == 5 || (argc == 6 && how == "join")) && (how == "join" || how == "watch");
-  const bool host = (argc == 4 || argc == 5 || argc == 7) && how == "host";
-  const int guests = host && argc >= 5 ? std::atoi(argv[4]) : 1;
-  const TRole role = host ? TRole::Host : how == "join" ? TRole::Guest : TRole::Watcher;
-  Party = host ? (argc == 7 ? std::atoi(argv[6]) : 1) : role == TRole::Guest ? (argc == 6 ? std::atoi(argv[5]) : 2) : 0;
-  if ((!join && !host) || guests < 1 || guests > 7 || (role != TRole::Watcher && (Party < 1 || Party > 4))) {
+  const std::optional<TCommandLine> c = Parse(argc, argv);
+  if (!c) {
     std::fprintf(stderr,
-                 "usage: %s DATADIR host DONEFILE [GUESTS [SCENARIO PARTY]] | %s DATADIR join PORT DONEFILE [PARTY] | "
-                 "%s DATADIR watch PORT DONEFILE\n",
+                 "usage: %s DATADIR host DONEFILE [--guests=N] [--scenario=FILE] [--party=N] | "
+                 "%s DATADIR join PORT DONEFILE [--party=N] | %s DATADIR watch PORT DONEFILE\n",
                  program, program, program);
     return 2;
   }
-  Data::DataPath = std::string(argv[1]) + "/";
+  Party = c->Party;
+  Data::DataPath = c->DataDir + "/";
   try {
     Plat::TNetSettings& net = Plat::NetSettings();
     net.BindHost = net.EnumHost = "127.0.0.1";
-    net.EnumPort = join ? static_cast<u16>(std::stoi(argv[3])) : 0;
+    net.EnumPort = c->Port;
     Main::THeadlessGame game(1);
-    Meet(game, role, static_cast<std::size_t>(guests), argc == 7 ? argv[5] : "");
-    play(game, role);
-    WaitFor(join ? argv[4] : argv[3]);
+    Meet(game, c->Role, c->Guests, c->Scenario);
+    play(game, c->Role);
+    WaitFor(c->DoneFile);
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", program, e.what());

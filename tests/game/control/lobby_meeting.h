@@ -1,11 +1,11 @@
 // One machine of a network game, headless, brought through the main menu's
 // multiplayer pages as a person would click them up to the game's start:
-//   PEER DATADIR host DONEFILE [GUESTS [SCENARIO PARTY]]
+//   PEER DATADIR host DONEFILE [--guests=N] [--scenario=FILE] [--party=N]
 //                                    hosts the network scenario (or the
 //                                    scenario file named), takes party 1 (or
 //                                    the one named), prints "PORT n", and
-//                                    waits for GUESTS others (1 when not given)
-//   PEER DATADIR join PORT DONEFILE [PARTY]
+//                                    waits for N others (1 when not given)
+//   PEER DATADIR join PORT DONEFILE [--party=N]
 //                                    finds the game, prints "LISTED ms",
 //                                    joins and takes party 2 (or the one named)
 //   PEER DATADIR watch PORT DONEFILE the same, but watches ("Zuschauer")

@@ -53,12 +53,12 @@ start_game() {
   suffix=$1
   guests=$2
   shift 2
-  "$peer" "$work/data" host "$work/done$suffix" "$guests" ${1:+"$1" "$2"} >"$work/host$suffix.out" 2>&1 &
+  "$peer" "$work/data" host "$work/done$suffix" --guests="$guests" ${1:+--scenario="$1" --party="$2"} >"$work/host$suffix.out" 2>&1 &
   host=$!
   pids="$pids $host"
   wait_for "$work/host$suffix.out" "^PORT " 120 || fail "the host did not open its game"
   port=$(sed -n 's/^PORT //p' "$work/host$suffix.out")
-  "$peer" "$work/data" join "$port" "$work/done$suffix" ${3:+"$3"} >"$work/guest$suffix.out" 2>&1 &
+  "$peer" "$work/data" join "$port" "$work/done$suffix" ${3:+--party="$3"} >"$work/guest$suffix.out" 2>&1 &
   guest=$!
   pids="$pids $guest"
   [ "$guests" = 2 ] || return 0
