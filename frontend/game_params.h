@@ -10,6 +10,10 @@ namespace Main {
 
 enum TGameType : u8 { SinglePlayer = 0, NetworkPlayer = 1, NoViewer = 2, NetworkSpectator = 3 };
 
+// The neutral player, which a network game's lobby offers nobody: the host's
+// computer plays it. The parties are the players after it.
+inline constexpr i32 NeutralPlayer = 0;
+
 struct TPlayerParams {
   u32 Kind = 0;  // GameData::TPlayerKind in the low byte
   std::string Name;

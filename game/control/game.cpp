@@ -224,7 +224,8 @@ void TGame::StartGame(const TGameParams& params) {
       if (!s.Network) s.Network = DPFramework;
       for (TRandomState* stream : {&GameData::RandomMain, &GameData::RandomThread, &GameData::RandomSaved})
         GameData::SeedRandom(*stream, 0);
-      if (GameType == NetworkSpectator) s.ViewingPlayer = s.PlayerAt(0);
+      // The neutral player's first turn is watched as the first party sees it.
+      if (GameType == NetworkSpectator) s.ViewingPlayer = s.PlayerAt(NeutralPlayer + 1);
       break;
     default:
       break;

@@ -518,9 +518,13 @@ void TGame::BeginTurn() {
   TPlayer* player = CurrentPlayer();
   if (!player) return;
   const bool human = player->Kind == pkHuman;
+  // A watcher sees the map as the parties do, from their turns' first step.
+  // The neutral player, whom nobody takes in the lobby, sees nothing of its
+  // own: in its turn the watcher goes on seeing as the party before.
+  const bool party = s.CurrentPlayerIndex != NeutralPlayer;
   if (GameType == NoViewer && !human)
     s.ViewingPlayer = nullptr;
-  else if (GameType == NetworkSpectator || human)
+  else if ((GameType == NetworkSpectator && party) || human)
     s.ViewingPlayer = player;
   MapWindow->Invalidate();
   MapWindow->HoldPathArrows();

@@ -164,6 +164,7 @@ void THeadlessGame::AnswerOpenPage() {
   // A page for this machine's reader alone is read here, whoever's turn it is.
   TPlayer* player = Game->CurrentPlayer();
   if (!page->LocalReader && (!player || player->Kind != GameData::pkHuman)) return;
+  if (HoldsPage && HoldsPage(*page)) return;
   if (OnPage) {
     OnPage(*page);
     if (Game->TalkDialog != page || page->Answered || page->ModalResult != 0) return;

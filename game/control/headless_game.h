@@ -78,6 +78,10 @@ class THeadlessGame {
   // Called once for every page shown to a local human or reader, before it is
   // answered; it may answer the page itself (TTalkDialog::Answer).
   std::function<void(TTalkDialog& page)> OnPage;
+  // Asked in every step while such a page is open and unanswered: while it
+  // holds, the page stays open, as for a reader who has yet to read it, and
+  // the game goes on around it. OnPage follows once it no longer holds.
+  std::function<bool(const TTalkDialog& page)> HoldsPage;
 
   // Called in every step in which a local human's side of a shown battle
   // may give orders; whatever it leaves unanswered gets automatic orders,

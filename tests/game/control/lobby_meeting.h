@@ -1,10 +1,13 @@
 // One machine of a network game, headless, brought through the main menu's
 // multiplayer pages as a person would click them up to the game's start:
-//   PEER DATADIR host DONEFILE [GUESTS] hosts the network scenario, takes
-//                                    party 1, prints "PORT n", and waits for
-//                                    GUESTS others (1 when not given)
-//   PEER DATADIR join PORT DONEFILE  finds the game, prints "LISTED ms",
-//                                    joins and takes party 2
+//   PEER DATADIR host DONEFILE [--guests=N] [--scenario=FILE] [--party=N]
+//                                    hosts the network scenario (or the
+//                                    scenario file named), takes party 1 (or
+//                                    the one named), prints "PORT n", and
+//                                    waits for N others (1 when not given)
+//   PEER DATADIR join PORT DONEFILE [--party=N]
+//                                    finds the game, prints "LISTED ms",
+//                                    joins and takes party 2 (or the one named)
 //   PEER DATADIR watch PORT DONEFILE the same, but watches ("Zuschauer")
 // All confirm; once the game runs ("STARTED") the peer program plays it,
 // then waits for DONEFILE (every machine has told what it had to): a
@@ -25,6 +28,9 @@ enum class TRole { Host, Guest, Watcher };
 
 // Plays the started game; the role tells which machine this is.
 using TPlay = std::function<void(Main::THeadlessGame& game, TRole role)>;
+
+// The party this machine took (0 for a watcher).
+i32 OwnParty();
 
 // Runs the peer on the command line; returns the program's exit code, 2 for
 // a bad command line, 1 for a failure (told on stderr after the program's

@@ -616,12 +616,16 @@ TEST_P(NetworkEndOnLink, ABattleOfThisMachinesPartyWaitsBehindTheMenuForItsPlaye
   }
 }
 
-// A watcher is shown another player's city visit: Escape opens the menu
-// and the visit goes on unseen behind it; nothing is posted for the visitor.
+// A watcher is shown a party's city visit: Escape opens the menu and the
+// visit goes on unseen behind it; nothing is posted for the visitor.
 TEST_F(NetworkEnd, AWatchersEscapeInACityVisitOpensTheMenuAndLeavesTheVisitAlone) {
   Start(false, true);
   ASSERT_FALSE(HasFatalFailure());
-  Headless->Step();
+  // The neutral player's turn, then the host's party's.
+  SendHostRecords(0, {{atResult, arDone}, {atEndTurn}});
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  while (S().CurrentPlayerIndex != 1 && Clock::now() < end) Headless->Step();
+  ASSERT_EQ(S().CurrentPlayerIndex, 1);
   TCity* city = nullptr;
   for (TMapObject* o : S().MapObjects)
     if (o->Type == otCity) city = static_cast<TCity*>(o);

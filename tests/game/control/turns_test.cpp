@@ -23,11 +23,14 @@ using namespace GameData;
 
 using Turns = TGameFixture;
 
-// Who views the map while each player's records execute, by game type.
+// Who views the map while each player's records execute, by game type. A
+// watcher sees as the party whose turn it is, and in the neutral player's
+// turns, which would show it nothing, as the party before (at the start,
+// the first).
 TEST_F(Turns, TheViewFollowsTheGameType) {
   struct {
     u8 Type;
-    i32 ViewDuringComputerTurns;  // -1 none, -2 the current player
+    i32 ViewDuringComputerTurns;  // -1 none, -2 the current party
   } cases[] = {{Main::SinglePlayer, 1}, {Main::NetworkSpectator, -2}, {Main::NoViewer, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.Type));
@@ -43,13 +46,18 @@ TEST_F(Turns, TheViewFollowsTheGameType) {
     Headless->Settle();
     Act({atEndTurn});
     ASSERT_FALSE(seen.empty());
+    i32 party = 1;
+    bool neutralSeen = false;
     for (const auto& [current, viewer] : seen) {
+      if (current != Main::NeutralPlayer) party = current;
+      neutralSeen |= current == Main::NeutralPlayer && party != 1;
       TPlayer* expected = Player(current).Kind == pkHuman ? &Player(current)
                           : c.ViewDuringComputerTurns == -1 ? nullptr
-                          : c.ViewDuringComputerTurns == -2 ? &Player(current)
+                          : c.ViewDuringComputerTurns == -2 ? &Player(party)
                                                             : &Player(c.ViewDuringComputerTurns);
       EXPECT_EQ(viewer, expected) << "player " << current;
     }
+    EXPECT_TRUE(neutralSeen) << "a round began after the other parties' turns";
     Headless->OnAction = nullptr;
   }
 }
