@@ -384,6 +384,31 @@ TEST_F(StepPace, AnotherPlayersTurnBeginsWhereTheViewIs) {
   EXPECT_EQ(std::pair(S().ViewX, S().ViewY), view);
 }
 
+// A turn begins on the group the player selected last, not on its first,
+// and the view goes there.
+TEST_F(StepPace, ATurnBeginsOnTheGroupSelectedLastAndTheViewGoesThere) {
+  const TGroup* first = Player(1).GetSelectedGroup();
+  ASSERT_NE(first, nullptr);
+  // The player's group farthest from the first.
+  TGroup* last = nullptr;
+  i32 farthest = 0;
+  for (TMapObject* o : S().MapObjects) {
+    if (o->Type != otGroup || static_cast<TGroup*>(o)->OwnerIndex != 1) continue;
+    const i32 d = std::abs(o->X - first->X) + std::abs(o->Y - first->Y);
+    if (d > farthest) farthest = d, last = static_cast<TGroup*>(o);
+  }
+  ASSERT_NE(last, nullptr);
+  Act({atSelect, last->ID});
+  ASSERT_EQ(Player(1).GetSelectedGroup(), last);
+  S().SetViewPosition(last->X < S().Width * FieldSize / 2 ? S().Width * FieldSize : 0,
+                      last->Y < S().Height * FieldSize / 2 ? S().Height * FieldSize : 0);
+  ASSERT_FALSE(Game->MapWindow->IsInView(last->X, last->Y));
+  ASSERT_TRUE(PlayOthersTurns(*Headless, S(), [] {}));
+  Headless->Settle();
+  EXPECT_EQ(Player(1).GetSelectedGroup(), last);
+  EXPECT_TRUE(Game->MapWindow->IsInView(last->X, last->Y));
+}
+
 // The view's scroll back to the human's group, still running when the human
 // ends the turn at once, holds no step of the others' turns at the watched
 // pace: the screen glides after it by the clock while the steps run ahead.
@@ -460,7 +485,7 @@ TEST_F(StepPace, TheScreenFollowsAWalkingGroupOfOthersAsItWalks) {
   for (i32 i = 0; i < 100; ++i) Headless->Step();
   Headless->OnStepped = nullptr;
   EXPECT_EQ(walker->FieldX() * 1000 + walker->FieldY(), tx * 1000 + ty) << "the group did not walk there";
-  EXPECT_LE(fastest, Main::GlidePixelsPerSecond / 100 + 1) << "pixels in 10 ms";
+  EXPECT_LE(fastest, 6) << "pixels in 10 ms";
   ASSERT_GE(caughtUp, 0) << "the screen never came to the group";
   EXPECT_LT(caughtUp, steps / 2) << "caught up only after " << caughtUp << " of " << steps << " steps";
   EXPECT_LE(behind, 8) << "pixels the walking group drew away once caught up";

@@ -467,7 +467,8 @@ TEST_F(MapWindowScroll, TheScreenGoesAfterTheViewByTheClockWhateverTheStepsDo) {
         map.UpdateMap();
       }
       if (scrolledBy < 0 && S().ScrollSteps == 0) scrolledBy = ms;
-      const i32 expected = c.Way > screen ? c.Way : std::min(c.Way, Main::GlidePixelsPerSecond * ms / 1000);
+      // 500 pixels a second: 50 after 100 ms.
+      const i32 expected = c.Way > screen ? c.Way : std::min(c.Way, ms / 2);
       ASSERT_NEAR(map.ShownX(), expected, 1) << "after " << ms << " ms";
       ASSERT_EQ(map.ShownY(), 0);
     }
@@ -572,7 +573,8 @@ TEST_F(MapWindowScroll, AJumpDuringAGlideShowsItsPlaceAtOnce) {
   EXPECT_EQ(std::pair(S().ViewX, S().ViewY), ownCorner);
 
   for (const bool onScreen : {true, false}) {
-    SCOPED_TRACE(onScreen ? "a battle on the screen, the view gliding away" : "a battle off the screen, the view there");
+    SCOPED_TRACE(onScreen ? "a battle on the screen, the view gliding away"
+                          : "a battle off the screen, the view there");
     StartMission(2);
     KeepMissionGoing(S());
     TGroup *attacker = nullptr, *defender = nullptr;
@@ -586,6 +588,27 @@ TEST_F(MapWindowScroll, AJumpDuringAGlideShowsItsPlaceAtOnce) {
     EXPECT_TRUE(map.IsInView(mx, my));
     EXPECT_EQ(std::pair(map.ShownX(), map.ShownY()), onScreen ? screen : battle);
   }
+}
+
+// Updates further apart than a tenth of a second glide as if they came a
+// tenth apart: after a stall of a second the screen has glided 50 pixels,
+// not the 400 the view is away.
+TEST_F(MapWindowScroll, AStepAfterASecondGlidesAsFarAsAfterATenth) {
+  StartMission(2);
+  Main::TMapWindow& map = *Game->MapWindow;
+  auto& clock = dynamic_cast<Plat::TFakeClock&>(Plat::Clock());
+  map.ScrollTo(0, 0);
+  map.UpdateMap();
+  map.ScrollBackTo(400 + (S().ViewWidth - 145) / 2, S().ViewHeight / 2, 40);
+  while (S().ScrollSteps > 0) {
+    S().ScrollViewStep();
+    map.UpdateMap();
+  }
+  ASSERT_EQ(S().ViewX, 400);
+  ASSERT_EQ(map.ShownX(), 0);
+  clock.Advance(1000);
+  map.UpdateMap();
+  EXPECT_EQ(map.ShownX(), 50);
 }
 
 // A select of the player's group centres it unless the screen shows it;
