@@ -22,6 +22,7 @@
 #include "world/map/fog.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
+#include "world/scenario/spell_course.h"
 #include "world/units/group.h"
 
 namespace Main {
@@ -641,6 +642,19 @@ void TMapWindow::UpdateMap() {
   if (followed && !Centring && !local && Game && Game->WatchesGroup(*followed)) {
     Scenario->SetViewPosition(followed->X - (ViewRect.Width() - PanelWidth) / 2,
                               followed->Y - ViewRect.Height() / 2);
+    goalX = Scenario->ViewX;
+    goalY = Scenario->ViewY;
+    byItself = true;
+  } else if (const TSpellCourse* spell = !Centring && !local && Game ? Game->WatchedSpell() : nullptr) {
+    // A spell in sight whose caster the player does not watch at work, cast
+    // from the fog or flying on after the cast, is what the game waits for:
+    // the view goes where it lands, or else where it starts, unless the
+    // screen shows it already.
+    const TPlayer* viewer = Scenario->ViewingPlayer;
+    const bool lands = viewer->IsFieldVisible(spell->TargetX, spell->TargetY);
+    const i32 x = lands ? spell->TargetPixelX : spell->SourceX, y = lands ? spell->TargetPixelY : spell->SourceY;
+    if (!IsInView(x, y))
+      Scenario->SetViewPosition(x - (ViewRect.Width() - PanelWidth) / 2, y - ViewRect.Height() / 2);
     goalX = Scenario->ViewX;
     goalY = Scenario->ViewY;
     byItself = true;

@@ -28,6 +28,7 @@
 #include "world/scenario/player.h"
 #include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
+#include "world/scenario/spell_course.h"
 #include "world/units/group.h"
 #include "world/units/unit.h"
 
@@ -667,6 +668,54 @@ TEST_F(MapWindowScroll, TheViewStaysWhereItLastSawAGroupOfOthers) {
   steps(300);
   EXPECT_EQ(std::pair(map.ShownX(), map.ShownY()), std::pair(gx, gy)) << "the screen left the group";
   EXPECT_EQ(std::pair(S().ViewX, S().ViewY), std::pair(gx, gy));
+  S().ViewingPlayer = &Player(1);
+}
+
+// A spell of others that the player sees start or land, while the caster
+// is not watched at work (cast from the fog), is watched where the player
+// sees it: the view goes there unless the screen shows it already.
+TEST_F(MapWindowScroll, TheViewGoesToASpellOfOthersInSight) {
+  StartMission(2);
+  Main::TMapWindow& map = *Game->MapWindow;
+  auto& clock = dynamic_cast<Plat::TFakeClock&>(Plat::Clock());
+  const TGroup* group = Player(1).GetSelectedGroup();
+  ASSERT_NE(group, nullptr);
+  // The orcs' player watches the human's turn, whose group stands idle.
+  TPlayer& viewer = Player(2);
+  S().ViewingPlayer = &viewer;
+  const i32 fx = group->FieldX(), fy = group->FieldY();
+  const i32 ox = fx + (fx + 4 < S().Width ? 4 : -4);
+  const struct {
+    const char* what;
+    bool landsInSight, onScreen;
+  } cases[] = {{"lands in sight", true, false}, {"starts in sight", false, false}, {"on the screen", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The spell flies from (ox, fy) to the group's field; one end in sight.
+    const i32 seenX = c.landsInSight ? fx : ox, unseenX = c.landsInSight ? ox : fx;
+    viewer.Fog->SetState(seenX, fy, fsVisible);
+    viewer.Fog->SetState(unseenX, fy, fsExplored);
+    const i32 px = seenX * FieldSize + FieldSize / 2, py = fy * FieldSize + FieldSize / 2;
+    const auto centre = CornerCentring(S(), px, py);
+    std::pair<i32, i32> screen{group->X < S().Width * FieldSize / 2 ? S().Width * FieldSize : 0,
+                               group->Y < S().Height * FieldSize / 2 ? S().Height * FieldSize : 0};
+    if (c.onScreen) screen = {centre.first + 120, centre.second + 80};
+    map.ScrollTo(screen.first, screen.second);
+    screen = {map.ShownX(), map.ShownY()};
+    ASSERT_EQ(map.IsInView(px, py), c.onScreen);
+    auto* spell = new TSpellCourse;
+    spell->TargetX = fx;
+    spell->TargetY = fy;
+    spell->Start(ox * FieldSize + FieldSize / 2, py, fx * FieldSize + FieldSize / 2, py);
+    S().SetCurrentSpell(spell);
+    for (i32 i = 0; i < 3; ++i) {
+      clock.Advance(10);
+      map.UpdateMap();
+    }
+    S().SetCurrentSpell(nullptr);
+    EXPECT_EQ(std::pair(map.ShownX(), map.ShownY()), c.onScreen ? screen : centre);
+    EXPECT_EQ(std::pair(S().ViewX, S().ViewY), c.onScreen ? screen : centre);
+  }
   S().ViewingPlayer = &Player(1);
 }
 
