@@ -390,11 +390,13 @@ void TFightDialog::Resolve(TGroup* attacker, TGroup* defender) {
     Show();
     MarkerX = defenderPlaced ? (attacker->X + defender->X) / 2 : attacker->X;
     MarkerY = defenderPlaced ? (attacker->Y + defender->Y) / 2 : attacker->Y;
-    // A battle in sight is watched: the view goes there, and the screen
-    // stops gliding.
+    // A battle in sight is watched: the view goes there at once, or stays
+    // where the screen shows it already.
     if (TMapWindow* map = Game->MapWindow.get()) {
-      if (!map->IsInView(MarkerX, MarkerY)) map->CentreOn(MarkerX, MarkerY, 0, false);
-      map->ShowViewNow();
+      if (map->IsInView(MarkerX, MarkerY))
+        map->StayOnScreen();
+      else
+        map->CentreOn(MarkerX, MarkerY, 0, false);
     }
     MarkerX -= s->ViewX;
     MarkerY -= s->ViewY;

@@ -41,6 +41,7 @@ class TPlayer;
 class TConversation;
 class TGroup;
 class TCity;
+class TSpellCourse;
 }  // namespace GameData
 
 namespace Main {
@@ -136,6 +137,9 @@ class TGame {
   // The viewing player watches the group at work: it is in motion where the
   // game on the screen shows it.
   bool WatchesGroup(const GameData::TGroup& group) const;
+  // The spell in flight that the viewing player sees start or land, which
+  // the game waits for; null when there is none.
+  const GameData::TSpellCourse* WatchedSpell() const;
   void DispatchAction();
   // A local human of a network game who has been told the outcome (every
   // objective given to it is decided) has nothing left to play: its turn

@@ -259,7 +259,9 @@ void TGame::Execute(TPlayer* player, const TActionRecord& record) {
       TPlayer* viewer = s.ViewingPlayer;
       if (object && object->Type == otGroup) {
         const bool own = player == viewer && player->Kind == pkHuman;
+        // On the screen already: the screen stays on it rather than glide on.
         if (own && MapWindow->IsInView(object->X, object->Y)) {
+          MapWindow->StayOnScreen();
           player->SetResult(arDone);
           break;
         }
@@ -531,8 +533,10 @@ void TGame::BeginTurn() {
   s.TriggerConversations(s.CurrentPlayerIndex, coTurnStart, 0);
   s.TriggerConversations(s.CurrentPlayerIndex, coRound, 0);
   player->BeginTurn();
+  // The view goes back to the viewer's own group; another's that stands
+  // where its turn begins is nothing to watch.
   TGroup* selected = player->GetSelectedGroup();
-  if (selected && s.ViewingPlayer && s.ViewingPlayer->CanSee(selected))
+  if (selected && player == s.ViewingPlayer && player->CanSee(selected))
     MapWindow->ScrollBackTo(selected->X, selected->Y, 40);
   if (human && player == s.ViewingPlayer)
     AddMessage(Base::Format("Runde %d beginnt. Spieler %d ist am Zug.", static_cast<int>(s.Round),

@@ -20,6 +20,7 @@
 #include "game/control/save_game.h"
 #include "game/control/shell.h"
 #include "game/battle/fight_dialog.h"
+#include "game/map/map_window.h"
 #include "game/talk/talk_dialog.h"
 #include "game/transfer/transfer_window.h"
 #include "world/data2/global_data.h"
@@ -356,6 +357,11 @@ void THeadlessGame::Settle() {
                                             static_cast<i32>(NetworkWaitLimit.count())));
     Step();
   }
+  // A person acts once the screen has come to rest, which this game's
+  // clock, standing still, never brings about: what the human's record
+  // does (a group selected on the screen or beside it) must not hang on a
+  // glide that a load would have ended.
+  if (Game && Game->MapWindow) Game->MapWindow->ShowViewNow();
 }
 
 void THeadlessGame::Act(const GameData::TActionRecord& record) {

@@ -54,7 +54,8 @@ class THeadlessGame {
   // Posts a record for the current player, who must be a local human, and
   // steps until the game waits for the next one (see Settle).
   void Act(const GameData::TActionRecord& record);
-  // Steps until a local human's turn waits for input, or no game is loaded.
+  // Steps until a local human's turn waits for input, or no game is
+  // loaded; the screen then shows the view, as it does once at rest.
   void Settle();
   // True while a game is running (a network game also behind the menu).
   bool Running() const;

@@ -124,4 +124,10 @@ bool TGame::WatchesGroup(const TGroup& group) const {
   return viewer && InMotion(group) && SeesGroup(*viewer, group);
 }
 
+const TSpellCourse* TGame::WatchedSpell() const {
+  const TPlayer* viewer = Scenario && Active ? Scenario->ViewingPlayer : nullptr;
+  const TSpellCourse* spell = viewer ? Scenario->CurrentSpell : nullptr;
+  return spell && SeesSpell(*viewer, *spell) ? spell : nullptr;
+}
+
 }  // namespace Main

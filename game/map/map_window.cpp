@@ -22,6 +22,7 @@
 #include "world/map/fog.h"
 #include "world/scenario/player.h"
 #include "world/scenario/scenario.h"
+#include "world/scenario/spell_course.h"
 #include "world/units/group.h"
 
 namespace Main {
@@ -195,9 +196,12 @@ void TMapWindow::ScrollBackTo(i32 x, i32 y, i32 steps) {
 }
 
 bool TMapWindow::IsInView(i32 x, i32 y) const {
-  return Scenario && x >= Scenario->ViewX && x < Scenario->ViewX + Scenario->ViewWidth && y >= Scenario->ViewY &&
-         y < Scenario->ViewY + Scenario->ViewHeight;
+  if (!Scenario) return false;
+  const i32 left = ShownX(), top = ShownY();
+  return x >= left && x < left + Scenario->ViewWidth && y >= top && y < top + Scenario->ViewHeight;
 }
+
+void TMapWindow::StayOnScreen() { ScrollTo(ShownX(), ShownY()); }
 
 void TMapWindow::ShowClickMarker(i32 x, i32 y) {
   if (!Scenario) return;
@@ -629,19 +633,30 @@ void TMapWindow::UpdateMap() {
     if (ArrowsHeld) PathLength = -1;
   }
   // While others play, the view follows the group they act with as long as
-  // the player watches it at work. The screen goes after it by the clock,
-  // towards the group itself.
+  // the player watches it at work, and stays where it last saw it: the
+  // screen goes after it by the clock.
   TPlayer* current = CurrentPlayer();
   const TGroup* followed = current ? current->GetSelectedGroup() : nullptr;
   i32 goalX = Scenario->ViewX, goalY = Scenario->ViewY;
   bool byItself = Gliding || ScrollRan;
   if (followed && !Centring && !local && Game && Game->WatchesGroup(*followed)) {
-    goalX = followed->X - (ViewRect.Width() - PanelWidth) / 2;
-    goalY = followed->Y - ViewRect.Height() / 2;
-    const i32 dx = goalX - Scenario->ViewX, dy = goalY - Scenario->ViewY;
-    Scenario->SetViewPosition(Scenario->ViewX + std::clamp(dx, -FollowableScroll, FollowableScroll),
-                              Scenario->ViewY + std::clamp(dy, -FollowableScroll, FollowableScroll));
-    Scenario->ClampView(goalX, goalY);
+    Scenario->SetViewPosition(followed->X - (ViewRect.Width() - PanelWidth) / 2,
+                              followed->Y - ViewRect.Height() / 2);
+    goalX = Scenario->ViewX;
+    goalY = Scenario->ViewY;
+    byItself = true;
+  } else if (const TSpellCourse* spell = !Centring && !local && Game ? Game->WatchedSpell() : nullptr) {
+    // A spell in sight whose caster the player does not watch at work, cast
+    // from the fog or flying on after the cast, is what the game waits for:
+    // the view goes where it lands, or else where it starts, unless the
+    // screen shows it already.
+    const TPlayer* viewer = Scenario->ViewingPlayer;
+    const bool lands = viewer->IsFieldVisible(spell->TargetX, spell->TargetY);
+    const i32 x = lands ? spell->TargetPixelX : spell->SourceX, y = lands ? spell->TargetPixelY : spell->SourceY;
+    if (!IsInView(x, y))
+      Scenario->SetViewPosition(x - (ViewRect.Width() - PanelWidth) / 2, y - ViewRect.Height() / 2);
+    goalX = Scenario->ViewX;
+    goalY = Scenario->ViewY;
     byItself = true;
   } else if (Scenario->ScrollSteps > 0) {
     goalX = Scenario->ScrollTargetX;

@@ -76,8 +76,8 @@ TEdgeZone EdgeZone(i32 x, i32 y);
 // Pixels per update step that a middle-button drag moves the view by for the
 // pointer's distance from the anchor on one axis.
 i32 DragSpeed(i32 distance);
-// The most that the scenario's view moves by itself in an update step, on
-// either axis, following a group or scrolling back.
+// The most that the scenario's view moves in an update step, on either
+// axis, scrolling back to a place.
 constexpr i32 FollowableScroll = 20;
 // What the screen shows goes where the view goes by itself at this pace of
 // the clock, as fast as the player's own scrolling at the screen's edge,
@@ -108,7 +108,12 @@ class TMapWindow : public DXWin::TDXWindow {
   // The current player's result word becomes 1 in the window's next
   // update, as after a centring at once, and the view stays.
   void AnswerInUpdate() { AnswerPending = 1; }
+  // The map pixel lies on the screen: in the view the screen shows, which
+  // during a glide is not yet the scenario's.
   bool IsInView(i32 x, i32 y) const;
+  // The view stays where the screen shows it: a glide or scroll under way
+  // ends there.
+  void StayOnScreen();
   // The view the screen shows, which the picture, the pointer's fields and
   // the small map's frame are at: the scenario's view, but while it glides
   // after a move the view made by itself.

@@ -307,8 +307,9 @@ TEST_F(StepPace, AComputerTurnBehindTheMenuIsNoSlowerThanInSight) {
 }
 
 // While the computer plays, the view goes only where the player watches a
-// group of its at work, and never faster than the eye follows; at the
-// human's next turn it comes back to the human's group that way.
+// group of its at work, and the screen after it never faster than the eye
+// follows, but for a cut to a place more than a screen away; at the human's
+// next turn the view comes back to the human's group.
 TEST_F(StepPace, TheViewGoesOnlyWhereThePlayerWatchesAndAsTheEyeFollows) {
   MeetTheFoe(S(), 2);
   const TGroup* own = Player(1).GetSelectedGroup();
@@ -317,32 +318,95 @@ TEST_F(StepPace, TheViewGoesOnlyWhereThePlayerWatchesAndAsTheEyeFollows) {
   S().SetViewPosition(own->X < S().Width * FieldSize / 2 ? S().Width * FieldSize : 0,
                       own->Y < S().Height * FieldSize / 2 ? S().Height * FieldSize : 0);
   Game->Messages.clear();
-  i32 x = S().ViewX, y = S().ViewY, moves = 0, unwatched = 0, farthest = 0;
+  const Main::TMapWindow& map = *Game->MapWindow;
+  auto& clock = dynamic_cast<Plat::TFakeClock&>(Plat::Clock());
+  i32 x = S().ViewX, y = S().ViewY, moves = 0, unwatched = 0;
+  i32 sx = map.ShownX(), sy = map.ShownY(), fastest = 0;
   const auto watched = [] {
     const TGroup* g = Game->CurrentPlayer()->GetSelectedGroup();
     return (g && Game->WatchesGroup(*g)) || Game->Scenario->ScrollSteps > 0;
   };
   bool before = false;
   OnEachStep([&](bool) {
+    // A battle's own steps run inside one of the map's.
+    if (DXApplication->ModalDepth == 0) clock.Advance(10);
     const bool now = watched();
     if (S().ViewX != x || S().ViewY != y) {
       ++moves;
-      farthest = std::max({farthest, std::abs(S().ViewX - x), std::abs(S().ViewY - y)});
       if (!before && !now) ++unwatched;
       x = S().ViewX;
       y = S().ViewY;
     }
     before = now;
+    const i32 dx = std::abs(map.ShownX() - sx), dy = std::abs(map.ShownY() - sy);
+    if (dx <= S().ViewWidth && dy <= S().ViewHeight) fastest = std::max({fastest, dx, dy});
+    sx = map.ShownX();
+    sy = map.ShownY();
   });
   ASSERT_TRUE(PlayOthersTurns(*Headless, S(), [] {}));
   Headless->Settle();
   OnEachStep(nullptr);
   EXPECT_GT(moves, 0);
   EXPECT_EQ(unwatched, 0) << "of " << moves << " moves of the view";
-  EXPECT_LE(farthest, Main::FollowableScroll);
+  EXPECT_LE(fastest, 6) << "pixels the screen glided in 10 ms";
   const TGroup* back = Player(1).GetSelectedGroup();
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(Game->MapWindow->IsInView(back->X, back->Y)) << "back at the human's group";
+}
+
+// Another player's turn begins where the view is: its group that stands in
+// the player's sight where the turn begins is nothing to watch.
+TEST_F(StepPace, AnotherPlayersTurnBeginsWhereTheViewIs) {
+  TMapObject* theirs = Player(2).SelectionAtTurnStart();
+  const TGroup* own = Player(1).GetSelectedGroup();
+  ASSERT_TRUE(theirs && own);
+  ASSERT_EQ(theirs->Type, otGroup);
+  // Beside the human's group.
+  bool placed = false;
+  for (i32 d = 0; d < 8 && !placed; ++d) {
+    const i32 fx = own->FieldX() + DirectionStepX[d], fy = own->FieldY() + DirectionStepY[d];
+    if (!S().IsFieldOnMap(fx, fy) || !S().IsFieldFree(fx, fy)) continue;
+    S().MoveMapObject(S().IndexOfMapObject(theirs), fx * FieldSize + FieldSize / 2, fy * FieldSize + FieldSize / 2);
+    placed = true;
+  }
+  ASSERT_TRUE(placed);
+  S().SetViewPosition(own->X < S().Width * FieldSize / 2 ? S().Width * FieldSize : 0,
+                      own->Y < S().Height * FieldSize / 2 ? S().Height * FieldSize : 0);
+  const std::pair view{S().ViewX, S().ViewY};
+  TActionRecord end;
+  end.Words[0] = atEndTurn;
+  Game->CurrentPlayer()->PostAction(true, end);
+  Headless->Step();
+  ASSERT_EQ(S().CurrentPlayerIndex, 2);
+  ASSERT_EQ(Player(2).GetSelectedGroup(), theirs);
+  ASSERT_TRUE(Player(1).CanSee(theirs));
+  EXPECT_EQ(S().ScrollSteps, 0);
+  EXPECT_EQ(std::pair(S().ViewX, S().ViewY), view);
+}
+
+// A turn begins on the group the player selected last, not on its first,
+// and the view goes there.
+TEST_F(StepPace, ATurnBeginsOnTheGroupSelectedLastAndTheViewGoesThere) {
+  const TGroup* first = Player(1).GetSelectedGroup();
+  ASSERT_NE(first, nullptr);
+  // The player's group farthest from the first.
+  TGroup* last = nullptr;
+  i32 farthest = 0;
+  for (TMapObject* o : S().MapObjects) {
+    if (o->Type != otGroup || static_cast<TGroup*>(o)->OwnerIndex != 1) continue;
+    const i32 d = std::abs(o->X - first->X) + std::abs(o->Y - first->Y);
+    if (d > farthest) farthest = d, last = static_cast<TGroup*>(o);
+  }
+  ASSERT_NE(last, nullptr);
+  Act({atSelect, last->ID});
+  ASSERT_EQ(Player(1).GetSelectedGroup(), last);
+  S().SetViewPosition(last->X < S().Width * FieldSize / 2 ? S().Width * FieldSize : 0,
+                      last->Y < S().Height * FieldSize / 2 ? S().Height * FieldSize : 0);
+  ASSERT_FALSE(Game->MapWindow->IsInView(last->X, last->Y));
+  ASSERT_TRUE(PlayOthersTurns(*Headless, S(), [] {}));
+  Headless->Settle();
+  EXPECT_EQ(Player(1).GetSelectedGroup(), last);
+  EXPECT_TRUE(Game->MapWindow->IsInView(last->X, last->Y));
 }
 
 // The view's scroll back to the human's group, still running when the human
@@ -421,7 +485,7 @@ TEST_F(StepPace, TheScreenFollowsAWalkingGroupOfOthersAsItWalks) {
   for (i32 i = 0; i < 100; ++i) Headless->Step();
   Headless->OnStepped = nullptr;
   EXPECT_EQ(walker->FieldX() * 1000 + walker->FieldY(), tx * 1000 + ty) << "the group did not walk there";
-  EXPECT_LE(fastest, Main::GlidePixelsPerSecond / 100 + 1) << "pixels in 10 ms";
+  EXPECT_LE(fastest, 6) << "pixels in 10 ms";
   ASSERT_GE(caughtUp, 0) << "the screen never came to the group";
   EXPECT_LT(caughtUp, steps / 2) << "caught up only after " << caughtUp << " of " << steps << " steps";
   EXPECT_LE(behind, 8) << "pixels the walking group drew away once caught up";

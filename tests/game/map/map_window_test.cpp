@@ -28,6 +28,7 @@
 #include "world/scenario/player.h"
 #include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
+#include "world/scenario/spell_course.h"
 #include "world/units/group.h"
 #include "world/units/unit.h"
 
@@ -467,7 +468,8 @@ TEST_F(MapWindowScroll, TheScreenGoesAfterTheViewByTheClockWhateverTheStepsDo) {
         map.UpdateMap();
       }
       if (scrolledBy < 0 && S().ScrollSteps == 0) scrolledBy = ms;
-      const i32 expected = c.Way > screen ? c.Way : std::min(c.Way, Main::GlidePixelsPerSecond * ms / 1000);
+      // 500 pixels a second: 50 after 100 ms.
+      const i32 expected = c.Way > screen ? c.Way : std::min(c.Way, ms / 2);
       ASSERT_NEAR(map.ShownX(), expected, 1) << "after " << ms << " ms";
       ASSERT_EQ(map.ShownY(), 0);
     }
@@ -479,26 +481,35 @@ TEST_F(MapWindowScroll, TheScreenGoesAfterTheViewByTheClockWhateverTheStepsDo) {
   }
 }
 
+// The second mission's orcs and neutral group side by side beside the
+// player's group, in its sight, about to fight; false where there is no
+// room.
+bool ArrangeBattleInSight(TScenario& s, TGroup*& attacker, TGroup*& defender) {
+  const TGroup* own = s.FindGroup(FirstGroupOf(s, 1));
+  attacker = s.FindGroup(FirstGroupOf(s, 2));
+  defender = s.FindGroup(FirstGroupOf(s, 0));
+  if (!own || !attacker || !defender) return false;
+  std::vector<std::pair<i32, i32>> free;
+  for (i32 dy = -1; dy <= 1; ++dy)
+    for (i32 dx = -1; dx <= 1; ++dx)
+      if (s.IsFieldFree(own->FieldX() + dx, own->FieldY() + dy)) free.push_back({own->FieldX() + dx, own->FieldY() + dy});
+  if (free.size() < 2) return false;
+  for (std::size_t i = 0; i < 2; ++i) {
+    TGroup* g = i == 0 ? attacker : defender;
+    s.MoveMapObject(s.IndexOfMapObject(g), free[i].first * FieldSize + FieldSize / 2,
+                    free[i].second * FieldSize + FieldSize / 2);
+  }
+  return true;
+}
+
 // A battle of others in the player's sight is watched by its marker: the
 // view goes there at once.
 TEST_F(MapWindowScroll, TheViewGoesToABattleInSight) {
   StartMission(2);
   KeepMissionGoing(S());
+  TGroup *attacker = nullptr, *defender = nullptr;
+  ASSERT_TRUE(ArrangeBattleInSight(S(), attacker, defender));
   const TGroup* own = S().FindGroup(GroupOf(1));
-  TGroup* attacker = S().FindGroup(GroupOf(2));
-  TGroup* defender = S().FindGroup(GroupOf(0));
-  ASSERT_TRUE(own && attacker && defender);
-  // The two stand side by side beside the player's group.
-  std::vector<std::pair<i32, i32>> free;
-  for (i32 dy = -1; dy <= 1; ++dy)
-    for (i32 dx = -1; dx <= 1; ++dx)
-      if (S().IsFieldFree(own->FieldX() + dx, own->FieldY() + dy)) free.push_back({own->FieldX() + dx, own->FieldY() + dy});
-  ASSERT_GE(free.size(), 2u);
-  for (std::size_t i = 0; i < 2; ++i) {
-    TGroup* g = i == 0 ? attacker : defender;
-    S().MoveMapObject(S().IndexOfMapObject(g), free[i].first * FieldSize + FieldSize / 2,
-                      free[i].second * FieldSize + FieldSize / 2);
-  }
   S().SetViewPosition(own->X < S().Width * FieldSize / 2 ? S().Width * FieldSize : 0,
                       own->Y < S().Height * FieldSize / 2 ? S().Height * FieldSize : 0);
   // Either may be gone afterwards.
@@ -506,6 +517,206 @@ TEST_F(MapWindowScroll, TheViewGoesToABattleInSight) {
   ASSERT_FALSE(Game->MapWindow->IsInView(x, y));
   Game->FightDialog->ResolveBattle(attacker, defender);
   EXPECT_TRUE(Game->MapWindow->IsInView(x, y));
+}
+
+// The view's corner that centres the map pixel, clamped to the map.
+std::pair<i32, i32> CornerCentring(const TScenario& s, i32 x, i32 y) {
+  i32 cx = x - (s.ViewWidth - 145) / 2, cy = y - s.ViewHeight / 2;
+  s.ClampView(cx, cy);
+  return {cx, cy};
+}
+
+// The view scrolls from one corner to another within a screen, and its
+// steps run ahead of the clock: the view is there while the screen has
+// glided 20 pixels. Returns the screen's corner.
+std::pair<i32, i32> GlideFromTo(TScenario& s, Main::TMapWindow& map, std::pair<i32, i32> from, std::pair<i32, i32> to) {
+  auto& clock = dynamic_cast<Plat::TFakeClock&>(Plat::Clock());
+  map.ScrollTo(from.first, from.second);
+  map.UpdateMap();
+  s.ScrollViewTo(to.first, to.second, 40);
+  while (s.ScrollSteps > 0) {
+    clock.Advance(1);
+    s.ScrollViewStep();
+    map.UpdateMap();
+  }
+  return {map.ShownX(), map.ShownY()};
+}
+
+// A corner on the map within a glide of the one centring the pixel, whose
+// view leaves the pixel at least a field outside; the centring corner
+// itself where there is none.
+std::pair<i32, i32> AwayFrom(const TScenario& s, i32 x, i32 y) {
+  const auto centre = CornerCentring(s, x, y);
+  for (const i32 dx : {600, -600, 0})
+    for (const i32 dy : {450, -450, 0}) {
+      i32 cx = centre.first + dx, cy = centre.second + dy;
+      s.ClampView(cx, cy);
+      const bool outside = x < cx - FieldSize || x >= cx + s.ViewWidth + FieldSize || y < cy - FieldSize ||
+                           y >= cy + s.ViewHeight + FieldSize;
+      if (outside) return {cx, cy};
+    }
+  return centre;
+}
+
+// A jump while the screen glides shows its place at once: a centring
+// without steps, and a battle in sight, which the screen shows where it
+// is when it is on the screen, and else centres.
+TEST_F(MapWindowScroll, AJumpDuringAGlideShowsItsPlaceAtOnce) {
+  StartMission(2);
+  Main::TMapWindow& map = *Game->MapWindow;
+  const TGroup* own = S().FindGroup(GroupOf(1));
+  ASSERT_NE(own, nullptr);
+  const auto ownCorner = CornerCentring(S(), own->X, own->Y);
+  GlideFromTo(S(), map, ownCorner, AwayFrom(S(), own->X, own->Y));
+  ASSERT_NE(std::pair(map.ShownX(), map.ShownY()), std::pair(S().ViewX, S().ViewY)) << "no glide under way";
+  map.CentreOn(own->X, own->Y, 0, false);
+  EXPECT_EQ(std::pair(map.ShownX(), map.ShownY()), ownCorner) << "centred without steps";
+  EXPECT_EQ(std::pair(S().ViewX, S().ViewY), ownCorner);
+
+  for (const bool onScreen : {true, false}) {
+    SCOPED_TRACE(onScreen ? "a battle on the screen, the view gliding away"
+                          : "a battle off the screen, the view there");
+    StartMission(2);
+    KeepMissionGoing(S());
+    TGroup *attacker = nullptr, *defender = nullptr;
+    ASSERT_TRUE(ArrangeBattleInSight(S(), attacker, defender));
+    const i32 mx = (attacker->X + defender->X) / 2, my = (attacker->Y + defender->Y) / 2;
+    const auto battle = CornerCentring(S(), mx, my), away = AwayFrom(S(), mx, my);
+    const auto screen = onScreen ? GlideFromTo(S(), map, battle, away) : GlideFromTo(S(), map, away, battle);
+    ASSERT_EQ(map.IsInView(mx, my), onScreen);
+    Game->FightDialog->ResolveBattle(attacker, defender);
+    EXPECT_EQ(std::pair(map.ShownX(), map.ShownY()), std::pair(S().ViewX, S().ViewY)) << "still gliding";
+    EXPECT_TRUE(map.IsInView(mx, my));
+    EXPECT_EQ(std::pair(map.ShownX(), map.ShownY()), onScreen ? screen : battle);
+  }
+}
+
+// Updates further apart than a tenth of a second glide as if they came a
+// tenth apart: after a stall of a second the screen has glided 50 pixels,
+// not the 400 the view is away.
+TEST_F(MapWindowScroll, AStepAfterASecondGlidesAsFarAsAfterATenth) {
+  StartMission(2);
+  Main::TMapWindow& map = *Game->MapWindow;
+  auto& clock = dynamic_cast<Plat::TFakeClock&>(Plat::Clock());
+  map.ScrollTo(0, 0);
+  map.UpdateMap();
+  map.ScrollBackTo(400 + (S().ViewWidth - 145) / 2, S().ViewHeight / 2, 40);
+  while (S().ScrollSteps > 0) {
+    S().ScrollViewStep();
+    map.UpdateMap();
+  }
+  ASSERT_EQ(S().ViewX, 400);
+  ASSERT_EQ(map.ShownX(), 0);
+  clock.Advance(1000);
+  map.UpdateMap();
+  EXPECT_EQ(map.ShownX(), 50);
+}
+
+// A select of the player's group centres it unless the screen shows it;
+// while the screen glides, that is not where the scenario's view is.
+TEST_F(MapWindowScroll, ASelectCentresTheGroupUnlessTheScreenShowsIt) {
+  StartMission(2);
+  Main::TMapWindow& map = *Game->MapWindow;
+  TGroup* own = Player(1).GetSelectedGroup();
+  ASSERT_NE(own, nullptr);
+  const auto ownCorner = CornerCentring(S(), own->X, own->Y), away = AwayFrom(S(), own->X, own->Y);
+  for (const bool onScreen : {true, false}) {
+    SCOPED_TRACE(onScreen ? "on the screen, the view gliding away" : "in the view, the screen on its way there");
+    const auto screen = onScreen ? GlideFromTo(S(), map, ownCorner, away) : GlideFromTo(S(), map, away, ownCorner);
+    ASSERT_EQ(map.IsInView(own->X, own->Y), onScreen);
+    TActionRecord select;
+    select.Words[0] = atSelect;
+    select.Words[1] = own->ID;
+    Player(1).PostAction(true, select);
+    Headless->Step();
+    u32 result = 0;
+    Player(1).GetResult(result);
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(std::pair(map.ShownX(), map.ShownY()), onScreen ? screen : ownCorner);
+    EXPECT_EQ(std::pair(map.ShownX(), map.ShownY()), std::pair(S().ViewX, S().ViewY)) << "still gliding";
+  }
+}
+
+// A group of others followed while the player watches it at work is where
+// the view stays once the group is out of sight or at rest: the screen does
+// not go back to where it looked before.
+TEST_F(MapWindowScroll, TheViewStaysWhereItLastSawAGroupOfOthers) {
+  StartMission(2);
+  Main::TMapWindow& map = *Game->MapWindow;
+  auto& clock = dynamic_cast<Plat::TFakeClock&>(Plat::Clock());
+  TGroup* group = Player(1).GetSelectedGroup();
+  ASSERT_NE(group, nullptr);
+  // The orcs' player watches the human's group, which it sees.
+  TPlayer& viewer = Player(2);
+  S().ViewingPlayer = &viewer;
+  viewer.Fog->SetState(group->FieldX(), group->FieldY(), fsVisible);
+  // Looking more than a screen away: the screen cuts to the group.
+  map.ScrollTo(group->X < S().Width * FieldSize / 2 ? S().Width * FieldSize : 0,
+               group->Y < S().Height * FieldSize / 2 ? S().Height * FieldSize : 0);
+  const auto [gx, gy] = CornerCentring(S(), group->X, group->Y);
+  ASSERT_TRUE(std::abs(gx - S().ViewX) > S().ViewWidth || std::abs(gy - S().ViewY) > S().ViewHeight);
+  const auto steps = [&](i32 n) {
+    for (i32 i = 0; i < n; ++i) {
+      clock.Advance(10);
+      map.UpdateMap();
+    }
+  };
+  group->AnimationState = asStepping;
+  steps(3);
+  ASSERT_EQ(std::pair(map.ShownX(), map.ShownY()), std::pair(gx, gy)) << "the group at work was not followed";
+  group->AnimationState = asIdle;
+  steps(300);
+  EXPECT_EQ(std::pair(map.ShownX(), map.ShownY()), std::pair(gx, gy)) << "the screen left the group";
+  EXPECT_EQ(std::pair(S().ViewX, S().ViewY), std::pair(gx, gy));
+  S().ViewingPlayer = &Player(1);
+}
+
+// A spell of others that the player sees start or land, while the caster
+// is not watched at work (cast from the fog), is watched where the player
+// sees it: the view goes there unless the screen shows it already.
+TEST_F(MapWindowScroll, TheViewGoesToASpellOfOthersInSight) {
+  StartMission(2);
+  Main::TMapWindow& map = *Game->MapWindow;
+  auto& clock = dynamic_cast<Plat::TFakeClock&>(Plat::Clock());
+  const TGroup* group = Player(1).GetSelectedGroup();
+  ASSERT_NE(group, nullptr);
+  // The orcs' player watches the human's turn, whose group stands idle.
+  TPlayer& viewer = Player(2);
+  S().ViewingPlayer = &viewer;
+  const i32 fx = group->FieldX(), fy = group->FieldY();
+  const i32 ox = fx + (fx + 4 < S().Width ? 4 : -4);
+  const struct {
+    const char* what;
+    bool landsInSight, onScreen;
+  } cases[] = {{"lands in sight", true, false}, {"starts in sight", false, false}, {"on the screen", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The spell flies from (ox, fy) to the group's field; one end in sight.
+    const i32 seenX = c.landsInSight ? fx : ox, unseenX = c.landsInSight ? ox : fx;
+    viewer.Fog->SetState(seenX, fy, fsVisible);
+    viewer.Fog->SetState(unseenX, fy, fsExplored);
+    const i32 px = seenX * FieldSize + FieldSize / 2, py = fy * FieldSize + FieldSize / 2;
+    const auto centre = CornerCentring(S(), px, py);
+    std::pair<i32, i32> screen{group->X < S().Width * FieldSize / 2 ? S().Width * FieldSize : 0,
+                               group->Y < S().Height * FieldSize / 2 ? S().Height * FieldSize : 0};
+    if (c.onScreen) screen = {centre.first + 120, centre.second + 80};
+    map.ScrollTo(screen.first, screen.second);
+    screen = {map.ShownX(), map.ShownY()};
+    ASSERT_EQ(map.IsInView(px, py), c.onScreen);
+    auto* spell = new TSpellCourse;
+    spell->TargetX = fx;
+    spell->TargetY = fy;
+    spell->Start(ox * FieldSize + FieldSize / 2, py, fx * FieldSize + FieldSize / 2, py);
+    S().SetCurrentSpell(spell);
+    for (i32 i = 0; i < 3; ++i) {
+      clock.Advance(10);
+      map.UpdateMap();
+    }
+    S().SetCurrentSpell(nullptr);
+    EXPECT_EQ(std::pair(map.ShownX(), map.ShownY()), c.onScreen ? screen : centre);
+    EXPECT_EQ(std::pair(S().ViewX, S().ViewY), c.onScreen ? screen : centre);
+  }
+  S().ViewingPlayer = &Player(1);
 }
 
 TEST(MapWindowDrag, SpeedGrowsPastNineteenPixels) {
