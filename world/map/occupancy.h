@@ -16,8 +16,6 @@ class TGroup;
 
 class TOccupancy {
  public:
-  using const_iterator = std::vector<TGroup*>::const_iterator;
-
   // That many fields, none held.
   void Reset(std::size_t fields) {
     Groups.assign(fields, nullptr);
@@ -33,8 +31,6 @@ class TOccupancy {
   }
   TGroup* operator[](std::size_t field) const { return Groups[field]; }
   std::size_t size() const { return Groups.size(); }
-  const_iterator begin() const { return Groups.begin(); }
-  const_iterator end() const { return Groups.end(); }
   const std::vector<TGroup*>& Fields() const { return Groups; }
   // Calls visit(field) for every field a group holds, in field order.
   template <class TVisit>

@@ -483,7 +483,7 @@ TEST_F(GroupTest, CampAtTheMapEdgeMarksOnlyFieldsOnTheMap) {
   Scenario->Occupancy.Clear();
   g->MarkFields();
   i32 marked = 0;
-  for (TGroup* o : Scenario->Occupancy) marked += o == g;
+  for (TGroup* o : Scenario->Occupancy.Fields()) marked += o == g;
   EXPECT_EQ(marked, 4);
   EXPECT_EQ(Scenario->OccupantAt(1, 14), g);
 }
