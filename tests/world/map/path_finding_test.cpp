@@ -415,6 +415,25 @@ TEST_F(PathFinding, KeptMoveCostsFollowEveryChangeOfTheirInputs) {
   }
 }
 
+// With every kept search taken, a new one takes the place of the oldest:
+// the latest eight are answered from what is kept, the oldest is searched
+// again.
+TEST_F(PathFinding, ANewSearchTakesThePlaceOfTheOldestKept) {
+  constexpr i32 Kept = 8;
+  TGroup* mover = Draw({"........", "...#....", "..E....."}, {}, 0, 0);
+  const auto searches = [&] { return Scenario->PathSearches().MoveSearches(); };
+  const auto search = [&](i32 k) { Scenario->ComputeMoveCosts(k % 8, k / 8, mover); };
+  for (i32 k = 0; k <= Kept; ++k) search(k);
+  const u64 searched = searches();
+  for (i32 k = Kept; k >= 1; --k) {
+    search(k);
+    EXPECT_EQ(searches(), searched) << "the search from field " << k << " was kept";
+    EXPECT_EQ(Scenario->MoveCosts, PlainMoveCosts(*Scenario, k % 8, k / 8, mover->GetOwner())) << k;
+  }
+  search(0);
+  EXPECT_EQ(searches(), searched + 1) << "the oldest search went";
+}
+
 TEST_F(PathFinding, PathToTheStartIsEmpty) {
   TGroup* mover = Draw({"...."}, {}, 1, 0);
   Scenario->ComputeMoveCosts(1, 0, mover);
