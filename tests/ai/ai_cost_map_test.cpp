@@ -1,9 +1,10 @@
 // The computer's cost maps: searches of the fields near a start, cut at a
 // bound, answer as whole-map fills do on varied terrain, also once the
 // terrain changed under the kept ones and once more were asked for than are
-// kept; kept maps follow a terrain that a posted record changed and serve
-// the next turn; the hostile-reach map kept from the last time equals one
-// summed afresh; the planning looks up when its thread is asked to stop.
+// kept, of which there are at most the fields of 512 whole maps; kept maps
+// follow a terrain that a posted record changed and serve the next turn;
+// the hostile-reach map kept from the last time equals one summed afresh;
+// the planning looks up when its thread is asked to stop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -191,6 +192,25 @@ TEST_F(AICostMap, KeptWindowsAnswerAsFreshOnesAfterATerrainChangeAndBeyondWhatIs
   for (i32 y = 0; y < s.Height; ++y) s.Costs[static_cast<std::size_t>(s.FieldIndex(21, y))] = 255;
   kept.TerrainMayHaveChanged();
   everyStart("after a wall", false);
+}
+
+// The kept windows hold at most the fields of 512 whole maps, below the
+// limit of fields on a small map: with that many kept, a new one takes the
+// room of the least recently used alone.
+TEST_F(AICostMap, KeptWindowsHoldTheFieldsOf512WholeMaps) {
+  constexpr i32 Maps = 512;
+  MakeVariedMap(4, 4);
+  const TScenario& s = *Scenario;
+  TAICostMap kept;
+  ASSERT_GT(kept.KeptFieldLimit, std::size_t{Maps} * 16);
+  // From (1, 1) every bound from 4 on searches the whole map.
+  const auto around = [&](i32 bound) { return kept.Around(s, 1, 1, bound).Costs.size(); };
+  for (i32 bound = 4; bound <= 4 + Maps; ++bound) ASSERT_EQ(around(bound), 16u);
+  const u64 searched = kept.WindowFills;
+  for (i32 bound = 4 + Maps; bound > 4; --bound) around(bound);
+  EXPECT_EQ(kept.WindowFills, searched) << "the latest 512 kept";
+  around(4);
+  EXPECT_EQ(kept.WindowFills, searched + 1) << "the first went";
 }
 
 // A script may change the terrain while the turn waits for a record: the

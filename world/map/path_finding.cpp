@@ -136,18 +136,19 @@ bool TScenario::IsHeightStepPassable(i32 fromX, i32 fromY, i32 toX, i32 toY) con
 void TScenario::ComputeMoveCosts(i32 fx, i32 fy, const TGroup* group) {
   PathWork.BeginMoveCosts(*this);
   if (IsFieldOnMap(fx, fy)) PathWork.AddMoveStart(fx, fy);
-  PathWork.SpreadMoveCosts(*this, OwnerOf(group));
+  PathWork.SpreadMoveCosts(*this, TPassable(*this, OwnerOf(group)));
 }
 
+// One passability for the start fields and the search: a field held
+// against the mover is no start.
 void TScenario::ComputeMoveCostsFromArea(const TArea& area, const TLocation*, const TGroup* group) {
   PathWork.BeginMoveCosts(*this);
-  const TPlayer* owner = OwnerOf(group);
-  const TPassable passable(*this, owner);
+  const TPassable passable(*this, OwnerOf(group));
   for (i32 k = 0; k < area.Count(); ++k) {
     const i32 x = area[k].x, y = area[k].y;
     if (IsFieldOnMap(x, y) && !passable.Blocks(Occupancy[FieldIndex(x, y)])) PathWork.AddMoveStart(x, y);
   }
-  PathWork.SpreadMoveCosts(*this, owner);
+  PathWork.SpreadMoveCosts(*this, passable);
 }
 
 i32 TScenario::FindPath(i32 fromX, i32 fromY, i32 toX, i32 toY, const TGroup* group) {

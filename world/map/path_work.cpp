@@ -243,9 +243,9 @@ void TPathWork::FindHeldFields(const TScenario& s, const TPassable& passable, st
   });
 }
 
-void TPathWork::SpreadMoveCosts(TScenario& s, const TPlayer* owner) {
+void TPathWork::SpreadMoveCosts(TScenario& s, const TPassable& passable) {
   const u8* const steps = Steps(s);
-  FindHeldFields(s, TPassable(s, owner), NewHeldFields);
+  FindHeldFields(s, passable, NewHeldFields);
   // The scenario's MoveCosts may have been written since: store again.
   if (const TKeptSearch* kept = FindKeptSearch()) {
     ++MoveKeptHits;
@@ -259,21 +259,22 @@ void TPathWork::SpreadMoveCosts(TScenario& s, const TPlayer* owner) {
   // The border costs 0: no step makes it cheaper, so it is never entered.
   std::fill(MoveLabels.begin(), MoveLabels.end(), 0);
   for (i32 y = 0; y < Height; ++y) std::memset(&label[Padded(0, y)], NotReached, Width);
-  MoveQueue.Reset();
-  auto queue = MoveQueue.Cursor();
-  for (i32 i : NewMoveStarts) {
-    label[i] = 0;
-    queue.Push(i);
-  }
-  MoveQueue.Store(queue);
   for (i32 i : NewHeldFields) label[Padded(i % Width, i / Width)] = 0;
   {
-    // A search ended by a full queue leaves the costs found so far.
+    // A search ended by a full queue leaves the costs found so far, also
+    // one whose start fields alone fill it.
     struct TResult {
       const TPathWork& Work;
       TScenario& Scenario;
       ~TResult() { Work.StoreMoveCosts(Scenario, Work.MoveLabels, Work.NewHeldFields); }
     } result{*this, s};
+    MoveQueue.Reset();
+    auto queue = MoveQueue.Cursor();
+    for (i32 i : NewMoveStarts) {
+      label[i] = 0;
+      queue.Push(i);
+    }
+    MoveQueue.Store(queue);
 #if defined(__SSE2__)
     if (PaddedWidth >= 4)
       SpreadMoveLabels(label, steps, StepBlocks.data(), PaddedWidth, MoveQueue);

@@ -114,16 +114,18 @@ class TPathWork {
   void Resize(const TScenario& scenario);
 
   // The move-cost search into the scenario's MoveCosts: begin, add the
-  // start fields (cost 0, queued in this order), spread. A full queue ends
-  // it with "Queue overflow." here, the costs found so far stored. A search
-  // whose inputs equal those of one of the last searches that ended stores
-  // that search's labels instead: a walk's costs are asked for when it
-  // stops, and again when the group is selected or given its next order,
-  // with nothing changed, also after other groups of the owner have been
-  // selected and walked meanwhile.
+  // start fields (cost 0, queued in this order), spread through the groups
+  // the passable lets the mover pass. A full queue ends it with "Queue
+  // overflow." here, the costs found so far stored: every field labelled
+  // until then, the one that found the queue full included, also when the
+  // start fields alone fill it. A search whose inputs equal those of one of
+  // the last searches that ended stores that search's labels instead: a
+  // walk's costs are asked for when it stops, and again when the group is
+  // selected or given its next order, with nothing changed, also after
+  // other groups of the owner have been selected and walked meanwhile.
   void BeginMoveCosts(const TScenario& scenario);
   void AddMoveStart(i32 x, i32 y);
-  void SpreadMoveCosts(TScenario& scenario, const TPlayer* owner);
+  void SpreadMoveCosts(TScenario& scenario, const TPassable& passable);
   // Move-cost searches run and answered from the kept labels.
   u64 MoveSearches() const { return MoveSpreads; }
   u64 MoveSearchesKept() const { return MoveKeptHits; }

@@ -415,6 +415,25 @@ TEST_F(PathFinding, KeptMoveCostsFollowEveryChangeOfTheirInputs) {
   }
 }
 
+// With every kept search taken, a new one takes the place of the oldest:
+// the latest eight are answered from what is kept, the oldest is searched
+// again.
+TEST_F(PathFinding, ANewSearchTakesThePlaceOfTheOldestKept) {
+  constexpr i32 Kept = 8;
+  TGroup* mover = Draw({"........", "...#....", "..E....."}, {}, 0, 0);
+  const auto searches = [&] { return Scenario->PathSearches().MoveSearches(); };
+  const auto search = [&](i32 k) { Scenario->ComputeMoveCosts(k % 8, k / 8, mover); };
+  for (i32 k = 0; k <= Kept; ++k) search(k);
+  const u64 searched = searches();
+  for (i32 k = Kept; k >= 1; --k) {
+    search(k);
+    EXPECT_EQ(searches(), searched) << "the search from field " << k << " was kept";
+    EXPECT_EQ(Scenario->MoveCosts, PlainMoveCosts(*Scenario, k % 8, k / 8, mover->GetOwner())) << k;
+  }
+  search(0);
+  EXPECT_EQ(searches(), searched + 1) << "the oldest search went";
+}
+
 TEST_F(PathFinding, PathToTheStartIsEmpty) {
   TGroup* mover = Draw({"...."}, {}, 1, 0);
   Scenario->ComputeMoveCosts(1, 0, mover);
@@ -455,16 +474,30 @@ TEST_F(PathFinding, PathsFromAnAreaKeepTheirStartField) {
   EXPECT_EQ(Scenario->FindPath(0, 1, 3, 1, mover), 3) << "FindPath leaves the start out";
 }
 
+// Start fields that alone fill the queue end the search with the costs
+// found so far, theirs, in place of the last search's; the same call
+// raises again.
 TEST_F(PathFinding, AFullQueueEndsTheSearch) {
   TGroup* mover = Draw({"."}, {}, 0, 0);
   Scenario->SetSize(64, 64);
   TArea many;
-  for (i32 i = 0; i < 2049; ++i) many.AddField(i % 64, i / 64);
-  try {
-    Scenario->ComputeMoveCostsFromArea(many, nullptr, mover);
-    FAIL() << "2049 start fields do not fit the queue";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Queue overflow.");
+  std::vector<TField> fields;
+  for (i32 i = 0; i < 2049; ++i) {
+    many.AddField(i % 64, i / 64);
+    fields.push_back({static_cast<i16>(i % 64), static_cast<i16>(i / 64)});
+  }
+  std::vector<u8> plain;
+  EXPECT_THROW(PlainMoveCosts(*Scenario, fields, mover->GetOwner(), plain), std::runtime_error);
+  ASSERT_NO_THROW(Scenario->ComputeMoveCosts(63, 63, mover));
+  for (i32 call = 0; call < 2; ++call) {
+    try {
+      Scenario->ComputeMoveCostsFromArea(many, nullptr, mover);
+      ADD_FAILURE() << "2049 start fields do not fit the queue";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "Queue overflow.");
+    }
+    EXPECT_EQ(Scenario->MoveCosts, plain) << "call " << call;
+    std::fill(Scenario->MoveCosts.begin(), Scenario->MoveCosts.end(), 7);
   }
   many.Fields.Delete(2048);
   EXPECT_NO_THROW(Scenario->ComputeMoveCostsFromArea(many, nullptr, mover)) << "2048 fit, and the queue starts empty";
