@@ -240,6 +240,8 @@ class TFightDialog : public TOrvWindow {
   void TakeUnseenOrders(bool attackerSide);
   void UpdateMarker();
   void OrderPhase();
+  // The top line of the order phase as it stands.
+  void ShowOrderLine();
   void RefreshPanels();
   void ExecuteSpells();
   void Approach();

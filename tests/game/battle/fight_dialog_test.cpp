@@ -429,21 +429,25 @@ struct TOutcomeCase {
 
 class BattleOutcomeLine : public FightThroughGame, public ::testing::WithParamInterface<TOutcomeCase> {};
 
-TEST_P(BattleOutcomeLine, TheTopLineSaysHowTheBattleEnded) {
-  const TOutcomeCase& c = GetParam();
-  for (TGroup* g : {Own, Foe})
+void ArrangeSides(TGroup& own, TGroup& foe, const TOutcomeCase& c) {
+  for (TGroup* g : {&own, &foe})
     for (TUnit* u : g->Units) {
       if (!u) continue;
-      u->Base.HitPoints.Current = g == Own ? c.OwnHitPoints : c.FoeHitPoints;
-      if (g == Own)
+      u->Base.HitPoints.Current = g == &own ? c.OwnHitPoints : c.FoeHitPoints;
+      if (g == &own)
         u->Base.Attack.Current = c.OwnAttack;
       else
         u->Base.CounterAttack.Current = c.FoeCounterAttack;
       // The foes strike back.
-      if (g == Foe || c.OneBlow) u->Base.ActionPoints.Current = static_cast<i16>(Data2::GlobalData->AttackCost);
-      if (g == Own && c.OneBlow) u->Base.Mana.Current = 0;
+      if (g == &foe || c.OneBlow) u->Base.ActionPoints.Current = static_cast<i16>(Data2::GlobalData->AttackCost);
+      if (g == &own && c.OneBlow) u->Base.Mana.Current = 0;
       u->RecalcEffective(false);
     }
+}
+
+TEST_P(BattleOutcomeLine, TheTopLineSaysHowTheBattleEnded) {
+  const TOutcomeCase& c = GetParam();
+  ArrangeSides(*Own, *Foe, c);
   std::set<std::string> lines;
   OnEachStep([&](bool) {
     const TFightDialog& b = *F;
@@ -469,6 +473,24 @@ const char* const OutcomeNames[] = {"DefendersFall", "AttackersFall", "NoActionP
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, BattleOutcomeLine, ::testing::ValuesIn(OutcomeCases),
                          [](const auto& info) { return std::string(OutcomeNames[info.index]); });
+
+// A battle's screen shows nothing of the battle before it: its first frame,
+// drawn before its first update step, has the line of its first order
+// phase, not the one the last battle ended with.
+TEST_F(FightThroughGame, ANewBattleOpensOnItsOwnTopLine) {
+  ArrangeSides(*Own, *Foe, OutcomeCases[2]);
+  std::string last;
+  OnEachStep([&](bool) {
+    if (F->BattleShown()) last = F->StatusText;
+  });
+  Act({atSelect, Own->ID});
+  Act({atAttackGroup, Foe->ID});
+  OnEachStep(nullptr);
+  ASSERT_EQ(last, OutcomeCases[2].Outcome);
+  ASSERT_EQ(F->Fight.Attacker, nullptr) << "the battle ended";
+  F->StartBattle(Own, Foe);
+  EXPECT_EQ(F->StatusText, "Angreifenden Einheiten Befehle geben ");
+}
 
 TEST_F(FightThroughGame, AutomaticOrdersGiveEveryUnitThatCanActItsOrder) {
   // The mission's own battle, the player asking for automatic orders in
