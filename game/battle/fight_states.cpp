@@ -86,7 +86,7 @@ void TFightDialog::FightUpdate(DXWin::TDXControl*) {
       UpdateIdle();
       if (StateFrame >= PauseTicks) NextState();
       break;
-    case 3:
+    case FightBeginState:
       StatusText = "Der Kampf beginnt...";
       delete CurrentSpell;
       delete PreparedSpell;
@@ -142,7 +142,7 @@ void TFightDialog::FightUpdate(DXWin::TDXControl*) {
   }
   // The battle may have ended in this step.
   if (!Fight.Attacker) return;
-  if (State > 2) ShowOutcome();
+  if (State >= FightBeginState) ShowOutcome();
   ++StateFrame;
   ++FrameClock;
   Fight.ReloadUnitSprites();
