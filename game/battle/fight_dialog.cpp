@@ -183,6 +183,7 @@ void TFightDialog::ResetScreen() {
   StateFrame = 0;
   Rounds = 0;
   ActingQueue.Clear();
+  StatusText.clear();
 }
 
 void TFightDialog::Start(TGroup* attacker, TGroup* defender) {
@@ -205,6 +206,9 @@ void TFightDialog::Start(TGroup* attacker, TGroup* defender) {
     Units[3 + i].Facing = 7;
   }
   UpdateButtons();
+  // The screen's first frame comes before its first update step: the top
+  // line is the first order phase's already.
+  ShowOrderLine();
   DrawBackground();
   if (WindowSystem) {
     SavedCursor = WindowSystem->OverrideCursor;

@@ -45,8 +45,9 @@ constexpr u32 UnitWalkLoaded = 2, UnitAttackLoaded = 4, UnitCastLoaded = 16;
 // Requests of a side in its order phase.
 enum TFightRequest : i32 { frNone = 0, frAutomatic = 1, frRetreat = 2, frAccept = 3 };
 
-// The states of a round; see Update.
-constexpr i32 FightLastState = 16;
+// The states of a round; see Update. The order phases and the pause before
+// the fighting come first; from FightBeginState on the round is fought.
+constexpr i32 FightBeginState = 3, FightLastState = 16;
 
 // The font of the damage numbers, where the data set has one; else the
 // standard font 3.
@@ -240,6 +241,8 @@ class TFightDialog : public TOrvWindow {
   void TakeUnseenOrders(bool attackerSide);
   void UpdateMarker();
   void OrderPhase();
+  // The top line of the order phase as it stands.
+  void ShowOrderLine();
   void RefreshPanels();
   void ExecuteSpells();
   void Approach();

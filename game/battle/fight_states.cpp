@@ -86,7 +86,7 @@ void TFightDialog::FightUpdate(DXWin::TDXControl*) {
       UpdateIdle();
       if (StateFrame >= PauseTicks) NextState();
       break;
-    case 3:
+    case FightBeginState:
       StatusText = "Der Kampf beginnt...";
       delete CurrentSpell;
       delete PreparedSpell;
@@ -142,7 +142,7 @@ void TFightDialog::FightUpdate(DXWin::TDXControl*) {
   }
   // The battle may have ended in this step.
   if (!Fight.Attacker) return;
-  if (State > 2) ShowOutcome();
+  if (State >= FightBeginState) ShowOutcome();
   ++StateFrame;
   ++FrameClock;
   Fight.ReloadUnitSprites();
@@ -212,13 +212,8 @@ void TFightDialog::OrderPhase() {
       break;
     default: break;
   }
+  ShowOrderLine();
   if (local && !AutoFlag) {
-    if (ArmedSpell > 0)
-      StatusText = "Ziel f\xFCr den Zauber w\xE4hlen";
-    else if (Selected >= 0)
-      StatusText = "Gew\xE4hlter Einheit Befehle geben";
-    else
-      StatusText = attackers ? "Angreifenden Einheiten Befehle geben " : "Verteidigenden Einheiten Befehle geben";
     for (i32 i = 0; i < std::min(ownCount, 3); ++i) {
       TUnitInfoControl* p = Panels[own + i];
       const bool alive = Fight.IsCombatantAlive(own + i);
@@ -229,7 +224,6 @@ void TFightDialog::OrderPhase() {
     }
     if (!attackers && !Fight.Defender->CanAttack()) PostOrders();
   } else {
-    StatusText = attackers ? "Computer vergibt Befehle f\xFCr Angreifer" : "Computer vergibt Befehle f\xFCr verteidiger";
     for (i32 i = 0; i < std::min(ownCount, 3); ++i) {
       TUnitInfoControl* p = Panels[own + i];
       p->SpellButton->Disable();
@@ -260,6 +254,22 @@ void TFightDialog::OrderPhase() {
     }
   }
   UpdateIdle();
+}
+
+// What the side whose order phase it is does, or that its orders come from
+// elsewhere (a computer, another machine, or automatic orders).
+void TFightDialog::ShowOrderLine() {
+  const bool attackers = State == 0;
+  if (IsPhaseLocal() && !AutoFlag) {
+    if (ArmedSpell > 0)
+      StatusText = "Ziel f\xFCr den Zauber w\xE4hlen";
+    else if (Selected >= 0)
+      StatusText = "Gew\xE4hlter Einheit Befehle geben";
+    else
+      StatusText = attackers ? "Angreifenden Einheiten Befehle geben " : "Verteidigenden Einheiten Befehle geben";
+  } else {
+    StatusText = attackers ? "Computer vergibt Befehle f\xFCr Angreifer" : "Computer vergibt Befehle f\xFCr verteidiger";
+  }
 }
 
 // The acting queue and the spells.

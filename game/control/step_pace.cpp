@@ -12,7 +12,6 @@
 #include "world/map/drawing.h"
 #include "world/map/fog.h"
 #include "world/scenario/player.h"
-#include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
 #include "world/scenario/spell_course.h"
 #include "world/units/group.h"
@@ -45,11 +44,6 @@ bool SeesGroup(const TPlayer& viewer, const TGroup& g) {
 // A picture on the map shows under the fog of explored land.
 bool SeesField(const TPlayer& viewer, i32 fx, i32 fy) {
   return !viewer.Fog || viewer.Fog->GetState(fx, fy, fsUnexplored) != fsUnexplored;
-}
-
-bool SeesSpell(const TPlayer& viewer, const TSpellCourse& spell) {
-  return viewer.IsFieldVisible(spell.SourceX / FieldSize, spell.SourceY / FieldSize) ||
-         viewer.IsFieldVisible(spell.TargetX, spell.TargetY);
 }
 
 // Closed, a page is no longer the game's page but still rolls up.
@@ -93,7 +87,7 @@ TStepPace TGame::PaceOfWork(const TPlayer* viewer) const {
   const TScenario& s = *Scenario;
   bool busy = s.WaitingForDeaths != 0;
   if (s.CurrentSpell) {
-    if (viewer && SeesSpell(*viewer, *s.CurrentSpell)) return TStepPace::Watched;
+    if (viewer && viewer->SightOf(*s.CurrentSpell) != ssUnseen) return TStepPace::Watched;
     busy = true;
   }
   // Only the active objects may be in motion: a resting group stands idle.
@@ -127,7 +121,7 @@ bool TGame::WatchesGroup(const TGroup& group) const {
 const TSpellCourse* TGame::WatchedSpell() const {
   const TPlayer* viewer = Scenario && Active ? Scenario->ViewingPlayer : nullptr;
   const TSpellCourse* spell = viewer ? Scenario->CurrentSpell : nullptr;
-  return spell && SeesSpell(*viewer, *spell) ? spell : nullptr;
+  return spell && viewer->SightOf(*spell) != ssUnseen ? spell : nullptr;
 }
 
 }  // namespace Main

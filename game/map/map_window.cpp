@@ -650,8 +650,7 @@ void TMapWindow::UpdateMap() {
     // from the fog or flying on after the cast, is what the game waits for:
     // the view goes where it lands, or else where it starts, unless the
     // screen shows it already.
-    const TPlayer* viewer = Scenario->ViewingPlayer;
-    const bool lands = viewer->IsFieldVisible(spell->TargetX, spell->TargetY);
+    const bool lands = Scenario->ViewingPlayer->SightOf(*spell) == ssLanding;
     const i32 x = lands ? spell->TargetPixelX : spell->SourceX, y = lands ? spell->TargetPixelY : spell->SourceY;
     if (!IsInView(x, y))
       Scenario->SetViewPosition(x - (ViewRect.Width() - PanelWidth) / 2, y - ViewRect.Height() / 2);

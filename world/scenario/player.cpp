@@ -11,6 +11,7 @@
 #include "world/scenario/random.h"
 #include "world/scenario/scenario.h"
 #include "world/scenario/settings.h"
+#include "world/scenario/spell_course.h"
 #include "world/units/group.h"
 
 namespace GameData {
@@ -120,6 +121,11 @@ TGroup* TPlayer::GetActingGroup() const {
 }
 
 bool TPlayer::IsFieldVisible(i32 fx, i32 fy) const { return Fog && Fog->GetState(fx, fy, fsUnexplored) == fsVisible; }
+
+TSpellSight TPlayer::SightOf(const TSpellCourse& spell) const {
+  if (IsFieldVisible(spell.TargetX, spell.TargetY)) return ssLanding;
+  return IsFieldVisible(spell.SourceX / FieldSize, spell.SourceY / FieldSize) ? ssStart : ssUnseen;
+}
 
 bool TPlayer::CanSee(const TMapObject* object) const {
   if (!Fog) return true;

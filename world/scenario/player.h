@@ -33,10 +33,13 @@ class TMapObject;
 class TGroup;
 class TCity;
 class TFight;
+class TSpellCourse;
 
 enum TPlayerKind : u8 { pkHuman = 0, pkComputer = 1, pkRemote = 2 };
 enum class TSightings : u8 { New, Announced, Restored };
 enum TRelation : i32 { rSelf = -2, rNone = -1, rNeutral = 0, rHostile = 1, rAllied = 2 };
+// What a player sees of a spell in flight.
+enum TSpellSight : u8 { ssUnseen, ssStart, ssLanding };
 
 constexpr i32 MaxPlayers = 5;
 
@@ -74,6 +77,9 @@ class TPlayer : public Data::TDataObject {
   bool CanSee(const TMapObject* object) const;
   bool IsObjectShown(const TMapObject* object) const;
   bool IsFieldVisible(i32 fx, i32 fy) const;
+  // Where the player sees a spell in flight: where it lands when the
+  // target field is in sight, else where it starts when that is.
+  TSpellSight SightOf(const TSpellCourse& spell) const;
   bool HasSightOfCity(const TCity* city) const;
   Gfx::TSprite* GetPortrait() const;
   i32 ScaleForDifficulty(i32 value) const;

@@ -3,7 +3,7 @@
 // the real dispatcher, shown and unseen.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -425,50 +425,126 @@ struct TOutcomeCase {
   // The player's units have the action points of one blow, as the foes
   // always, and no mana.
   bool OneBlow;
+  // A person gives the foes' orders too, and every unit on either side
+  // spends its life on a blood sacrifice on itself: a blow falls on one
+  // unit, so only spells bring down the last unit of both sides.
+  bool Sacrifice;
+  // The line while one side has fallen and the other still stands.
+  const char* Before = nullptr;
 };
 
-class BattleOutcomeLine : public FightThroughGame, public ::testing::WithParamInterface<TOutcomeCase> {};
+// The battle spell that wounds a unit of the caster's own side, the
+// caster too.
+constexpr i32 BloodSacrifice = 111;
 
-TEST_P(BattleOutcomeLine, TheTopLineSaysHowTheBattleEnded) {
-  const TOutcomeCase& c = GetParam();
-  for (TGroup* g : {Own, Foe})
+class BattleOutcomeLine : public FightThroughGame, public ::testing::WithParamInterface<TOutcomeCase> {
+ protected:
+  void TearDown() override {
+    if (FoeOwner) FoeOwner->Kind = pkComputer;
+    FightThroughGame::TearDown();
+  }
+  // Each side in its order phase: every living unit casts the sacrifice on
+  // itself, as a click on it with the spell armed does.
+  void SacrificeEverybody() {
+    FoeOwner = Foe->GetOwner();
+    ASSERT_NE(FoeOwner, nullptr);
+    ASSERT_EQ(FoeOwner->Kind, pkComputer);
+    FoeOwner->Kind = pkHuman;
+    for (TGroup* g : {Own, Foe})
+      for (TUnit* u : g->Units) {
+        if (!u) continue;
+        u->Base.Level = std::max<i16>(u->Base.Level, 3);
+        u->Base.AllowedSpells |= MaskBit(BloodSacrifice);
+        u->Base.KnownSpells |= MaskBit(BloodSacrifice);
+        // Pools within their maxima: a recalculation cuts them to those.
+        u->Base.Mana = {20, 20, 0, 0};
+        u->Base.ActionPoints = {20, 20, 0, 0};
+        u->RecalcEffective(false);
+      }
+    Headless->OnBattle = [](TFightDialog& battle) {
+      const i32 first = battle.State == 0 ? 0 : 3;
+      for (i32 c = first; c < first + 3; ++c) {
+        if (!battle.Fight.IsCombatantAlive(c)) continue;
+        battle.Selected = c;
+        battle.ArmedSpell = BloodSacrifice;
+        battle.ClickCombatant(c);
+        ASSERT_EQ(battle.Fight.Actions[c].Kind, u32{fakSpell}) << "combatant " << c << " may cast the sacrifice";
+      }
+      battle.Accept();
+    };
+  }
+  TPlayer* FoeOwner = nullptr;
+};
+
+void ArrangeSides(TGroup& own, TGroup& foe, const TOutcomeCase& c) {
+  for (TGroup* g : {&own, &foe})
     for (TUnit* u : g->Units) {
       if (!u) continue;
-      u->Base.HitPoints.Current = g == Own ? c.OwnHitPoints : c.FoeHitPoints;
-      if (g == Own)
+      u->Base.HitPoints.Current = g == &own ? c.OwnHitPoints : c.FoeHitPoints;
+      if (g == &own)
         u->Base.Attack.Current = c.OwnAttack;
       else
         u->Base.CounterAttack.Current = c.FoeCounterAttack;
       // The foes strike back.
-      if (g == Foe || c.OneBlow) u->Base.ActionPoints.Current = static_cast<i16>(Data2::GlobalData->AttackCost);
-      if (g == Own && c.OneBlow) u->Base.Mana.Current = 0;
+      if (g == &foe || c.OneBlow) u->Base.ActionPoints.Current = static_cast<i16>(Data2::GlobalData->AttackCost);
+      if (g == &own && c.OneBlow) u->Base.Mana.Current = 0;
       u->RecalcEffective(false);
     }
-  std::set<std::string> lines;
+}
+
+TEST_P(BattleOutcomeLine, TheTopLineSaysHowTheBattleEnded) {
+  const TOutcomeCase& c = GetParam();
+  ArrangeSides(*Own, *Foe, c);
+  if (c.Sacrifice) SacrificeEverybody();
+  std::vector<std::string> lines;
   OnEachStep([&](bool) {
     const TFightDialog& b = *F;
     if (!b.Fight.Attacker || !b.Fight.Defender) return;
-    if (b.Fight.IsAttackerDefeated() || b.Fight.IsDefenderDefeated() ||
-        (b.State == Main::FightLastState && !b.Fight.Attacker->CanAttack()))
-      lines.insert(b.StatusText);
+    if ((b.Fight.IsAttackerDefeated() || b.Fight.IsDefenderDefeated() ||
+         (b.State == Main::FightLastState && !b.Fight.Attacker->CanAttack())) &&
+        (lines.empty() || lines.back() != b.StatusText))
+      lines.push_back(b.StatusText);
   });
   Act({atSelect, Own->ID});
   Act({atAttackGroup, Foe->ID});
   OnEachStep(nullptr);
-  EXPECT_EQ(lines, std::set<std::string>{c.Outcome});
+  Headless->OnBattle = nullptr;
+  std::vector<std::string> expected{c.Outcome};
+  if (c.Before) expected.insert(expected.begin(), c.Before);
+  EXPECT_EQ(lines, expected);
   EXPECT_EQ(F->Fight.Attacker, nullptr) << "the battle ended";
 }
 
 const TOutcomeCase OutcomeCases[] = {
-    {"Die Verteidiger sind gefallen.", 1000, 150, 3, 0, false},
-    {"Die Angreifer sind gefallen.", 1, 0, 1000, 150, false},
+    {"Die Verteidiger sind gefallen.", 1000, 150, 3, 0, false, false},
+    {"Die Angreifer sind gefallen.", 1, 0, 1000, 150, false, false},
     // One blow each, which neither side's units feel.
-    {"Die Angreifer haben keine Aktionspunkte mehr.", 1000, 1, 1000, 1, true},
+    {"Die Angreifer haben keine Aktionspunkte mehr.", 1000, 1, 1000, 1, true, false},
+    // The sacrifice wounds by 5; the attackers cast first.
+    {"Beide Seiten sind gefallen.", 5, 0, 5, 0, false, true, "Die Angreifer sind gefallen."},
 };
-const char* const OutcomeNames[] = {"DefendersFall", "AttackersFall", "NoActionPointsLeft"};
+const char* const OutcomeNames[] = {"DefendersFall", "AttackersFall", "NoActionPointsLeft", "BothSidesFall"};
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, BattleOutcomeLine, ::testing::ValuesIn(OutcomeCases),
                          [](const auto& info) { return std::string(OutcomeNames[info.index]); });
+
+// A battle's screen shows nothing of the battle before it: its first frame,
+// drawn before its first update step, has the line of its first order
+// phase, not the one the last battle ended with.
+TEST_F(FightThroughGame, ANewBattleOpensOnItsOwnTopLine) {
+  ArrangeSides(*Own, *Foe, OutcomeCases[2]);
+  std::string last;
+  OnEachStep([&](bool) {
+    if (F->BattleShown()) last = F->StatusText;
+  });
+  Act({atSelect, Own->ID});
+  Act({atAttackGroup, Foe->ID});
+  OnEachStep(nullptr);
+  ASSERT_EQ(last, OutcomeCases[2].Outcome);
+  ASSERT_EQ(F->Fight.Attacker, nullptr) << "the battle ended";
+  F->StartBattle(Own, Foe);
+  EXPECT_EQ(F->StatusText, "Angreifenden Einheiten Befehle geben ");
+}
 
 TEST_F(FightThroughGame, AutomaticOrdersGiveEveryUnitThatCanActItsOrder) {
   // The mission's own battle, the player asking for automatic orders in

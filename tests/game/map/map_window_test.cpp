@@ -673,7 +673,8 @@ TEST_F(MapWindowScroll, TheViewStaysWhereItLastSawAGroupOfOthers) {
 
 // A spell of others that the player sees start or land, while the caster
 // is not watched at work (cast from the fog), is watched where the player
-// sees it: the view goes there unless the screen shows it already.
+// sees it: the view goes there unless the screen shows it already. One
+// whose both ends lie in the fog leaves the view where it is.
 TEST_F(MapWindowScroll, TheViewGoesToASpellOfOthersInSight) {
   StartMission(2);
   Main::TMapWindow& map = *Game->MapWindow;
@@ -687,14 +688,19 @@ TEST_F(MapWindowScroll, TheViewGoesToASpellOfOthersInSight) {
   const i32 ox = fx + (fx + 4 < S().Width ? 4 : -4);
   const struct {
     const char* what;
-    bool landsInSight, onScreen;
-  } cases[] = {{"lands in sight", true, false}, {"starts in sight", false, false}, {"on the screen", true, true}};
+    bool landsInSight, startsInSight, onScreen;
+  } cases[] = {{"lands in sight", true, false, false},
+               {"starts in sight", false, true, false},
+               {"on the screen", true, false, true},
+               {"both ends in the fog", false, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    // The spell flies from (ox, fy) to the group's field; one end in sight.
-    const i32 seenX = c.landsInSight ? fx : ox, unseenX = c.landsInSight ? ox : fx;
-    viewer.Fog->SetState(seenX, fy, fsVisible);
-    viewer.Fog->SetState(unseenX, fy, fsExplored);
+    // The spell flies from (ox, fy) to the group's field; the fields out of
+    // sight explored.
+    viewer.Fog->SetState(fx, fy, c.landsInSight ? fsVisible : fsExplored);
+    viewer.Fog->SetState(ox, fy, c.startsInSight ? fsVisible : fsExplored);
+    const bool seen = c.landsInSight || c.startsInSight;
+    const i32 seenX = c.landsInSight ? fx : ox;
     const i32 px = seenX * FieldSize + FieldSize / 2, py = fy * FieldSize + FieldSize / 2;
     const auto centre = CornerCentring(S(), px, py);
     std::pair<i32, i32> screen{group->X < S().Width * FieldSize / 2 ? S().Width * FieldSize : 0,
@@ -703,6 +709,9 @@ TEST_F(MapWindowScroll, TheViewGoesToASpellOfOthersInSight) {
     map.ScrollTo(screen.first, screen.second);
     screen = {map.ShownX(), map.ShownY()};
     ASSERT_EQ(map.IsInView(px, py), c.onScreen);
+    if (!seen) {
+      ASSERT_FALSE(map.IsInView(fx * FieldSize + FieldSize / 2, py)) << "the view would have to move";
+    }
     auto* spell = new TSpellCourse;
     spell->TargetX = fx;
     spell->TargetY = fy;
@@ -713,8 +722,9 @@ TEST_F(MapWindowScroll, TheViewGoesToASpellOfOthersInSight) {
       map.UpdateMap();
     }
     S().SetCurrentSpell(nullptr);
-    EXPECT_EQ(std::pair(map.ShownX(), map.ShownY()), c.onScreen ? screen : centre);
-    EXPECT_EQ(std::pair(S().ViewX, S().ViewY), c.onScreen ? screen : centre);
+    const bool stays = c.onScreen || !seen;
+    EXPECT_EQ(std::pair(map.ShownX(), map.ShownY()), stays ? screen : centre);
+    EXPECT_EQ(std::pair(S().ViewX, S().ViewY), stays ? screen : centre);
   }
   S().ViewingPlayer = &Player(1);
 }
