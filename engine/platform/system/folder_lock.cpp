@@ -101,7 +101,8 @@ int MakeLockFile(int folder, const struct stat& dir) {
   if (way == TLockFileMaking::Unnamed) {
     TDescriptor file(OpenAt(folder, ".", O_TMPFILE | O_RDWR, S_IRUSR));
     if (file.Valid()) {
-      if (!GiveToWriters(file.Get(), dir, false) || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) return -1;
+      GiveToWriters(file.Get(), dir, false);
+      if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) return -1;
       if (LinkUnnamed(file.Get(), folder)) return file.Release();
       // No link to the descriptor (/proc missing) is the way below.
       if (errno != ENOENT && errno != EPERM) return -1;
@@ -113,12 +114,7 @@ int MakeLockFile(int folder, const struct stat& dir) {
   std::string temporary;
   TDescriptor file(MakeTemporaryFile(folder, TFolderLock::FileName, S_IRUSR, temporary));
   if (!file.Valid()) return -1;
-  if (!GiveToWriters(file.Get(), dir, false)) {
-    const int code = errno;
-    ::unlinkat(folder, temporary.c_str(), 0);
-    errno = code;
-    return -1;
-  }
+  GiveToWriters(file.Get(), dir, false);
   return RenameTemporary(folder, temporary, way == TLockFileMaking::Linked) ? file.Release() : -1;
 }
 

@@ -143,9 +143,9 @@ bool AnotherUsersEntry(int folder, const struct stat& entry) {
   return entry.st_uid != ::geteuid() && entry.st_uid != dir.st_uid;
 }
 
-bool GiveToWriters(int handle, const struct stat& dir, bool folder) {
+void GiveToWriters(int handle, const struct stat& dir, bool folder) {
   struct stat now {};
-  if (::fstat(handle, &now) != 0) return false;
+  if (::fstat(handle, &now) != 0) return;
   if (::fchown(handle, dir.st_uid, dir.st_gid) != 0) {
     const bool grouped = ::fchown(handle, static_cast<uid_t>(-1), dir.st_gid) == 0;
     static_cast<void>(grouped);
@@ -154,7 +154,10 @@ bool GiveToWriters(int handle, const struct stat& dir, bool folder) {
   mode_t mode = own | ((dir.st_mode & S_IWGRP) ? own >> 3 : 0) | ((dir.st_mode & S_IWOTH) ? own >> 6 : 0);
   // A folder keeps what its maker gave it, and its group's bit.
   if (folder) mode |= (now.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISGID)) | (dir.st_mode & S_ISVTX);
-  return ::fchmod(handle, mode) == 0;
+  // A file system that keeps no modes of its own refuses: what it gives
+  // every file stays.
+  const bool given = ::fchmod(handle, mode) == 0;
+  static_cast<void>(given);
 }
 
 THeldFolder::THeldFolder(const std::string& native, int folder)
@@ -466,10 +469,7 @@ bool WalkToFolder(const std::string& native, TMadeFolders* made, TWalk& walk, st
       struct stat data {};
       if (walk.Held != 0 && THeldFolder::Status(walk.Held, data)) {
         const TDescriptor open(OpenAt(folder.Get(), ".", O_RDONLY | O_DIRECTORY));
-        if (!open.Valid() || !GiveToWriters(open.Get(), data, true)) {
-          error = SystemErrorText(errno);
-          return false;
-        }
+        if (open.Valid()) GiveToWriters(open.Get(), data, true);
       }
     }
     walk.Enter(std::move(folder), part);

@@ -112,9 +112,8 @@ bool AnotherUsersEntry(int folder, const struct stat& entry);
 // with it: root gives it to the folder's owner, and each maker gives it the
 // folder's group where it may; the group and everybody get what the maker
 // has (a file: reading, a folder: all, and the sticky bit of the folder)
-// where the folder lets them write. False, with errno, where the mode
-// cannot be set.
-bool GiveToWriters(int handle, const struct stat& dir, bool folder);
+// where the folder lets them write.
+void GiveToWriters(int handle, const struct stat& dir, bool folder);
 
 // What a clean-up of made folders left: the walk's paths (outermost
 // first) of the folders made that are still there, and of the folders it
