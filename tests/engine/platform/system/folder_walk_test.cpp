@@ -225,9 +225,9 @@ TEST(FolderWalk, APathInsideTwoHeldFoldersIsReadInTheInnerOne) {
 // holds the user's own x.scn, over and over, while runs look whether
 // scenario/x.scn is there and, where it is not, after a while (the run's
 // work) make the folder where it is missing and write it and its picture
-// there. Rounds for a few seconds, and
-// until runs found either folder: the user's own file stays, and each
-// run's two files lie in one folder, beside no x.scn of the user's.
+// there. Rounds for two seconds, and until runs found either folder: the
+// user's own file stays, and each run's two files lie in one folder,
+// beside no x.scn of the user's.
 TEST(FolderWalk, WhatARunChecksInsideTheHeldFolderItWritesThere) {
   TestSupport::TTempDir dir;
   const std::string data = dir.File("G"), scenario = data + "/scenario", sc2 = data + "/sc2";
