@@ -150,11 +150,20 @@ const TCommandArguments Commands[] = {
 // What a failed run leaves of the folders it made, for its error.
 std::string leftFolders;
 
+// The folders named, for the error.
+std::string Named(const char* what, const std::vector<std::string>& folders) {
+  std::string named;
+  for (std::size_t i = 0; i < folders.size(); ++i)
+    named += (i ? ", \"" : what) + Plat::DisplayPath(folders[i]) + "\"";
+  return named;
+}
+
 // Removes the folders made, noting those left for the error.
 void RemoveMade(Plat::TMadeFolders& made) {
-  const std::vector<std::string> left = Plat::RemoveMadeDirectories(made);
-  for (std::size_t i = 0; i < left.size(); ++i)
-    leftFolders += (i ? ", \"" : ". These folders it made are left: \"") + Plat::DisplayPath(left[i]) + "\"";
+  const Plat::TFoldersLeft left = Plat::RemoveMadeDirectories(made);
+  leftFolders += Named(". These folders it made are left: \"", left.Made);
+  leftFolders += Named(". These folders it moved aside are left there, their names having been taken meanwhile: \"",
+                       left.Aside);
 }
 
 // The data set's folder for the length of this run, made where it is

@@ -5,9 +5,10 @@
 # whose data folder another process holds says what it waits for and waits,
 # and a failed one names the folders it made that are left; a user who may
 # only read the data set holds back no run; a data set exchanged with
-# another folder meanwhile is judged by what the folder it locked holds. A
-# run killed between putting the ground picture and the scenario in place is no
-# obstacle to the same command afterwards, whatever ran between.
+# another folder meanwhile is judged by what the folder it locked holds;
+# what one user's run makes in a shared data set, the next user's goes on
+# with. A run killed between putting the ground picture and the scenario in
+# place is no obstacle to the same command afterwards, whatever ran between.
 set -e
 tool=$1
 dir=$(mktemp -d)
@@ -133,6 +134,22 @@ if [ "$(id -u)" = 0 ] && command -v runuser > /dev/null; then
   wait $reader
 else
   echo "skipped: a second user needs root and runuser"
+fi
+
+# What one user's run makes in a data set that several users write, the
+# next user's run goes on with: the first run makes the scenario folder,
+# and another user's run writes there too, under the usual mask.
+if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
+  chmod 755 "$dir"
+  mkdir -m 1777 "$dir/shared"
+  for user in 65534 65533; do
+    ( umask 022; exec setpriv --reuid=$user --regid=$user --clear-groups \
+        "$tool" scenario "$dir/shared" "u$user.scn" 8 8 1 1 1 ) > /dev/null 2> "$dir/shared.err" ||
+      { echo "user $user could not write into the shared data set: $(cat "$dir/shared.err")"; exit 1; }
+  done
+  test -f "$dir/shared/scenario/u65533.scn"
+else
+  echo "skipped: a second user needs root and setpriv"
 fi
 
 # The state a kill between the two renames leaves: the ground picture in

@@ -306,7 +306,7 @@ bool CreateDirectories(const std::string& path, std::string& error, TMadeFolders
   return WalkToFolder(native, made ? made : &scratch, walk, error);
 }
 
-std::vector<std::string> RemoveMadeDirectories(TMadeFolders& made) { return made.Remove(); }
+TFoldersLeft RemoveMadeDirectories(TMadeFolders& made) { return made.Remove(); }
 
 std::string DisplayPath(const std::string& path) { return Utf8ToCp1252(NativePath(path)); }
 

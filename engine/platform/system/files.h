@@ -12,6 +12,7 @@
 namespace Plat {
 
 class TMadeFolders;
+struct TFoldersLeft;
 
 constexpr std::uint32_t FILE_ATTRIBUTE_READONLY = 0x01;
 constexpr std::uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
@@ -120,9 +121,9 @@ bool CreateDirectories(const std::string& path);
 // meanwhile.
 bool CreateDirectories(const std::string& path, std::string& error, TMadeFolders* made = nullptr);
 // Removes the folders that CreateDirectories made, innermost first, each
-// only while it is the very folder made there and empty; the paths of
-// those that are left (TMadeFolders::Remove).
-std::vector<std::string> RemoveMadeDirectories(TMadeFolders& made);
+// only while it is the very folder made there and empty; what is left
+// (TMadeFolders::Remove).
+TFoldersLeft RemoveMadeDirectories(TMadeFolders& made);
 
 // Windows-style wildcard match ('*', '?'), without regard to case; "*.*"
 // also matches names without a dot.

@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "engine/platform/system/files.h"
+#include "engine/platform/system/temporary_files.h"
 #include "engine/platform/system/text.h"
 
 namespace Plat {
@@ -18,10 +22,11 @@ const char* const TFolderLock::FileName = ".orvandia.lock";
 namespace {
 
 // The lock file holds the folder by its lock (flock, of the open file),
-// which a descriptor open only for reading takes as well: a lock file is
-// never opened for writing, so that another user's is taken without ever
-// being written. The lock of one byte (fcntl, of the process) tells a
-// waiter who holds it: the other lock tells no process.
+// which a descriptor open only for reading takes as well: a lock file found
+// is never opened for writing, so that another user's is taken without
+// ever being written, and one a run makes is never written either. The
+// lock of one byte (fcntl, of the process) tells a waiter who holds it: the
+// other lock tells no process.
 constexpr off_t NamingByte = 1;
 
 struct flock LockOf(short type, off_t byte) {
@@ -51,16 +56,66 @@ std::string LockFileRefusal(int folder, const struct stat& st) {
   return {};
 }
 
-// A lock file just made in folder (dir): readable by exactly those whom
-// the folder's mode lets write it, so that each of them may wait for it
-// and take it over, and nobody else may hold it. Root's is given to the
-// folder's owner, and each maker gives it the folder's group where it may.
-void GiveToWriters(int file, const struct stat& dir) {
-  if (::fchown(file, dir.st_uid, dir.st_gid) != 0) {
-    const bool grouped = ::fchown(file, static_cast<uid_t>(-1), dir.st_gid) == 0;
-    static_cast<void>(grouped);
+// How a lock file is made aside: the first way tried (tests begin
+// further down).
+std::atomic<TLockFileMaking> firstWay{TLockFileMaking::Unnamed};
+
+// Puts the lock file made aside (handle) in place in folder, never over
+// another: false with errno (EEXIST where another took the name first).
+bool LinkUnnamed(int handle, int folder) {
+  if (::linkat(handle, "", folder, TFolderLock::FileName, AT_EMPTY_PATH) == 0) return true;
+  // Without the right to link a descriptor by itself, through the system's
+  // link to it.
+  if (errno != ENOENT && errno != EPERM) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(handle);
+  return ::linkat(AT_FDCWD, self.c_str(), folder, TFolderLock::FileName, AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Puts the lock file made aside under the name temporary in place in
+// folder, never over another, and takes the temporary name away: false
+// with errno (EEXIST where another took the name first).
+bool RenameTemporary(int folder, const std::string& temporary, bool linkOnly) {
+  if (!linkOnly) {
+    if (::renameat2(folder, temporary.c_str(), folder, TFolderLock::FileName, RENAME_NOREPLACE) == 0) return true;
+    linkOnly = errno == EINVAL;
   }
-  ::fchmod(file, S_IRUSR | ((dir.st_mode & S_IWGRP) ? S_IRGRP : 0) | ((dir.st_mode & S_IWOTH) ? S_IROTH : 0));
+  // A file system that cannot refuse to replace: a second link, for as
+  // long as it takes to remove the first (who finds two names looks
+  // again).
+  const bool placed = linkOnly && ::linkat(folder, temporary.c_str(), folder, TFolderLock::FileName, 0) == 0;
+  const int code = errno;
+  ::unlinkat(folder, temporary.c_str(), 0);
+  errno = code;
+  return placed;
+}
+
+// A new lock file in folder (dir its status), open for reading and
+// writing, locked (flock): made aside and given to the folder's writers
+// (GiveToWriters) before it takes its name, so that nobody who may write
+// the folder ever finds it and may not open it. -1 with errno EEXIST where
+// another lock file took the name first, with another errno where none can
+// be made. Where the file system makes no unnamed files (O_TMPFILE), under
+// a temporary name.
+int MakeLockFile(int folder, const struct stat& dir) {
+  const TLockFileMaking way = firstWay.load();
+  if (way == TLockFileMaking::Unnamed) {
+    TDescriptor file(OpenAt(folder, ".", O_TMPFILE | O_RDWR, S_IRUSR));
+    if (file.Valid()) {
+      GiveToWriters(file.Get(), dir, false);
+      if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) return -1;
+      if (LinkUnnamed(file.Get(), folder)) return file.Release();
+      // No link to the descriptor (/proc missing) is the way below.
+      if (errno != ENOENT && errno != EPERM) return -1;
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return -1;
+    }
+  }
+  RemoveLeftTemporaryFiles(folder, TFolderLock::FileName);
+  std::string temporary;
+  TDescriptor file(MakeTemporaryFile(folder, TFolderLock::FileName, S_IRUSR, temporary));
+  if (!file.Valid()) return -1;
+  GiveToWriters(file.Get(), dir, false);
+  return RenameTemporary(folder, temporary, way == TLockFileMaking::Linked) ? file.Release() : -1;
 }
 
 // The lock file of folder, open for reading; made tells whether this call
@@ -74,24 +129,32 @@ int OpenLockFile(int folder, const std::string& lockPath, bool& made, std::strin
   const std::string named = "The lock file \"" + Utf8ToCp1252(lockPath) + "\" ";
   const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    int handle = OpenAt(folder, TFolderLock::FileName, flags | O_CREAT | O_EXCL, S_IRUSR);
-    if (handle >= 0) {
-      GiveToWriters(handle, dir);
-      made = true;
-      return handle;
-    }
-    if (errno != EEXIST) break;
+    // Another run's lock file on a file system that cannot rename without
+    // replacing has two names for a moment (MakeLockFile).
     struct stat found {};
-    if (::fstatat(folder, TFolderLock::FileName, &found, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;
+    bool seen;
+    for (int look = 0; (seen = ::fstatat(folder, TFolderLock::FileName, &found, AT_SYMLINK_NOFOLLOW) == 0) &&
+                       S_ISREG(found.st_mode) && found.st_nlink == 2 && look < 50;
+         ++look)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!seen) {
+      if (errno != ENOENT) break;
+      const int handle = MakeLockFile(folder, dir);
+      if (handle >= 0) {
+        made = true;
+        return handle;
+      }
+      if (errno == EEXIST) continue;
       break;
     }
+    // One that has no name any more was being removed as it was found.
+    if (S_ISREG(found.st_mode) && found.st_nlink == 0) continue;
     const std::string refusal = LockFileRefusal(folder, found);
     if (!refusal.empty()) {
       error = named + refusal;
       return -1;
     }
-    handle = OpenAt(folder, TFolderLock::FileName, flags);
+    const int handle = OpenAt(folder, TFolderLock::FileName, flags);
     if (handle < 0) {
       if (errno == ENOENT) continue;
       error = named + "cannot be opened. " + SystemErrorText(errno);
@@ -127,6 +190,8 @@ int Flock(int file, int how) {
 }
 
 }  // namespace
+
+void SetLockFileMaking(TLockFileMaking first) { firstWay = first; }
 
 std::unique_ptr<TFolderLock> TFolderLock::Take(const std::string& folder,
                                                const std::function<void(const std::string& what)>& waiting,

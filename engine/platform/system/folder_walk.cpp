@@ -51,16 +51,18 @@ bool SystemsOwnFolder(int folder) {
   return ::fstatfs(folder, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
-// The folders held for this run, the innermost taken first.
+// The folders held for this run, and the folders held inside them.
 std::mutex heldMutex;
-std::vector<const THeldFolder*> heldFolders;
+std::vector<THeldFolder*> heldFolders;
+std::uint64_t lastHeldId = 0;
 
 }  // namespace
 
-TDescriptor THeldFolder::Innermost(const std::vector<std::string>& raw, bool absolute, std::string& path, std::size_t& rest) {
+THeldFolder::TStart THeldFolder::Innermost(const std::vector<std::string>& raw, bool absolute) {
   const std::lock_guard<std::mutex> lock(heldMutex);
-  const THeldFolder* best = nullptr;
-  for (const THeldFolder* held : heldFolders) {
+  THeldFolder* best = nullptr;
+  TStart start;
+  for (THeldFolder* held : heldFolders) {
     if (held->Absolute != absolute || (best && held->Parts.size() <= best->Parts.size())) continue;
     std::size_t at = 0, matched = 0;
     bool inside = true;
@@ -73,12 +75,63 @@ TDescriptor THeldFolder::Innermost(const std::vector<std::string>& raw, bool abs
     }
     if (inside && matched == held->Parts.size()) {
       best = held;
-      rest = at;
+      start.Rest = at;
     }
   }
-  if (!best) return {};
-  path = best->Native;
-  return TDescriptor(::fcntl(best->Folder, F_DUPFD_CLOEXEC, 0));
+  if (!best) return start;
+  start.Folder = TDescriptor(::fcntl(best->Folder, F_DUPFD_CLOEXEC, 0));
+  start.Path = best->Native;
+  start.Held = best->Id;
+  // Down the folders inside it, as far as they are folders: the last
+  // component too, which a read may ask about as a folder.
+  for (; start.Rest < raw.size(); ++start.Rest) {
+    const std::string& part = raw[start.Rest];
+    if (Meaningful(part) && (part == ".." || !best->Descend(start, part))) break;
+  }
+  return start;
+}
+
+bool THeldFolder::Descend(TStart& start, const std::string& part) {
+  const std::string inside = start.Inside.empty() ? part : start.Inside + "/" + part;
+  auto it = Inner.find(inside);
+  if (it == Inner.end()) {
+    // Walked to as a write's path is, links followed only where a write
+    // would follow them; never held where it is none.
+    TWalk walk;
+    walk.Folder = TDescriptor(::fcntl(start.Folder.Get(), F_DUPFD_CLOEXEC, 0));
+    walk.FolderPath = start.Path;
+    walk.Pending.push_back(part);
+    std::string error;
+    TStep step;
+    TStepEnd end;
+    while ((end = walk.Step(step, false, error)) == TStepEnd::Went) {
+    }
+    if (end != TStepEnd::Done || !walk.Folder.Valid()) return false;
+    it = Inner.emplace(inside, TInner{std::move(walk.Folder), walk.FolderPath}).first;
+  }
+  start.Folder = TDescriptor(::fcntl(it->second.Folder.Get(), F_DUPFD_CLOEXEC, 0));
+  start.Path = it->second.Path;
+  start.Inside = inside;
+  return true;
+}
+
+TDescriptor THeldFolder::Hold(std::uint64_t held, const std::string& inside, TDescriptor folder,
+                              const std::string& path) {
+  const std::lock_guard<std::mutex> lock(heldMutex);
+  for (THeldFolder* h : heldFolders) {
+    if (h->Id != held) continue;
+    auto it = h->Inner.find(inside);
+    if (it == h->Inner.end()) it = h->Inner.emplace(inside, TInner{std::move(folder), path}).first;
+    return TDescriptor(::fcntl(it->second.Folder.Get(), F_DUPFD_CLOEXEC, 0));
+  }
+  return folder;
+}
+
+bool THeldFolder::Status(std::uint64_t held, struct stat& st) {
+  const std::lock_guard<std::mutex> lock(heldMutex);
+  for (const THeldFolder* h : heldFolders)
+    if (h->Id == held) return ::fstat(h->Folder, &st) == 0;
+  return false;
 }
 
 std::string QuotedPath(const std::string& native) { return "\"" + Utf8ToCp1252(native) + "\""; }
@@ -90,11 +143,29 @@ bool AnotherUsersEntry(int folder, const struct stat& entry) {
   return entry.st_uid != ::geteuid() && entry.st_uid != dir.st_uid;
 }
 
+void GiveToWriters(int handle, const struct stat& dir, bool folder) {
+  struct stat now {};
+  if (::fstat(handle, &now) != 0) return;
+  if (::fchown(handle, dir.st_uid, dir.st_gid) != 0) {
+    const bool grouped = ::fchown(handle, static_cast<uid_t>(-1), dir.st_gid) == 0;
+    static_cast<void>(grouped);
+  }
+  const mode_t own = folder ? S_IRWXU : S_IRUSR;
+  mode_t mode = own | ((dir.st_mode & S_IWGRP) ? own >> 3 : 0) | ((dir.st_mode & S_IWOTH) ? own >> 6 : 0);
+  // A folder keeps what its maker gave it, and its group's bit.
+  if (folder) mode |= (now.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISGID)) | (dir.st_mode & S_ISVTX);
+  // A file system that keeps no modes of its own refuses: what it gives
+  // every file stays.
+  const bool given = ::fchmod(handle, mode) == 0;
+  static_cast<void>(given);
+}
+
 THeldFolder::THeldFolder(const std::string& native, int folder)
     : Native(native), Absolute(!native.empty() && native[0] == '/'), Folder(folder) {
   for (const std::string& part : RawComponents(native))
     if (Meaningful(part)) Parts.push_back(part);
   const std::lock_guard<std::mutex> lock(heldMutex);
+  Id = ++lastHeldId;
   heldFolders.push_back(this);
 }
 
@@ -111,10 +182,13 @@ bool TWalk::Start(const std::string& native, std::string& error) {
   LinkFolder.Close();
   LinkName.clear();
   Standing = false;
-  std::size_t rest = 0;
-  Folder = THeldFolder::Innermost(raw, absolute, FolderPath, rest);
-  if (Folder.Valid()) {
-    Pending.assign(raw.rbegin(), raw.rend() - static_cast<std::ptrdiff_t>(rest));
+  THeldFolder::TStart start = THeldFolder::Innermost(raw, absolute);
+  Held = start.Held;
+  Inside = start.Inside;
+  if (start.Folder.Valid()) {
+    Folder = std::move(start.Folder);
+    FolderPath = start.Path;
+    Pending.assign(raw.rbegin(), raw.rend() - static_cast<std::ptrdiff_t>(start.Rest));
     return true;
   }
   Folder = TDescriptor(OpenAt(AT_FDCWD, absolute ? "/" : ".", O_PATH | O_DIRECTORY));
@@ -140,9 +214,9 @@ TReadPath ReadPath(const std::string& native) {
     }
   }
   const std::vector<std::string> raw = RawComponents(native);
-  std::string held;
-  std::size_t rest = 0;
-  path.Folder = THeldFolder::Innermost(raw, !native.empty() && native[0] == '/', held, rest);
+  THeldFolder::TStart start = THeldFolder::Innermost(raw, !native.empty() && native[0] == '/');
+  path.Folder = std::move(start.Folder);
+  const std::size_t rest = start.Rest;
   if (!path.Folder.Valid()) {
     path.Rest = native;
     return path;
@@ -193,7 +267,7 @@ TStepEnd TWalk::Step(TStep& step, bool stopAtEnd, std::string& error) {
     error = SystemErrorText(ENOTDIR);
     return TStepEnd::Failed;
   }
-  Enter(std::move(step.Held), Entry(step.Part));
+  Enter(std::move(step.Held), step.Part);
   return TStepEnd::Went;
 }
 
@@ -205,12 +279,23 @@ bool TWalk::Up(std::string& error) {
   }
   Folder = std::move(above);
   FolderPath = FolderAbove(FolderPath);
+  LeaveHeld();
   return true;
 }
 
-void TWalk::Enter(TDescriptor held, const std::string& entry) {
+void TWalk::Enter(TDescriptor held, const std::string& part) {
+  const std::string entry = Entry(part);
+  if (Held != 0) {
+    Inside = Inside.empty() ? part : Inside + "/" + part;
+    held = THeldFolder::Hold(Held, Inside, std::move(held), entry);
+  }
   Folder = std::move(held);
   FolderPath = entry;
+}
+
+void TWalk::LeaveHeld() {
+  Held = 0;
+  Inside.clear();
 }
 
 std::string TWalk::Entry(const std::string& part) const {
@@ -241,6 +326,7 @@ bool TWalk::FollowLink(const TDescriptor& held, const struct stat& st, const std
     return false;
   }
   const std::string to(text.data(), static_cast<std::size_t>(n));
+  LeaveHeld();
   bool stands = false;
   if (SystemsOwnFolder(Folder.Get())) {
     // A folder the system names by a link of its own (a working folder, a
@@ -255,16 +341,13 @@ bool TWalk::FollowLink(const TDescriptor& held, const struct stat& st, const std
         error = QuotedPath(entry) + " is a folder that was removed";
         return false;
       }
-      Enter(std::move(target), to[0] == '/' ? to : entry);
+      Folder = std::move(target);
+      FolderPath = to[0] == '/' ? to : entry;
       return true;
     }
     // A file's text names where it was: the file itself is what the path
-    // ends in, and a deleted one is in no folder, whatever took its name.
+    // ends in, whatever took that name since.
     if (known && atEnd) {
-      if (S_ISREG(object.st_mode) && object.st_nlink == 0) {
-        error = "Is a file that no folder holds";
-        return false;
-      }
       Standing = stands = true;
       StandsFor = object;
     }
@@ -309,8 +392,8 @@ bool MoveEntry(int folder, const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::vector<std::string> TMadeFolders::Remove() {
-  std::vector<std::string> left;
+TFoldersLeft TMadeFolders::Remove() {
+  TFoldersLeft left;
   for (auto it = Made.rbegin(); it != Made.rend(); ++it) {
     const int parent = it->Parent.Get();
     // Whoever may rename in the parent may put another folder under the
@@ -323,17 +406,20 @@ std::vector<std::string> TMadeFolders::Remove() {
       moved = MoveEntry(parent, it->Name, aside);
       if (!moved && errno != EEXIST) break;
     }
+    bool madeAside = false;
     if (moved) {
       struct stat st {};
       const bool same = ::fstatat(parent, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
                         st.st_dev == it->Device && st.st_ino == it->Inode;
-      if (!same || ::unlinkat(parent, aside.c_str(), AT_REMOVEDIR) != 0) {
-        const bool back = MoveEntry(parent, aside, it->Name);
-        static_cast<void>(back);
+      if ((!same || ::unlinkat(parent, aside.c_str(), AT_REMOVEDIR) != 0) && !MoveEntry(parent, aside, it->Name)) {
+        // Its name was taken meanwhile: it stays under the run's own.
+        left.Aside.insert(left.Aside.begin(), it->Path.substr(0, it->Path.size() - it->Name.size()) + aside);
+        madeAside = same;
       }
     }
     struct stat made {};
-    if (::fstat(it->Folder.Get(), &made) == 0 && made.st_nlink > 0) left.insert(left.begin(), it->Path);
+    if (!madeAside && ::fstat(it->Folder.Get(), &made) == 0 && made.st_nlink > 0)
+      left.Made.insert(left.Made.begin(), it->Path);
   }
   Made.clear();
   return left;
@@ -376,10 +462,17 @@ bool WalkToFolder(const std::string& native, TMadeFolders* made, TWalk& walk, st
       return false;
     }
     // What another user put in its place at once is theirs, not made.
-    if (st.st_uid == ::geteuid())
+    if (st.st_uid == ::geteuid()) {
       made->Made.push_back({TDescriptor(::fcntl(walk.Folder.Get(), F_DUPFD_CLOEXEC, 0)), part, st.st_dev,
                             st.st_ino, entry, TDescriptor(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0))});
-    walk.Enter(std::move(folder), entry);
+      // Inside a data set, what one user's run starts, the next goes on.
+      struct stat data {};
+      if (walk.Held != 0 && THeldFolder::Status(walk.Held, data)) {
+        const TDescriptor open(OpenAt(folder.Get(), ".", O_RDONLY | O_DIRECTORY));
+        if (open.Valid()) GiveToWriters(open.Get(), data, true);
+      }
+    }
+    walk.Enter(std::move(folder), part);
   }
 }
 

@@ -147,9 +147,11 @@ bool MissingEntry(TWalk& walk, const TStep& step, TWriteTo to, TWriteTarget& tar
   }
   if (OwnDescriptor(walk, step.Part, step.FolderWanted))
     return TakeDescriptor(DescriptorNumber(step.Part), entry, to, target, error);
-  struct stat through {};
-  if (walk.Standing) return ThroughLink(walk, entry, walk.StandsFor, to, target, error);
-  if (walk.LinkFolder.Valid() && ::fstatat(walk.LinkFolder.Get(), walk.LinkName.c_str(), &through, 0) == 0)
+  // A link of the system's stands for the object it was found to be, even
+  // where it is gone since.
+  struct stat through = walk.StandsFor;
+  if (walk.Standing ||
+      (walk.LinkFolder.Valid() && ::fstatat(walk.LinkFolder.Get(), walk.LinkName.c_str(), &through, 0) == 0))
     return ThroughLink(walk, entry, through, to, target, error);
   if (step.FolderWanted) {
     error = SystemErrorText(EISDIR);

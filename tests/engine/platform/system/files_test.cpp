@@ -1,6 +1,9 @@
 #include "engine/platform/system/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -165,6 +168,26 @@ TEST(File, ReadsAndWritesAtPositions) {
   EXPECT_EQ(std::string(buf + 1, 2), "xy");
   EXPECT_TRUE(file->SetLength(2));
   EXPECT_EQ(file->ReadAt(0, buf, 8), 2);
+}
+
+// A pipe (FIFO) is no file read and written at positions: it is named as
+// such before it is opened, in every mode, so that no writer waiting for a
+// reader on it is let go (the system reports no open of it).
+TEST(File, NamesAPipeBeforeOpeningIt) {
+  TestSupport::TTempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(opens, 0);
+  ASSERT_GE(::inotify_add_watch(opens, fifo.c_str(), IN_OPEN), 0);
+  for (const auto mode : {Plat::TFile::TMode::Read, Plat::TFile::TMode::ReadWrite, Plat::TFile::TMode::Create}) {
+    std::string error;
+    EXPECT_EQ(Plat::TFile::OpenNative(fifo, mode, error), nullptr);
+    EXPECT_EQ(error, "Is a pipe (FIFO)");
+  }
+  char events[4096];
+  EXPECT_LT(::read(opens, events, sizeof events), 0) << "the pipe was opened";
+  ::close(opens);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "engine/platform/system/files.h"
+#include "tests/engine/platform/system/replacement_writes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -55,24 +57,52 @@ pid_t AsUser(uid_t uid, const std::function<int()>& body) {
   ::_exit(body());
 }
 
+// A child process as the user uid that tells what body says, and ends.
+struct TTelling {
+  pid_t Child;
+  int Told;
+};
+TTelling TellingAs(uid_t uid, const std::function<std::string()>& body) {
+  int said[2];
+  if (::pipe(said) != 0) return {-1, -1};
+  const pid_t child = AsUser(uid, [&] {
+    ::close(said[0]);
+    const std::string text = body();
+    return ::write(said[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
+  });
+  ::close(said[1]);
+  return {child, said[0]};
+}
+
+// What the child said, once it ended.
+std::string Told(const TTelling& telling) {
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(telling.Told, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(telling.Told);
+  int status = 0;
+  ::waitpid(telling.Child, &status, 0);
+  return text;
+}
+
 // The error of a lock on folder taken by a child process as the user uid;
 // empty where it was taken.
 std::string LockErrorAs(uid_t uid, const std::string& folder) {
-  int said[2];
-  if (::pipe(said) != 0) return "no pipe";
-  const pid_t child = AsUser(uid, [&] {
+  return Told(TellingAs(uid, [&] {
     std::string error;
-    const bool taken = Plat::TFolderLock::Take(folder, nullptr, error) != nullptr;
-    return ::write(said[1], error.data(), error.size()) == static_cast<ssize_t>(error.size()) && taken ? 0 : 1;
-  });
-  ::close(said[1]);
-  std::string error;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;) error.append(buffer, static_cast<std::size_t>(n));
-  ::close(said[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return error;
+    Plat::TFolderLock::Take(folder, nullptr, error);
+    return error;
+  }));
+}
+
+// A folder "set" in dir of the user owner with mode, which other users
+// reach; its path.
+std::string SharedFolder(const TestSupport::TTempDir& dir, uid_t owner, mode_t mode) {
+  const std::string folder = dir.File("set");
+  if (::chmod(dir.Path().c_str(), 0755) != 0 || ::mkdir(folder.c_str(), 0700) != 0 ||
+      ::chown(folder.c_str(), owner, owner) != 0 || ::chmod(folder.c_str(), mode) != 0)
+    ADD_FAILURE() << "no shared folder: " << std::strerror(errno);
+  return folder;
 }
 
 // One process at a time holds a folder; another one waits, told what for
@@ -246,12 +276,8 @@ TEST(FolderLock, EveryUserWhoMayWriteASharedFolderWaitsAndTakesOver) {
     SCOPED_TRACE("folder " + std::to_string(c.Mode) + " of user " + std::to_string(c.Owner) + ", held by user " +
                  std::to_string(c.Holder) + ", taken by user " + std::to_string(c.Taker));
     TestSupport::TTempDir dir;
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-    const std::string folder = dir.File("set");
+    const std::string folder = SharedFolder(dir, c.Owner, c.Mode);
     const std::string lockFile = folder + "/" + Plat::TFolderLock::FileName;
-    fs::create_directory(folder);
-    ASSERT_EQ(::chown(folder.c_str(), c.Owner, c.Owner), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), c.Mode), 0);
     // holder: 'h' once it holds the lock, then holds it until killed.
     // taker: 'w' where it waits, 't' once it holds the lock, then lets go
     // when told.
@@ -413,14 +439,14 @@ TEST(FolderLock, AWaitingRunThatMadeTheFolderAgainLeavesNoneWhenItFails) {
   });
   EXPECT_TRUE(Within(std::chrono::seconds(20), [&] { return waiting.load(); }));
   first->RemoveFile();
-  EXPECT_EQ(Plat::RemoveMadeDirectories(madeFirst), std::vector<std::string>{});
+  EXPECT_EQ(Plat::RemoveMadeDirectories(madeFirst).Made, std::vector<std::string>{});
   ASSERT_FALSE(fs::exists(dir.File("set")));
   first.reset();
   waiter.join();
   ASSERT_NE(second, nullptr) << secondError;
   EXPECT_EQ(madeSecond.Paths(), (std::vector<std::string>{dir.File("set"), folder}));
   second->RemoveFile();
-  EXPECT_EQ(Plat::RemoveMadeDirectories(madeSecond), std::vector<std::string>{});
+  EXPECT_EQ(Plat::RemoveMadeDirectories(madeSecond).Made, std::vector<std::string>{});
   second.reset();
   EXPECT_FALSE(fs::exists(dir.File("set"))) << "the folder made again stayed";
 }
@@ -476,6 +502,99 @@ TEST(FolderLock, AUserWhoMayOnlyReadTheFolderHoldsNothingBack) {
   EXPECT_NE(lock, nullptr) << error;
   ::close(ready[0]);
   ::close(done[1]);
+}
+
+// A lock file is never seen before its owner and mode are final, however
+// it is made aside (as an unnamed file, or under a temporary name renamed
+// or linked to its own, as on file systems without the first ways): two
+// users take and leave the lock over and over in a folder that everybody
+// may write, each making the lock file and removing it again, while
+// another process of one of them opens it over and over. Neither the runs
+// nor the opener are ever refused. As root, children become the users.
+TEST(FolderLock, ALockFileIsNeverSeenHalfMade) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user needs root";
+  const struct {
+    mode_t Mode;
+    Plat::TLockFileMaking Way;
+  } cases[] = {
+      {0777, Plat::TLockFileMaking::Unnamed},
+      {01777, Plat::TLockFileMaking::Unnamed},
+      {01777, Plat::TLockFileMaking::Renamed},
+      {01777, Plat::TLockFileMaking::Linked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("folder " + std::to_string(c.Mode) + ", made the way " + std::to_string(static_cast<int>(c.Way)));
+    TestSupport::TTempDir dir;
+    const std::string folder = SharedFolder(dir, 0, c.Mode);
+    const std::string lockFile = folder + "/" + Plat::TFolderLock::FileName;
+    Plat::SetLockFileMaking(c.Way);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    const auto run = [&] {
+      do {
+        std::string error;
+        if (!Plat::TFolderLock::Take(folder, nullptr, error)) return "refused: " + error;
+      } while (std::chrono::steady_clock::now() < end);
+      return std::string("taken");
+    };
+    const TTelling runs[] = {TellingAs(65534, run), TellingAs(65533, run)};
+    const TTelling opener = TellingAs(65534, [&] {
+      int opened = 0;
+      while (std::chrono::steady_clock::now() < end) {
+        const int file = ::open(lockFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (file < 0 && errno != ENOENT) return "refused " + std::to_string(opened + 1) + ". open: " + std::strerror(errno);
+        if (file >= 0) ++opened;
+        ::close(file);
+      }
+      return std::string(opened > 0 ? "opened" : "never opened");
+    });
+    for (const TTelling& r : runs) EXPECT_EQ(Told(r), "taken");
+    EXPECT_EQ(Told(opener), "opened");
+    Plat::SetLockFileMaking(Plat::TLockFileMaking::Unnamed);
+    EXPECT_EQ(fs::directory_iterator(folder), fs::directory_iterator()) << "something left in the folder";
+  }
+}
+
+// A folder a run makes inside a data set that several users write is
+// given to the data set's writers as its lock file is: where one user's
+// run made it, with the usual mask of the modes, another user's run
+// writes into it. Root's own is given to the data set's owner. As root,
+// children become the users.
+TEST(FolderLock, WhatOneUsersRunMakesInASharedDataSetTheNextGoesOn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user needs root";
+  const uid_t root = 0, nobody = 65534, third = 65533;
+  const struct {
+    mode_t Mode;
+    uid_t Owner, First, Next;
+  } cases[] = {
+      {0777, root, nobody, third},
+      {01777, root, nobody, third},
+      {01777, nobody, root, third},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("folder " + std::to_string(c.Mode) + " of user " + std::to_string(c.Owner) + ", made by user " +
+                 std::to_string(c.First) + ", then written by user " + std::to_string(c.Next));
+    TestSupport::TTempDir dir;
+    const std::string folder = SharedFolder(dir, c.Owner, c.Mode);
+    const auto writes = [&](const std::string& name) {
+      return [&folder, name] {
+        ::umask(022);
+        std::string error;
+        const auto lock = Plat::TFolderLock::Take(folder, nullptr, error);
+        if (!lock) return error;
+        if (!Plat::CreateDirectories(folder + "/scenario/maps", error)) return error;
+        return PlatformTest::WriteError(folder + "/scenario/maps/" + name, name);
+      };
+    };
+    EXPECT_EQ(Told(TellingAs(c.First, writes("first"))), "");
+    EXPECT_EQ(Told(TellingAs(c.Next, writes("next"))), "");
+    EXPECT_EQ(dir.Read("set/scenario/maps/next"), "next");
+    for (const std::string& made : {folder + "/scenario", folder + "/scenario/maps"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(made.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, c.First == root ? c.Owner : c.First) << made;
+      EXPECT_EQ(st.st_mode & 07777, c.Mode) << made;
+    }
+  }
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(FolderWalk, AFolderMadeAgainBySomebodyElseStays) {
   fs::create_directory(a + "/again");
   fs::remove(b);
   fs::rename(a + "/again", b);
-  EXPECT_EQ(made.Remove(), std::vector<std::string>{a});
+  EXPECT_EQ(made.Remove().Made, std::vector<std::string>{a});
   EXPECT_TRUE(fs::is_directory(b));
 }
 
@@ -141,7 +141,7 @@ TEST(FolderWalk, AFolderSwappedInDuringTheCleanUpStays) {
       std::this_thread::yield();
     }
     const int before = swaps.load();
-    const std::vector<std::string> left = made.Remove();
+    const std::vector<std::string> left = made.Remove().Made;
     if (swaps.load() > before) ++swapped;
     stop = true;
     swapper.join();
@@ -192,6 +192,153 @@ TEST(FolderWalk, AHeldFolderIsWhereReadsInsideItAreRead) {
   }
   lock.reset();
   EXPECT_EQ(Tree(d), std::vector<std::string>{"own.txt"});
+}
+
+// Of two folders held, one inside the other, a path inside both is read in
+// the inner one, whatever its name leads to by then.
+TEST(FolderWalk, APathInsideTwoHeldFoldersIsReadInTheInnerOne) {
+  TestSupport::TTempDir dir;
+  const std::string x = dir.File("x"), y = x + "/y", z = x + "/z";
+  dir.Write("x/y/f", "held");
+  dir.Write("x/z/f", "other");
+  const int outer = ::open(x.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), inner = ::open(y.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(outer, 0);
+  ASSERT_GE(inner, 0);
+  {
+    const Plat::THeldFolder heldOuter(x, outer), heldInner(y, inner);
+    if (::renameat2(AT_FDCWD, y.c_str(), AT_FDCWD, z.c_str(), RENAME_EXCHANGE) != 0)
+      GTEST_SKIP() << "the file system swaps no names: " << std::strerror(errno);
+    std::string error;
+    const auto file = Plat::TFile::OpenNative(y + "/f", Plat::TFile::TMode::Read, error);
+    ASSERT_NE(file, nullptr) << error;
+    char bytes[8] = {};
+    EXPECT_EQ(file->ReadAt(0, bytes, sizeof bytes), 4);
+    EXPECT_EQ(std::string(bytes), "held");
+  }
+  ::close(outer);
+  ::close(inner);
+}
+
+// What a run decides by inside the folder it holds, and what it then
+// writes there, lie in one folder, whatever the names inside it do
+// meanwhile. A thread exchanges the empty folder scenario with sc2, which
+// holds the user's own x.scn, over and over, while runs look whether
+// scenario/x.scn is there and, where it is not, after a while (the run's
+// work) make the folder where it is missing and write it and its picture
+// there. Rounds for two seconds, and until runs found either folder: the
+// user's own file stays, and each run's two files lie in one folder,
+// beside no x.scn of the user's.
+TEST(FolderWalk, WhatARunChecksInsideTheHeldFolderItWritesThere) {
+  TestSupport::TTempDir dir;
+  const std::string data = dir.File("G"), scenario = data + "/scenario", sc2 = data + "/sc2";
+  fs::create_directories(scenario);
+  dir.Write("G/sc2/x.scn", "own");
+  if (::renameat2(AT_FDCWD, scenario.c_str(), AT_FDCWD, sc2.c_str(), RENAME_EXCHANGE) != 0)
+    GTEST_SKIP() << "the file system swaps no names: " << std::strerror(errno);
+  int rounds = 0, written = 0, found = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < end || written < 5 || found < 5) {
+    ASSERT_LT(rounds, 10000) << written << " runs wrote, " << found << " found x.scn";
+    ++rounds;
+    std::atomic<bool> stop{false};
+    std::thread exchanger([&] {
+      while (!stop.load()) ::renameat2(AT_FDCWD, scenario.c_str(), AT_FDCWD, sc2.c_str(), RENAME_EXCHANGE);
+    });
+    {
+      std::string error;
+      auto lock = Plat::TFolderLock::Take(data, nullptr, error);
+      ASSERT_NE(lock, nullptr) << error;
+      if (Plat::FileExists(scenario + "/x.scn")) {
+        ++found;
+      } else {
+        ++written;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(Plat::CreateDirectories(scenario, error)) << error;
+        EXPECT_EQ(WriteError(scenario + "/g.bkg", "picture"), "");
+        EXPECT_EQ(WriteError(scenario + "/x.scn", "generated"), "");
+      }
+    }
+    stop = true;
+    exchanger.join();
+    int owns = 0;
+    for (const std::string sub : {"G/scenario", "G/sc2"}) {
+      const std::string folder = dir.File(sub);
+      const std::vector<std::string> names = Tree(folder);
+      if (names.empty()) continue;
+      const bool own = !fs::exists(folder + "/g.bkg");
+      ASSERT_EQ(names, own ? std::vector<std::string>{"x.scn"} : (std::vector<std::string>{"g.bkg", "x.scn"}))
+          << "round " << rounds;
+      ASSERT_EQ(dir.Read(sub + "/x.scn"), own ? "own" : "generated") << "round " << rounds;
+      if (own) {
+        ++owns;
+      } else {
+        fs::remove(folder + "/g.bkg");
+        fs::remove(folder + "/x.scn");
+      }
+    }
+    ASSERT_EQ(owns, 1) << "the user's own x.scn replaced, round " << rounds;
+  }
+  std::printf("%d rounds: %d wrote, %d found x.scn\n", rounds, written, found);
+}
+
+// A folder the run makes inside the folder it holds is where the run
+// writes and reads inside it from then on, whatever took its name since.
+TEST(FolderWalk, AFolderMadeInsideTheHeldFolderIsWhereTheRunGoesOn) {
+  TestSupport::TTempDir dir;
+  const std::string data = dir.File("G");
+  fs::create_directory(data);
+  std::string error;
+  auto lock = Plat::TFolderLock::Take(data, nullptr, error);
+  ASSERT_NE(lock, nullptr) << error;
+  ASSERT_TRUE(Plat::CreateDirectories(data + "/made/deep", error)) << error;
+  fs::rename(data + "/made", data + "/moved");
+  fs::create_directories(data + "/made/deep");
+  EXPECT_EQ(WriteError(data + "/made/deep/f", "written"), "");
+  EXPECT_TRUE(Plat::FileExists(data + "/made/deep/f"));
+  lock.reset();
+  EXPECT_EQ(dir.Read("G/moved/deep/f"), "written");
+  EXPECT_EQ(Tree(data + "/made"), std::vector<std::string>{"deep"});
+}
+
+// A folder put in the place of one the run made, which the clean-up moved
+// aside and cannot move back, since its name was taken meanwhile, stays
+// under the name it has now, which the clean-up names. Rounds for a while,
+// each with a thread that makes a folder of the name whenever it is free.
+TEST(FolderWalk, AFolderMovedAsideThatCannotGoBackIsNamed) {
+  TestSupport::TTempDir dir;
+  const std::string a = dir.File("a");
+  int rounds = 0, leftAside = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < end || leftAside < 3) {
+    ASSERT_LT(rounds, 100000) << "left aside in " << leftAside << " rounds";
+    ++rounds;
+    Plat::TMadeFolders made;
+    std::string error;
+    ASSERT_TRUE(Plat::CreateDirectories(a, error, &made)) << error;
+    fs::rename(a, dir.File("made"));
+    dir.Write("a/theirs", "");
+    std::atomic<bool> stop{false};
+    std::atomic<int> tries{0};
+    std::thread taker([&] {
+      for (; !stop.load(); ++tries) ::mkdir(a.c_str(), 0755);
+    });
+    // The clean-up begins once the thread tries.
+    while (tries.load() == 0) std::this_thread::yield();
+    const Plat::TFoldersLeft left = made.Remove();
+    stop = true;
+    taker.join();
+    EXPECT_EQ(left.Made, std::vector<std::string>{a});
+    std::vector<std::string> aside;
+    for (const std::string& name : Tree(dir.Path()))
+      if (name != "a" && name != "made" && name.find('/') == std::string::npos) aside.push_back(dir.File(name));
+    ASSERT_EQ(left.Aside, aside) << "round " << rounds;
+    const std::string theirs = aside.empty() ? a : aside[0];
+    ASSERT_TRUE(fs::exists(theirs + "/theirs")) << "round " << rounds;
+    if (!aside.empty()) ++leftAside;
+    for (const std::string& name : Tree(dir.Path()))
+      if (name.find('/') == std::string::npos) fs::remove_all(dir.File(name));
+  }
+  std::printf("%d rounds, %d left aside\n", rounds, leftAside);
 }
 
 // As root, in a folder that everybody may write to (sticky): another

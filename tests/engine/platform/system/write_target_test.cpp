@@ -12,12 +12,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/platform/system/replacement_file.h"
+#include "engine/platform/system/write_target.h"
 #include "tests/engine/platform/system/replacement_writes.h"
 #include "tests/support/temp_dir.h"
 
@@ -179,6 +181,24 @@ TEST(WriteTarget, ADescriptorNamedAsAFileIsWrittenWhereItWasOpened) {
   EXPECT_EQ(logAfter.st_ino, logBefore.st_ino) << "the log was replaced";
   EXPECT_EQ(Names(dir.Path()).size(), 3u) << "no temporary file is left";
   for (const int handle : {appending, truncated, reading, intoArchive}) ::close(handle);
+}
+
+// A save is a file the program keeps: a descriptor named as a file is a
+// stream, refused as such however it is named, and nothing is written
+// into it.
+TEST(WriteTarget, ADescriptorIsNoFileToKeep) {
+  TestSupport::TTempDir dir;
+  const int out = ::open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(out, 0);
+  const std::string number = std::to_string(out);
+  for (const std::string& path : {"/proc/self/fd/" + number, "/dev/fd/" + number}) {
+    Plat::TWriteTarget target;
+    std::string error;
+    EXPECT_FALSE(Plat::FindWriteTarget(path, target, error, Plat::TWriteTo::File)) << path;
+    EXPECT_EQ(error, "Is descriptor " + number + ", a stream, not a file") << path;
+  }
+  ::close(out);
+  EXPECT_EQ(dir.Read("out"), "");
 }
 
 // A file named through another process's descriptor (/proc/PID/fd/N) is
