@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -57,6 +60,40 @@ TEST_F(HandOverLook, EndsWhenTheOtherThreadGoesToSleep) {
       },
       &other));
   EXPECT_LE(asked, 34) << "looked on for " << (std::chrono::steady_clock::now() - start).count() << " ns";
+}
+
+// A look that finds nothing, the other thread running all the while, goes
+// on for its full bound and then ends: sleeping sooner costs a wake-up's
+// delay, looking longer the processor's time. (Of several looks the
+// shortest is judged against the upper bound: a busy machine may hold up
+// any one of them.)
+TEST_F(HandOverLook, ALookInVainLastsItsBoundAndNoLonger) {
+  using Clock = std::chrono::steady_clock;
+  Plat::OverrideProcessorsAllowed(2);
+  Plat::TRunState other;
+  std::atomic<bool> done{false};
+  // The other thread runs, handing nothing over; should a look outlast it
+  // by far, it ends that look by going to sleep.
+  std::thread running([&] {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (!done && Clock::now() < end) Plat::CpuRelax();
+    other.Blocks();
+  });
+  THandOverLook look;
+  constexpr int Looks = 5;
+  auto shortest = Clock::duration::max();
+  for (int i = 0; i < Looks; ++i) {
+    const auto start = Clock::now();
+    EXPECT_FALSE(look.Look([] { return false; }, &other));
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, THandOverLook::Most);
+    shortest = std::min(shortest, took);
+  }
+  done = true;
+  running.join();
+  EXPECT_EQ(look.Looks, static_cast<std::uint64_t>(Looks));
+  EXPECT_LT(shortest, std::chrono::milliseconds(10))
+      << std::chrono::duration_cast<std::chrono::microseconds>(shortest).count() << " us";
 }
 
 // On a busy machine the thread waited for mostly waits for a processor
