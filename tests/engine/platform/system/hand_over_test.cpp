@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -29,7 +31,7 @@ TEST_F(HandOverLook, LooksOnlyWhereAnotherProcessorMayRunTheOtherThreadAndItRuns
                          TCase{8, true, true}}) {
     Plat::OverrideProcessorsAllowed(c.Processors);
     Plat::TRunState other;
-    if (!c.OtherRuns) other.Blocks();
+    const Plat::TBlockedScope asleep(c.OtherRuns ? nullptr : &other);
     THandOverLook look;
     int asked = 0;
     const bool found = look.Look([&asked] { return ++asked > 50; }, &other);
@@ -50,12 +52,13 @@ TEST_F(HandOverLook, LooksOnlyWhereAnotherProcessorMayRunTheOtherThreadAndItRuns
 TEST_F(HandOverLook, EndsWhenTheOtherThreadGoesToSleep) {
   Plat::OverrideProcessorsAllowed(2);
   Plat::TRunState other;
+  std::optional<Plat::TBlockedScope> asleep;
   THandOverLook look;
   int asked = 0;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(look.Look(
       [&] {
-        if (++asked == 20) other.Blocks();
+        if (++asked == 20) asleep.emplace(&other);
         return false;
       },
       &other));
@@ -77,7 +80,8 @@ TEST_F(HandOverLook, ALookInVainLastsItsBoundAndNoLonger) {
   std::thread running([&] {
     const auto end = Clock::now() + std::chrono::seconds(10);
     while (!done && Clock::now() < end) Plat::CpuRelax();
-    other.Blocks();
+    const Plat::TBlockedScope asleep(&other);
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   THandOverLook look;
   constexpr int Looks = 5;
@@ -94,6 +98,23 @@ TEST_F(HandOverLook, ALookInVainLastsItsBoundAndNoLonger) {
   EXPECT_EQ(look.Looks, static_cast<std::uint64_t>(Looks));
   EXPECT_LT(shortest, std::chrono::milliseconds(10))
       << std::chrono::duration_cast<std::chrono::microseconds>(shortest).count() << " us";
+}
+
+// The word a sleeping thread gives: asleep for the life of the scope, and
+// running again however the sleep ends, a stop that raises out of it too.
+TEST(BlockedScope, ReadsAsleepWhileItLivesAndRunningOnceLeft) {
+  Plat::TRunState state;
+  {
+    const Plat::TBlockedScope asleep(&state);
+    EXPECT_FALSE(state.Running());
+  }
+  EXPECT_TRUE(state.Running());
+  try {
+    const Plat::TBlockedScope asleep(&state);
+    throw std::runtime_error("stop");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(state.Running());
 }
 
 // On a busy machine the thread waited for mostly waits for a processor
