@@ -47,7 +47,7 @@ std::atomic<const Plat::TRunState*> RegisteredWorker{nullptr};
 
 TFrameLoopWorker::TFrameLoopWorker(const Plat::TRunState& worker) : Worker(&worker) { RegisteredWorker.store(Worker); }
 
-// Another worker's word, said since, stays.
+// A worker registered since, by another thread, stays.
 TFrameLoopWorker::~TFrameLoopWorker() {
   const Plat::TRunState* own = Worker;
   RegisteredWorker.compare_exchange_strong(own, nullptr);
