@@ -42,16 +42,20 @@ void WakeFrameLoop() {
 }
 
 namespace {
-std::atomic<const Plat::TRunState*> FrameLoopWorker{nullptr};
+std::atomic<const Plat::TRunState*> RegisteredWorker{nullptr};
 }
 
-void SetFrameLoopWorker(const Plat::TRunState* worker) { FrameLoopWorker.store(worker); }
+TFrameLoopWorker::TFrameLoopWorker(const Plat::TRunState& worker) : Worker(&worker) { RegisteredWorker.store(Worker); }
 
-void WithdrawFrameLoopWorker(const Plat::TRunState* worker) {
-  FrameLoopWorker.compare_exchange_strong(worker, nullptr);
+// A worker registered since, by another thread, stays.
+TFrameLoopWorker::~TFrameLoopWorker() {
+  const Plat::TRunState* own = Worker;
+  RegisteredWorker.compare_exchange_strong(own, nullptr);
 }
 
-const Plat::TRunState* FrameLoopThread() { return Plat::Installed() ? &Plat::Current().Waiter : nullptr; }
+const Plat::TRunState* FrameLoopWorker() { return RegisteredWorker.load(); }
+
+const Plat::TRunState* FrameLoopRunState() { return Plat::Installed() ? &Plat::Current().Waiter : nullptr; }
 
 TDXApplication::TDXApplication() { OnScreenshot = ScreenshotTrampoline; }
 
@@ -383,10 +387,8 @@ void TDXApplication::FixedStepTick() {
     OnScreenshot();
     ScreenshotRequested = 0;
   }
-  Plat::TRunState* self = Installed() ? &Current().Waiter : nullptr;
-  if (self) self->Blocks();
+  TBlockedScope asleep(Installed() ? &Current().Waiter : nullptr);
   Clock().Sleep(1);
-  if (self) self->Runs();
 }
 
 void TDXApplication::WaitForNextStep() {
@@ -396,7 +398,7 @@ void TDXApplication::WaitForNextStep() {
   if (StepPace == TStepPace::Unwatched && !TickStalled) return;
   // Another thread's work mostly comes within a fraction of a millisecond:
   // a short look before the sleep spares both threads a wake-up's delay.
-  if (StepPace == TStepPace::AwaitingWork && !TickStalled && Current().LookForWake(FrameLoopWorker.load())) return;
+  if (StepPace == TStepPace::AwaitingWork && !TickStalled && Current().LookForWake(FrameLoopWorker())) return;
   i32 wait = StepMs;
   // Behind, the next pass works the backlog off at once; a stalled tick
   // tries again a step later.

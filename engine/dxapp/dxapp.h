@@ -51,13 +51,25 @@ constexpr i32 UnwatchedFrameMs = 50;
 // Any thread: ends the frame loop's wait for the next step early, so that a
 // step awaiting work runs as soon as the work is there.
 void WakeFrameLoop();
-// The thread that hands the frame loop its work says so while it runs, and
-// withdraws at its end: a step awaiting work looks for it before the wait
-// only while that thread runs. Null: none said.
-void SetFrameLoopWorker(const Plat::TRunState* worker);
-void WithdrawFrameLoopWorker(const Plat::TRunState* worker);
-// The frame loop's thread: whether it runs, as far as its waits tell.
-const Plat::TRunState* FrameLoopThread();
+// The thread that hands the frame loop its work is the loop's worker for
+// the life of this, which lives on that thread's stack: a step awaiting work
+// looks for it before the wait only while that thread runs, and the loop
+// keeps no word of a thread that has ended.
+class TFrameLoopWorker {
+ public:
+  [[nodiscard]] explicit TFrameLoopWorker(const Plat::TRunState& worker);
+  ~TFrameLoopWorker();
+  TFrameLoopWorker(const TFrameLoopWorker&) = delete;
+  TFrameLoopWorker& operator=(const TFrameLoopWorker&) = delete;
+
+ private:
+  const Plat::TRunState* Worker;
+};
+// The worker's word now; null: none.
+const Plat::TRunState* FrameLoopWorker();
+// Whether the frame loop's thread runs, as far as its waits tell; null
+// without a platform.
+const Plat::TRunState* FrameLoopRunState();
 
 class TDXApplication {
  public:

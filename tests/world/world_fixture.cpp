@@ -1,7 +1,9 @@
 #include "tests/world/world_fixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "world/units/group.h"
 
@@ -82,6 +84,15 @@ void TTestOpponent::TakeTurn() {
 void ConnectTestOpponent() { GameData::ConnectOpponent(MakeTestOpponent); }
 
 TTestOpponent& OpponentOf(const GameData::TPlayer* player) { return static_cast<TTestOpponent&>(*player->AIHandler); }
+
+bool ReadsAsleep(const Plat::TRunState& thread) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (thread.Running()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 std::unique_ptr<Data2::TGlobalData> MakeGlobalData() {
   auto g = std::make_unique<Data2::TGlobalData>(Data2::TGlobalData::TEmpty{});

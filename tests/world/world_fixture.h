@@ -71,6 +71,10 @@ class TTestOpponent : public Builder::TDemoOpponent {
 };
 
 TTestOpponent& OpponentOf(const GameData::TPlayer* player);
+
+// Whether a thread's word reads asleep within a bound generous for a busy
+// machine (its wait may look for the hand-over first).
+bool ReadsAsleep(const Plat::TRunState& thread);
 // Every player made from now on gets a TTestOpponent.
 void ConnectTestOpponent();
 

@@ -119,15 +119,16 @@ class TPlayer : public Data::TDataObject {
   void GetResult(u32& code);
   void PostResult(u32 code);
   // Player thread only: woken when the main thread sets the result, takes
-  // the record or ends the dying (WakeThread); a stop request raises
+  // the record or ends the dying (EndDying); a stop request raises
   // EThreadTermination.
   u32 WaitForResult();
   void WaitForEmptyMailbox();
   // The main thread's wait for a thinking player: true once the mailbox
   // holds a record or the result word waits for one, false after the time.
   bool AwaitPost(std::chrono::milliseconds timeout);
-  // The scenario's dying is over: the wait for a result goes on.
-  void WakeThread();
+  // The scenario's dying is over: its word clears, and the wait for a
+  // result goes on.
+  void EndDying();
   void Lock() { Mutex.lock(); }
   void Unlock() { Mutex.unlock(); }
   void ClearNotifications();
@@ -177,6 +178,9 @@ class TPlayer : public Data::TDataObject {
   // EThreadTermination.
   template <typename Done>
   void WaitUnderLock(std::condition_variable_any& wake, Done done);
+  // Makes change under the lock for a waiter that wake wakes.
+  template <typename Change>
+  void HandOver(std::condition_variable_any& wake, Change change);
   // Numbers, sends and places the record under the lock.
   void Deliver(bool send, const TActionRecord& record);
   bool MailboxEmpty();

@@ -26,13 +26,8 @@ void ConnectThreadErrorReport(TThreadErrorReport report) { ThreadErrorReport = r
 
 void TPlayer::ThreadEntry() {
   ThreadPlayer = this;
-  ThreadState.Runs();
   // The frame loop's steps await this thread's records.
-  DXApp::SetFrameLoopWorker(&ThreadState);
-  struct TWithdraw {
-    const Plat::TRunState* State;
-    ~TWithdraw() { DXApp::WithdrawFrameLoopWorker(State); }
-  } withdraw{&ThreadState};
+  const DXApp::TFrameLoopWorker worker(ThreadState);
   try {
     try {
       if (Kind == pkComputer) AIHandler->TakeTurn();
@@ -57,9 +52,8 @@ constexpr std::chrono::milliseconds StopLookInterval{100};
 
 void TPlayer::ThreadSleep() {
   std::unique_lock<std::recursive_mutex> lock(Mutex);
-  ThreadState.Blocks();
+  Plat::TBlockedScope asleep(&ThreadState);
   MailboxChanged.wait_for(lock, LookInterval);
-  ThreadState.Runs();
 }
 
 template <typename Done>
@@ -68,21 +62,30 @@ void TPlayer::WaitUnderLock(std::condition_variable_any& wake, Done done) {
   for (;;) {
     if (StopRequested) throw EThreadTermination();
     if (done()) return;
-    ThreadState.Blocks();
+    Plat::TBlockedScope asleep(&ThreadState);
     wake.wait_for(lock, StopLookInterval);
-    ThreadState.Runs();
   }
 }
 
-// The notifications follow the change, outside the lock: a waiter woken
-// while the lock is still held would only sleep again on the lock. None is
-// lost: a waiter that looked before the change is inside its wait before
-// the lock is free for the change (the dying's end, which is not made under
-// the lock, is followed by a hold of it).
-void TPlayer::WakeThread() {
-  { std::lock_guard<std::recursive_mutex> guard(Mutex); }
-  ThreadState.Runs();
-  ResultSet.notify_all();
+// The change is made under the lock, and the word that the thread runs is
+// said before it: the thread sees the change only in a later hold of the
+// lock or through the result word's release, so the word cannot land after
+// the thread has gone on into its next sleep. The notification follows
+// outside the lock: a waiter woken while the lock is still held would only
+// sleep again on it. None is lost: a waiter that looked before the change
+// is inside its wait before the lock is free for the change.
+template <typename Change>
+void TPlayer::HandOver(std::condition_variable_any& wake, Change change) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(Mutex);
+    ThreadState.Runs();
+    change();
+  }
+  wake.notify_all();
+}
+
+void TPlayer::EndDying() {
+  HandOver(ResultSet, [this] { Scenario->WaitingForDeaths = 0; });
 }
 
 bool TPlayer::AwaitPost(std::chrono::milliseconds timeout) {
@@ -127,22 +130,14 @@ void TPlayer::PostAction(bool send, TActionRecord record) {
 }
 
 void TPlayer::TakeAction(TActionRecord& out) {
-  {
-    std::lock_guard<std::recursive_mutex> guard(Mutex);
+  HandOver(MailboxChanged, [this, &out] {
     out = Mailbox;
     Mailbox = TActionRecord{};
-  }
-  ThreadState.Runs();
-  MailboxChanged.notify_all();
+  });
 }
 
 void TPlayer::SetResult(u32 code) {
-  {
-    std::lock_guard<std::recursive_mutex> guard(Mutex);
-    Result = code;
-  }
-  ThreadState.Runs();
-  ResultSet.notify_all();
+  HandOver(ResultSet, [this, code] { Result = code; });
 }
 
 void TPlayer::GetResult(u32& code) {
@@ -159,16 +154,15 @@ void TPlayer::PostResult(u32 code) {
 
 u32 TPlayer::WaitForResult() {
   ResultLook.Look([this] { return Result.load(std::memory_order_acquire) != arPending || StopRequested; },
-                  DXApp::FrameLoopThread());
+                  DXApp::FrameLoopRunState());
   u32 code = 0;
   WaitUnderLock(ResultSet, [this, &code] { return (code = Result) != 0; });
   // The scenario wakes the wait when the dying is over.
   std::unique_lock<std::recursive_mutex> lock(Mutex);
   while (Scenario->WaitingForDeaths) {
     if (StopRequested) throw EThreadTermination();
-    ThreadState.Blocks();
+    Plat::TBlockedScope asleep(&ThreadState);
     ResultSet.wait_for(lock, StopLookInterval);
-    ThreadState.Runs();
   }
   return code;
 }
@@ -182,9 +176,8 @@ void TPlayer::WaitForEmptyMailbox() {
   WaitUnderLock(MailboxChanged, [this] { return Mailbox.Type() == atNone; });
   // The main thread has taken the record and may still be executing it: a
   // full look's time before the thread goes on.
-  ThreadState.Blocks();
+  Plat::TBlockedScope asleep(&ThreadState);
   std::this_thread::sleep_for(LookInterval);
-  ThreadState.Runs();
 }
 
 void TPlayer::LoseSession(TSessionEnd cause, const std::string& reason) {

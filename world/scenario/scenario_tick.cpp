@@ -219,8 +219,10 @@ void TScenario::Tick() {
       }
     if (!dying) {
       RemoveDeadUnits();
-      WaitingForDeaths = 0;
-      if (current) current->WakeThread();
+      if (current)
+        current->EndDying();
+      else
+        WaitingForDeaths = 0;
     }
   }
 

@@ -33,18 +33,39 @@ int ProcessorsAllowed();
 // system's answer again).
 void OverrideProcessorsAllowed(int count);
 
-// A thread's word on whether it runs: it says Blocks before it sleeps on
-// anything and Runs once it is back; whoever wakes it says Runs at the
-// wake-up, since it will run as soon as a processor takes it. Only a hint
-// for a waiter's look: a word out of date costs time, never a hand-over.
+// A thread's word on whether it runs: it blocks for the life of a
+// TBlockedScope around each of its sleeps; whoever wakes it says Runs at the
+// wake-up, since it will run as soon as a processor takes it, and says it
+// before it publishes what the sleeper waits for, so that the word cannot
+// land after the sleeper has gone on into its next sleep. Only a hint for a
+// waiter's look: a word out of date costs time, never a hand-over.
 class TRunState {
  public:
-  void Blocks() { Asleep.store(true, std::memory_order_relaxed); }
   void Runs() { Asleep.store(false, std::memory_order_relaxed); }
   bool Running() const { return !Asleep.load(std::memory_order_relaxed); }
 
  private:
+  friend class TBlockedScope;
+  void Blocks() { Asleep.store(true, std::memory_order_relaxed); }
+
   std::atomic<bool> Asleep{false};
+};
+
+// The thread of state (none: null) sleeps while this lives, and runs again
+// however the sleep ends: a wait that raises leaves no thread asleep.
+class TBlockedScope {
+ public:
+  [[nodiscard]] explicit TBlockedScope(TRunState* state) : State(state) {
+    if (State) State->Blocks();
+  }
+  ~TBlockedScope() {
+    if (State) State->Runs();
+  }
+  TBlockedScope(const TBlockedScope&) = delete;
+  TBlockedScope& operator=(const TBlockedScope&) = delete;
+
+ private:
+  TRunState* State;
 };
 
 // One waiting place's look before its sleep, and what it learnt of the last

@@ -203,16 +203,14 @@ bool TPlatform::LookForWake(const TRunState* waker) {
 
 void TPlatform::WaitMessage() {
   if (!Translated.empty() || !Queue.Empty()) return;
-  Waiter.Blocks();
+  TBlockedScope asleep(&Waiter);
   PumpEvents(-1);
-  Waiter.Runs();
 }
 
 bool TPlatform::WaitMessageTimeout(std::uint32_t ms) {
   if (Translated.empty() && Queue.Empty() && ms > 0) {
-    Waiter.Blocks();
+    TBlockedScope asleep(&Waiter);
     PumpEvents(static_cast<std::int32_t>(std::min<std::uint32_t>(ms, 0x7FFFFFFF)));
-    Waiter.Runs();
   }
   return !Translated.empty() || !Queue.Empty();
 }

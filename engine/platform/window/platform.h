@@ -69,8 +69,11 @@ class TPlatform {
   // Any thread: a wait for messages that runs, or the next one, returns
   // early without a message.
   void WakeMessageWait() {
-    WakePending.store(true, std::memory_order_release);
+    // Said before the wake is published: the waiter that takes the wake
+    // (an acquire of the flag) sees the word, which so cannot land on its
+    // next sleep.
     Waiter.Runs();
+    WakePending.store(true, std::memory_order_release);
     Wake();
   }
   // True when WakeMessageWait was called since the last look.
@@ -79,7 +82,7 @@ class TPlatform {
   // thread that will call WakeMessageWait, null when unknown).
   bool LookForWake(const TRunState* waker);
   // The thread that waits for messages: whether it runs (it blocks in the
-  // waits above, and wherever else it says so).
+  // waits above, and in whichever other sleep of its holds a TBlockedScope).
   TRunState Waiter;
   THandOverLook WakeLook;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -416,15 +417,61 @@ TEST_F(FrameLoop, AStepAwaitingWorkLooksForItOnlyWhereAnotherProcessorRunsTheWor
     Os->OnTimedWait = [&](u32 ms) { Clock.Advance(ms); };
     Plat::OverrideProcessorsAllowed(c.Processors);
     Plat::TRunState worker;
-    if (!c.WorkerRuns) worker.Blocks();
-    DXApp::SetFrameLoopWorker(&worker);
+    const Plat::TBlockedScope asleep(c.WorkerRuns ? nullptr : &worker);
     const std::uint64_t looks = Os->WakeLook.Looks;
     Clock.Advance(10);
-    App->RunModalLoop(&done, nullptr, nullptr);
-    DXApp::WithdrawFrameLoopWorker(&worker);
+    {
+      const DXApp::TFrameLoopWorker registered(worker);
+      App->RunModalLoop(&done, nullptr, nullptr);
+    }
     Plat::OverrideProcessorsAllowed(0);
     EXPECT_EQ(Os->WakeLook.Looks - looks, c.Looks ? 1u : 0u)
         << c.Processors << " processors, the worker runs " << c.WorkerRuns;
+  }
+}
+
+// The loop's thread sleeps after a drawing, until the next step and, while
+// inactive, until the next message: in each sleep it reads as asleep, so
+// that a worker sleeps at once instead of looking for its result, and a
+// hand-over's wake-up says it runs before it is back.
+TEST_F(FrameLoop, TheLoopReadsAsleepInEachOfItsSleepsAndAWakeUpSaysItRuns) {
+  struct TSeen {
+    const char* Sleep;
+    bool Asleep, RunsOnceWoken;
+  };
+  std::vector<TSeen> seen;
+  const auto inSleep = [&seen](const char* sleep) {
+    const bool asleep = !Plat::Current().Waiter.Running();
+    DXApp::WakeFrameLoop();
+    seen.push_back({sleep, asleep, Plat::Current().Waiter.Running()});
+  };
+  // The fixture's clock, watched in its sleeps.
+  struct TWatchedClock : Plat::TClock {
+    Plat::TFakeClock* Inner = nullptr;
+    std::function<void()> OnSleep;
+    std::uint32_t TimeGetTime() override { return Inner->TimeGetTime(); }
+    void Sleep(std::uint32_t ms) override {
+      OnSleep();
+      Inner->Sleep(ms);
+    }
+  } clock;
+  clock.Inner = &Clock;
+  clock.OnSleep = [&] { inSleep("after the drawing"); };
+  Plat::SetClock(&clock);
+  Os->OnTimedWait = [&](u32) { inSleep("until the next step"); };
+  Os->OnIdleWait = [&] { inSleep("until the next message"); };
+  Drain();
+  Clock.Advance(10);
+  ASSERT_TRUE(App->PumpOnce());
+  EXPECT_TRUE(Os->Waiter.Running());
+  App->Active = 0;
+  ASSERT_TRUE(App->PumpOnce());
+  EXPECT_TRUE(Os->Waiter.Running());
+  Plat::SetClock(&Clock);
+  ASSERT_EQ(seen.size(), 3u);
+  for (const TSeen& s : seen) {
+    EXPECT_TRUE(s.Asleep) << s.Sleep;
+    EXPECT_TRUE(s.RunsOnceWoken) << s.Sleep;
   }
 }
 

@@ -1,8 +1,11 @@
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "engine/platform/window/headless_platform.h"
 #include "tests/world/world_fixture.h"
 
 namespace WorldTest {
@@ -158,16 +161,100 @@ TEST_F(Mailbox, AWaitLooksForTheHandOverOnlyWhereAnotherProcessorRunsTheOtherThr
   });
   ai->TakeAction(r);
   ai->SetResult(arDone);
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (ai->ThreadState.Running() && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+  EXPECT_TRUE(ReadsAsleep(ai->ThreadState));
   const u64 looks = ai->PostLook.Looks, skipped = ai->PostLook.Skipped;
   EXPECT_FALSE(ai->AwaitPost(std::chrono::milliseconds(1)));
   EXPECT_EQ(ai->PostLook.Looks, looks);
   EXPECT_EQ(ai->PostLook.Skipped, skipped + 1);
-  Scenario->WaitingForDeaths = 0;
-  ai->WakeThread();
+  ai->EndDying();
   dying.join();
+
+  // Nor does the thread look for its result while the frame loop's thread,
+  // which sets it, sleeps.
+  Plat::Install(std::make_unique<Plat::THeadlessPlatform>());
+  {
+    const Plat::TBlockedScope frameLoopSleeps(&Plat::Current().Waiter);
+    ai->PostAction(false, r);
+    const u64 resultLooks = ai->ResultLook.Looks, resultSkips = ai->ResultLook.Skipped;
+    std::thread waiting([ai] { ai->WaitForResult(); });
+    EXPECT_TRUE(ReadsAsleep(ai->ThreadState));
+    ai->TakeAction(r);
+    ai->SetResult(arDone);
+    waiting.join();
+    EXPECT_EQ(ai->ResultLook.Looks, resultLooks);
+    EXPECT_EQ(ai->ResultLook.Skipped, resultSkips + 1);
+  }
+  Plat::Install(nullptr);
   Plat::OverrideProcessorsAllowed(0);
+}
+
+// Each wait of the player thread reads as asleep, so that the main thread
+// sleeps at once instead of looking for a record that cannot come. The main
+// thread's hand-over says that the thread runs before the thread itself can
+// (the test holds the lock it needs to leave its wait).
+TEST_F(Mailbox, EachWaitOfThePlayerThreadReadsAsleepAndItsHandOverSaysItRuns) {
+  TPlayer* ai = P(2);
+  const auto post = [ai] {
+    TActionRecord r;
+    r.Words[0] = atSelect;
+    ai->PostAction(false, r);
+  };
+  const auto take = [ai] {
+    TActionRecord r;
+    ai->TakeAction(r);
+  };
+  struct TCase {
+    const char* Wait;
+    std::function<void()> Before, Waits, HandOver;
+  };
+  const TCase cases[] = {
+      {"for the result", post, [ai] { ai->WaitForResult(); }, [ai] { ai->SetResult(arDone); }},
+      {"for the dying",
+       [&] {
+         post();
+         take();
+         ai->SetResult(arDone);
+         Scenario->WaitingForDeaths = 1;
+       },
+       [ai] { ai->WaitForResult(); }, [ai] { ai->EndDying(); }},
+      {"for the taking", post, [ai] { ai->WaitForEmptyMailbox(); }, take},
+  };
+  for (const TCase& c : cases) {
+    c.Before();
+    std::thread thread(c.Waits);
+    EXPECT_TRUE(ReadsAsleep(ai->ThreadState)) << "waiting " << c.Wait;
+    ai->Lock();
+    c.HandOver();
+    EXPECT_TRUE(ai->ThreadState.Running()) << "handed over what it waits " << c.Wait;
+    ai->Unlock();
+    thread.join();
+    EXPECT_TRUE(ai->ThreadState.Running()) << "back from waiting " << c.Wait;
+  }
+}
+
+// Its record taken, the thread leaves the main thread the time to execute it
+// before it goes on: asleep too. (The sleep is short: the test looks for it
+// again until it sees it.)
+TEST_F(Mailbox, ThePlayerThreadReadsAsleepWhileTheMainThreadExecutesATakenRecord) {
+  TPlayer* ai = P(2);
+  bool seen = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!seen && std::chrono::steady_clock::now() < end) {
+    TActionRecord r;
+    r.Words[0] = atBattleOrders;
+    ai->PostAction(false, r);
+    std::atomic<bool> back{false};
+    std::thread thread([ai, &back] {
+      ai->WaitForEmptyMailbox();
+      back = true;
+    });
+    // Said at the taking, the thread runs; whatever sleep follows is the
+    // one after the taking.
+    ai->TakeAction(r);
+    while (!back && !seen) seen = !ai->ThreadState.Running();
+    thread.join();
+  }
+  EXPECT_TRUE(seen);
 }
 
 // After a battle the result waits for the dying too: its end, in the

@@ -109,6 +109,14 @@ TEST_F(Replay, BattleOrdersAndAnswersDoNotWaitForTheRunningAction) {
   EXPECT_EQ(r.Words[1], 2u);
 }
 
+// A remote player's thread looks for its machine's messages, which nobody
+// announces, between short sleeps: asleep meanwhile, as far as the main
+// thread's looks for its records go.
+TEST_F(Replay, ARemotePlayersThreadReadsAsleepBetweenItsLooksForMessages) {
+  StartTurn(B, 0);
+  EXPECT_TRUE(ReadsAsleep(B.Current()->ThreadState));
+}
+
 // A record this machine made itself is executed before a remote answer
 // numbered after it, even when it was not taken yet as the answer arrives.
 TEST_F(Replay, AReplayNeverOverwritesARecordNotYetTaken) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -26,7 +31,7 @@ TEST_F(HandOverLook, LooksOnlyWhereAnotherProcessorMayRunTheOtherThreadAndItRuns
                          TCase{8, true, true}}) {
     Plat::OverrideProcessorsAllowed(c.Processors);
     Plat::TRunState other;
-    if (!c.OtherRuns) other.Blocks();
+    const Plat::TBlockedScope asleep(c.OtherRuns ? nullptr : &other);
     THandOverLook look;
     int asked = 0;
     const bool found = look.Look([&asked] { return ++asked > 50; }, &other);
@@ -47,16 +52,69 @@ TEST_F(HandOverLook, LooksOnlyWhereAnotherProcessorMayRunTheOtherThreadAndItRuns
 TEST_F(HandOverLook, EndsWhenTheOtherThreadGoesToSleep) {
   Plat::OverrideProcessorsAllowed(2);
   Plat::TRunState other;
+  std::optional<Plat::TBlockedScope> asleep;
   THandOverLook look;
   int asked = 0;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(look.Look(
       [&] {
-        if (++asked == 20) other.Blocks();
+        if (++asked == 20) asleep.emplace(&other);
         return false;
       },
       &other));
   EXPECT_LE(asked, 34) << "looked on for " << (std::chrono::steady_clock::now() - start).count() << " ns";
+}
+
+// A look that finds nothing, the other thread running all the while, goes
+// on for its full bound and then ends: sleeping sooner costs a wake-up's
+// delay, looking longer the processor's time. (Of several looks the
+// shortest is judged against the upper bound: a busy machine may hold up
+// any one of them.)
+TEST_F(HandOverLook, ALookInVainLastsItsBoundAndNoLonger) {
+  using Clock = std::chrono::steady_clock;
+  Plat::OverrideProcessorsAllowed(2);
+  Plat::TRunState other;
+  std::atomic<bool> done{false};
+  // The other thread runs, handing nothing over; should a look outlast it
+  // by far, it ends that look by going to sleep.
+  std::thread running([&] {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (!done && Clock::now() < end) Plat::CpuRelax();
+    const Plat::TBlockedScope asleep(&other);
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  THandOverLook look;
+  constexpr int Looks = 5;
+  auto shortest = Clock::duration::max();
+  for (int i = 0; i < Looks; ++i) {
+    const auto start = Clock::now();
+    EXPECT_FALSE(look.Look([] { return false; }, &other));
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, THandOverLook::Most);
+    shortest = std::min(shortest, took);
+  }
+  done = true;
+  running.join();
+  EXPECT_EQ(look.Looks, static_cast<std::uint64_t>(Looks));
+  EXPECT_LT(shortest, std::chrono::milliseconds(10))
+      << std::chrono::duration_cast<std::chrono::microseconds>(shortest).count() << " us";
+}
+
+// The word a sleeping thread gives: asleep for the life of the scope, and
+// running again however the sleep ends, a stop that raises out of it too.
+TEST(BlockedScope, ReadsAsleepWhileItLivesAndRunningOnceLeft) {
+  Plat::TRunState state;
+  {
+    const Plat::TBlockedScope asleep(&state);
+    EXPECT_FALSE(state.Running());
+  }
+  EXPECT_TRUE(state.Running());
+  try {
+    const Plat::TBlockedScope asleep(&state);
+    throw std::runtime_error("stop");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(state.Running());
 }
 
 // On a busy machine the thread waited for mostly waits for a processor
