@@ -35,17 +35,18 @@ struct TTurnGame : Bench::THeadlessData {
   }
 };
 
-// One game at a time: the game's globals hold one scenario.
-std::unique_ptr<TTurnGame> Current;
-bool CurrentCampaigns = false;
-
+// One game at a time: the game's globals hold one scenario. Made at the
+// first call, after the application object, so that it goes before it at
+// the exit: the game's windows still reach the application as they go.
 TTurnGame& Turns(bool campaigns = false) {
-  if (!Current || CurrentCampaigns != campaigns) {
-    Current.reset();
-    Current = std::make_unique<TTurnGame>(campaigns);
-    CurrentCampaigns = campaigns;
+  static std::unique_ptr<TTurnGame> current;
+  static bool currentCampaigns = false;
+  if (!current || currentCampaigns != campaigns) {
+    current.reset();
+    current = std::make_unique<TTurnGame>(campaigns);
+    currentCampaigns = campaigns;
   }
-  return *Current;
+  return *current;
 }
 
 AIHandler::TAIHandler& HandlerOf(i32 player) {
