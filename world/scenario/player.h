@@ -178,7 +178,10 @@ class TPlayer : public Data::TDataObject {
   // EThreadTermination.
   template <typename Done>
   void WaitUnderLock(std::condition_variable_any& wake, Done done);
-  // Makes change under the lock for a waiter that wake wakes.
+  // Makes change under the lock for a waiter that wake wakes, where there
+  // is anything to hand over (pending, asked under the lock first).
+  template <typename Pending, typename Change>
+  void HandOver(std::condition_variable_any& wake, Pending pending, Change change);
   template <typename Change>
   void HandOver(std::condition_variable_any& wake, Change change);
   // Numbers, sends and places the record under the lock.

@@ -74,14 +74,20 @@ void TPlayer::WaitUnderLock(std::condition_variable_any& wake, Done done) {
 // outside the lock: a waiter woken while the lock is still held would only
 // sleep again on it. None is lost: a waiter that looked before the change
 // is inside its wait before the lock is free for the change.
-template <typename Change>
-void TPlayer::HandOver(std::condition_variable_any& wake, Change change) {
+template <typename Pending, typename Change>
+void TPlayer::HandOver(std::condition_variable_any& wake, Pending pending, Change change) {
   {
     std::lock_guard<std::recursive_mutex> guard(Mutex);
+    if (!pending()) return;
     ThreadState.Runs();
     change();
   }
   wake.notify_all();
+}
+
+template <typename Change>
+void TPlayer::HandOver(std::condition_variable_any& wake, Change change) {
+  HandOver(wake, [] { return true; }, change);
 }
 
 void TPlayer::EndDying() {
@@ -129,11 +135,16 @@ void TPlayer::PostAction(bool send, TActionRecord record) {
   if (ThreadPlayer == this) DXApp::WakeFrameLoop();
 }
 
+// Asked every step: a mailbox with nothing in it hands nothing over, and a
+// thread that sleeps meanwhile (on its result, the dying) still sleeps.
 void TPlayer::TakeAction(TActionRecord& out) {
-  HandOver(MailboxChanged, [this, &out] {
-    out = Mailbox;
-    Mailbox = TActionRecord{};
-  });
+  out = TActionRecord{};
+  HandOver(
+      MailboxChanged, [this] { return Mailbox.Type() != atNone; },
+      [this, &out] {
+        out = Mailbox;
+        Mailbox = TActionRecord{};
+      });
 }
 
 void TPlayer::SetResult(u32 code) {

@@ -224,6 +224,12 @@ TEST_F(Mailbox, EachWaitOfThePlayerThreadReadsAsleepAndItsHandOverSaysItRuns) {
     std::thread thread(c.Waits);
     EXPECT_TRUE(ReadsAsleep(ai->ThreadState)) << "waiting " << c.Wait;
     ai->Lock();
+    // The main thread takes from the mailbox every step: from an empty one
+    // it takes nothing, and the thread sleeps on.
+    if (ai->Mailbox.Type() == atNone) {
+      take();
+      EXPECT_FALSE(ai->ThreadState.Running()) << "nothing taken while it waits " << c.Wait;
+    }
     c.HandOver();
     EXPECT_TRUE(ai->ThreadState.Running()) << "handed over what it waits " << c.Wait;
     ai->Unlock();
