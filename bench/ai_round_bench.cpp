@@ -22,7 +22,8 @@
 // Beside it, the data tool's own scenario as a person plays it (see
 // BM_ToolScenarioComputerTurns): the computer's turns without a screen, on
 // the default map and with twice its groups, and the wall time its turns
-// take in the program's frame loop.
+// take in the program's frame loop, the time the player watches and the
+// time it waits.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -124,6 +125,24 @@ struct TPacedSteps {
     ++(battle ? Battle : ticker ? Ticker : Map);
   }
 };
+
+constexpr double StepSeconds = 0.01;
+
+// A turn's paced steps per run, under the turn's prefix k: all of them
+// (kpaced_steps) and their wall time at the frame loop's 100 steps a second
+// (kpaced_s), the time the player watches, split into the battles on screen
+// (kbattle_s), the ticker's lines (kticker_s) and the map (kmap_s). Returns
+// the watched time.
+double SetPacedCounters(benchmark::State& state, const std::string& k, const TPacedSteps& paced) {
+  const double n = static_cast<double>(state.iterations());
+  const auto seconds = [n](u64 steps) { return static_cast<double>(steps) * StepSeconds / n; };
+  state.counters[k + "paced_steps"] = static_cast<double>(paced.All()) / n;
+  state.counters[k + "paced_s"] = seconds(paced.All());
+  state.counters[k + "battle_s"] = seconds(paced.Battle);
+  state.counters[k + "ticker_s"] = seconds(paced.Ticker);
+  state.counters[k + "map_s"] = seconds(paced.Map);
+  return seconds(paced.All());
+}
 
 AIHandler::TAIHandler& HandlerOf(const TPlayer* player) {
   return static_cast<AIHandler::TAIHandler&>(*player->AIHandler);
@@ -235,7 +254,6 @@ class TBattleCount {
 };
 
 constexpr i32 ToolTurns = 3;
-constexpr double StepSeconds = 0.01;
 
 // The first three computer turns of the tool's scenario, each after the
 // human ended its turn at once, with automatic orders in the battles the
@@ -313,16 +331,11 @@ void BM_ToolScenarioComputerTurns(benchmark::State& state) {
     state.counters[k + "computer_us_per_record"] = turn.Records > 0 ? turn.ComputerCpu * 1e6 / turn.Records : 0;
     state.counters[k + "steps"] = turn.Steps / n;
     state.counters[k + "every_step_s"] = turn.Steps * StepSeconds / n;
-    const auto perRun = [n](u64 v) { return static_cast<double>(v) / n; };
-    state.counters[k + "paced_steps"] = perRun(turn.Paced.All());
-    state.counters[k + "paced_s"] = perRun(turn.Paced.All()) * StepSeconds;
-    state.counters[k + "battle_s"] = perRun(turn.Paced.Battle) * StepSeconds;
-    state.counters[k + "ticker_s"] = perRun(turn.Paced.Ticker) * StepSeconds;
-    state.counters[k + "map_s"] = perRun(turn.Paced.Map) * StepSeconds;
+    const double watched = SetPacedCounters(state, k, turn.Paced);
     state.counters[k + "cpu_s"] = turn.Cpu / n;
     state.counters[k + "game_cpu_s"] = turn.GameCpu / n;
     state.counters[k + "computer_cpu_s"] = turn.ComputerCpu / n;
-    state.counters[k + "wall_bound_s"] = perRun(turn.Paced.All()) * StepSeconds + turn.Cpu / n;
+    state.counters[k + "wall_bound_s"] = watched + turn.Cpu / n;
     state.counters[k + "battles"] = turn.Battles / n;
   }
   state.counters["computer_us_per_record"] = allRecords > 0 ? allComputerCpu * 1e6 / allRecords : 0;
@@ -344,10 +357,14 @@ constexpr i32 LoopRounds = 12;
 // (argument human_waits_ms: the human's wait in ms), on the default map or
 // with twice its groups (argument groups), and the human's battles get
 // automatic orders. Counters per round r, from the human's end of the
-// turn until its next turn: the wall time (rN_wall_s), the process's CPU
-// time (rN_cpu_s), the update steps (rN_steps), the battles begun
-// (rN_battles), and whether the turn ended within its bound of 200 s
-// (rN_ended; the rounds after one that did not are not played).
+// turn until its next turn: the wall time (rN_wall_s); the steps the loop
+// paced and the time the player watches in them, by kind, as the computer's
+// turns count them (rN_paced_steps, rN_paced_s, rN_battle_s, rN_ticker_s,
+// rN_map_s), and the rest of the wall time, in which the player waits with
+// nothing to watch (rN_waited_s); the process's CPU time (rN_cpu_s), the
+// update steps (rN_steps), the battles begun (rN_battles), and whether the
+// turn ended within its bound of 200 s (rN_ended; the rounds after one that
+// did not are not played).
 void BM_ToolScenarioFrameLoopTurns(benchmark::State& state) {
   GameTest::TFrameLoopTurnOptions options;
   options.HumanWaits = std::chrono::milliseconds(state.range(0));
@@ -355,6 +372,7 @@ void BM_ToolScenarioFrameLoopTurns(benchmark::State& state) {
   Bench::THeadlessData& g = Round();
   struct TRound {
     double Wall = 0, Cpu = 0, Steps = 0, Battles = 0, Ended = 0;
+    TPacedSteps Paced;
   } rounds[LoopRounds];
   for (auto _ : state) {
     state.PauseTiming();
@@ -363,6 +381,7 @@ void BM_ToolScenarioFrameLoopTurns(benchmark::State& state) {
     state.ResumeTiming();
     for (TRound& round : rounds) {
       const u64 firstBattles = battles.Battles;
+      options.OnStepped = [&round](bool p) { round.Paced.Count(p); };
       const GameTest::TFrameLoopTurn turn = GameTest::EndTurnInFrameLoop(*g.Headless, options);
       round.Wall += turn.Seconds;
       round.Cpu += turn.CpuSeconds;
@@ -376,6 +395,7 @@ void BM_ToolScenarioFrameLoopTurns(benchmark::State& state) {
   for (i32 r = 0; r < LoopRounds; ++r) {
     const std::string k = "r" + std::to_string(r + 1) + "_";
     state.counters[k + "wall_s"] = rounds[r].Wall / n;
+    state.counters[k + "waited_s"] = rounds[r].Wall / n - SetPacedCounters(state, k, rounds[r].Paced);
     state.counters[k + "cpu_s"] = rounds[r].Cpu / n;
     state.counters[k + "steps"] = rounds[r].Steps / n;
     state.counters[k + "battles"] = rounds[r].Battles / n;

@@ -225,14 +225,16 @@ TEST_F(StepPace, AWalkComingIntoSightKeepsThePaceFromItsFirstStepInSight) {
 
 // The computer's first turn through the program's frame loop on the
 // system's clock, its thread planning beside it as in the program: with the
-// pace the game gives each step, and with every step paced. The same records
-// and the same state come out, and the paced turn takes far less than its
-// steps at 100 a second.
+// pace the game gives each step, and with every step paced, the human
+// ending the turn after a short wait. The same records and the same state
+// come out, and the paced turn takes far less than its steps at 100 a
+// second. The measurements hear every step of the turn and none of the
+// wait, and the watched steps' time at the clock's pace fits in the turn's.
 TEST_F(StepPace, AComputerTurnInTheFrameLoopRunsAheadAndStaysTheSame) {
   struct TRun {
     std::vector<std::vector<u32>> Records;
     u64 Hash = 0;
-    u32 Steps = 0;
+    u32 Steps = 0, Heard = 0, Watched = 0;
     double Seconds = 0;
   };
   const auto play = [this](bool paceEveryStep) {
@@ -242,6 +244,11 @@ TEST_F(StepPace, AComputerTurnInTheFrameLoopRunsAheadAndStaysTheSame) {
     };
     TFrameLoopTurnOptions options;
     options.PaceEveryStep = paceEveryStep;
+    options.HumanWaits = std::chrono::milliseconds(100);
+    options.OnStepped = [&run](bool paced) {
+      ++run.Heard;
+      run.Watched += paced ? 1 : 0;
+    };
     // Generous: a sanitized build on a busy machine.
     options.Bound = std::chrono::seconds(120);
     const TFrameLoopTurn turn = EndTurnInFrameLoop(*Headless, options);
@@ -263,6 +270,11 @@ TEST_F(StepPace, AComputerTurnInTheFrameLoopRunsAheadAndStaysTheSame) {
   EXPECT_GE(every.Seconds, every.Steps * 0.01 * 0.9) << every.Steps << " steps paced alike";
   EXPECT_LT(paced.Seconds, every.Steps * 0.01 / 3) << paced.Steps << " steps at their pace, " << every.Steps
                                                    << " paced alike in " << every.Seconds << " s";
+  for (const TRun* run : {&every, &paced}) {
+    EXPECT_EQ(run->Heard, run->Steps);
+    EXPECT_LE(run->Watched * 0.01 * 0.9, run->Seconds) << run->Watched << " watched steps";
+  }
+  EXPECT_GT(paced.Watched, 0u) << "the computer's groups walk in the human's sight";
 }
 
 // The menu opened as soon as the human has ended the turn: nothing of the

@@ -1,6 +1,7 @@
 #include "tests/game/frame_loop_turn/frame_loop_turn.h"
 
 #include <ctime>
+#include <functional>
 
 #include "engine/dxapp/dxapp.h"
 #include "engine/platform/system/clock.h"
@@ -64,6 +65,9 @@ class TProgramLoop {
     return false;
   }
 
+  // Hears the steps from when it is set (TFrameLoopTurnOptions::OnStepped).
+  std::function<void(bool paced)> OnStepped;
+
  private:
   // A window shown modally (the battle screen) runs a loop of its own,
   // which passes by RunUntil: each of its steps answers the screen first,
@@ -77,7 +81,11 @@ class TProgramLoop {
       }
       loop.Headless.AnswerLocalHuman();
     }
+    const u32 step = DXApplication->UpdateCount;
     if (loop.Update) loop.Update();
+    // As the loop takes it: a step that ran others inside keeps the pace.
+    if (loop.OnStepped)
+      loop.OnStepped(DXApplication->UpdateCount != step || DXApplication->StepPace == DXApp::TStepPace::Watched);
   }
 
   // The function the application calls takes no argument: the one loop
@@ -102,6 +110,7 @@ TFrameLoopTurn EndTurnInFrameLoop(Main::THeadlessGame& game, const TFrameLoopTur
     loop.RunUntil(options.PaceEveryStep, until, [] { return false; });
   }
   TFrameLoopTurn turn;
+  loop.OnStepped = options.OnStepped;
   const auto start = Clock::now();
   const std::clock_t cpu = std::clock();
   const u32 firstStep = DXApplication->UpdateCount;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include "engine/base/types.h"
 
@@ -32,6 +33,11 @@ struct TFrameLoopTurnOptions {
   // How long the human's turn runs in the loop before the human ends it.
   std::chrono::milliseconds HumanWaits{0};
   std::chrono::seconds Bound{200};
+  // Measurements: called after every update step from the end of the
+  // human's turn until its next turn, those of modal windows included, with
+  // whether the game called it watched (the loop waits for the clock after
+  // it), as THeadlessGame::OnStepped is called in the headless game's steps.
+  std::function<void(bool paced)> OnStepped;
 };
 
 // The game waits for the local human's turn (THeadlessGame::Settle).
