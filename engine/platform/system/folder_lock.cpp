@@ -130,12 +130,13 @@ int OpenLockFile(int folder, const std::string& lockPath, bool& made, std::strin
   const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   for (int attempt = 0; attempt < 100; ++attempt) {
     // Another run's lock file on a file system that cannot rename without
-    // replacing has two names for a moment (MakeLockFile).
+    // replacing has two names for a moment (MakeLockFile), longer where a
+    // busy machine holds that run up: a second is waited, by the clock.
     struct stat found {};
     bool seen;
-    for (int look = 0; (seen = ::fstatat(folder, TFolderLock::FileName, &found, AT_SYMLINK_NOFOLLOW) == 0) &&
-                       S_ISREG(found.st_mode) && found.st_nlink == 2 && look < 50;
-         ++look)
+    const auto lookedUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while ((seen = ::fstatat(folder, TFolderLock::FileName, &found, AT_SYMLINK_NOFOLLOW) == 0) &&
+           S_ISREG(found.st_mode) && found.st_nlink == 2 && std::chrono::steady_clock::now() < lookedUntil)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!seen) {
       if (errno != ENOENT) break;

@@ -221,6 +221,28 @@ TEST(FolderLock, TakesNoLockFileThatMayBeSomebodyElses) {
   }
 }
 
+// Another run that makes its lock file by a second link (a file system
+// that cannot rename without replacing) and is held up on a busy machine
+// before it removes the first name is waited for, not refused: here its
+// first name goes a fifth of a second after the lock file is found.
+TEST(FolderLock, ALockFileOfTwoNamesForAMomentIsWaitedFor) {
+  TestSupport::TTempDir dir;
+  const std::string folder = dir.File("set");
+  const std::string lockFile = folder + "/" + Plat::TFolderLock::FileName;
+  const std::string first = folder + "/.orvandia.lock.being-made";
+  fs::create_directory(folder);
+  dir.Write("set/.orvandia.lock.being-made", "");
+  fs::create_hard_link(first, lockFile);
+  std::thread maker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    fs::remove(first);
+  });
+  std::string error;
+  const auto lock = Plat::TFolderLock::Take(folder, nullptr, error);
+  maker.join();
+  EXPECT_NE(lock, nullptr) << error;
+}
+
 // A user's own lock file that it may not read, and another user's in a
 // folder that it may not write (root's), are refused naming the lock file
 // and why, and left as they are. As root, a child becomes an unprivileged
