@@ -128,15 +128,19 @@ int OpenLockFile(int folder, const std::string& lockPath, bool& made, std::strin
   }
   const std::string named = "The lock file \"" + Utf8ToCp1252(lockPath) + "\" ";
   const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  // Each look again follows a change another run made meanwhile: many
+  // runs that take and leave the lock at once on a busy machine may make
+  // many, so the looks are bounded by the clock.
+  const auto lookedUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < lookedUntil) {
     // Another run's lock file on a file system that cannot rename without
     // replacing has two names for a moment (MakeLockFile), longer where a
     // busy machine holds that run up: a second is waited, by the clock.
     struct stat found {};
     bool seen;
-    const auto lookedUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const auto twoNamesUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while ((seen = ::fstatat(folder, TFolderLock::FileName, &found, AT_SYMLINK_NOFOLLOW) == 0) &&
-           S_ISREG(found.st_mode) && found.st_nlink == 2 && std::chrono::steady_clock::now() < lookedUntil)
+           S_ISREG(found.st_mode) && found.st_nlink == 2 && std::chrono::steady_clock::now() < twoNamesUntil)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!seen) {
       if (errno != ENOENT) break;
