@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/data/file_stream.h"
-#include "engine/platform/system/folder_walk.h"
+#include "engine/platform/system/made_folders.h"
 
 namespace Plat {
 class TReplacementFile;

@@ -14,6 +14,8 @@
 #include <system_error>
 
 #include "engine/platform/system/folder_walk.h"
+#include "engine/platform/system/held_folder.h"
+#include "engine/platform/system/made_folders.h"
 #include "engine/platform/system/text.h"
 
 namespace fs = std::filesystem;
@@ -45,7 +47,7 @@ std::string ErrorText(int code) { return Utf8ToCp1252(std::strerror(code)); }
 // "..".
 template <class TEach>
 void ListFolder(const std::string& path, TEach each) {
-  const TReadPath at = ReadPath(path.empty() ? std::string(".") : path);
+  const TReadPath at = ReadPath(path.empty() ? std::string(".") : path, TReadOf::Listing);
   int handle;
   do {
     handle = ::openat(at.At(), at.Rest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/platform/system/files.h"
+#include "engine/platform/system/give_to_writers.h"
 #include "engine/platform/system/temporary_files.h"
 #include "engine/platform/system/text.h"
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "engine/platform/system/folder_walk.h"
+#include "engine/platform/system/held_folder.h"
+#include "engine/platform/system/made_folders.h"
 #include "engine/platform/system/write_target.h"
 
 namespace Plat {
@@ -22,17 +24,14 @@ class TFolderLock {
   // its missing parents are made on the way and noted there, for the
   // caller to remove where its run fails. The lock (flock, of the open
   // file) is taken on the lock file inside the folder walked to, open only
-  // for reading where it is found: made where it is missing, readable by
-  // exactly those whom the folder's mode lets write it (the folder's
-  // owner, to whom root gives it; the folder's group, where the maker may
-  // give it that group, where the group may write; everybody, where
-  // everybody may), so that each of them waits for a running holder and
-  // takes over what a killed run left, and nobody else holds it back. It
-  // is made aside and has that owner and mode before it has its name:
-  // nobody who may write the folder finds it unreadable for a moment. A
-  // lock file found there is taken only where it is a regular file of one
-  // name, of this user's or, where this user may write the folder, of any
-  // user's; it is never written. Where another process holds it, waiting
+  // for reading where it is found: made where it is missing, given to the
+  // folder's writers (GiveToWriters), so that each of them waits for a
+  // running holder and takes over what a killed run left, and nobody else
+  // holds it back. It is made aside and has that owner and mode before it
+  // has its name: nobody who may write the folder finds it unreadable for
+  // a moment. A lock file found there is taken only where it is a regular
+  // file of one name, of this user's or, where this user may write the
+  // folder, of any user's; it is never written. Where another process holds it, waiting
   // is called once, with what is waited for (the lock file, and the
   // process holding it where the lock tells), and the call waits until
   // that process lets go, as it does when it ends, however it ends. Once
@@ -40,8 +39,8 @@ class TFolderLock {
   // folder still there (a run that ends removes the file, and maybe the
   // folder): else the lock is taken again where the path leads. While the
   // lock is held, reads and writes inside the folder by its path start
-  // from the folder walked to, and from the folders inside it as the run
-  // first reached them (THeldFolder).
+  // from the folder walked to, and from the folders inside it that the run
+  // holds (THeldFolder).
   static std::unique_ptr<TFolderLock> Take(const std::string& folder,
                                            const std::function<void(const std::string& what)>& waiting,
                                            std::string& error, TMadeFolders* made = nullptr);

@@ -8,19 +8,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <mutex>
 
 #include "engine/platform/system/files.h"
-#include "engine/platform/system/temporary_files.h"
+#include "engine/platform/system/give_to_writers.h"
+#include "engine/platform/system/held_folder.h"
+#include "engine/platform/system/made_folders.h"
 #include "engine/platform/system/text.h"
 
 namespace Plat {
 
-namespace {
-
-// The components of a path as the system parts it: "" where two slashes
-// meet or the path ends in one.
 std::vector<std::string> RawComponents(const std::string& path) {
   std::vector<std::string> parts;
   for (std::size_t start = 0; start <= path.size();) {
@@ -33,6 +29,8 @@ std::vector<std::string> RawComponents(const std::string& path) {
 }
 
 bool Meaningful(const std::string& part) { return !part.empty() && part != "."; }
+
+namespace {
 
 // The walk's own path of the folder above folder.
 std::string FolderAbove(const std::string& folder) {
@@ -51,88 +49,7 @@ bool SystemsOwnFolder(int folder) {
   return ::fstatfs(folder, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
-// The folders held for this run, and the folders held inside them.
-std::mutex heldMutex;
-std::vector<THeldFolder*> heldFolders;
-std::uint64_t lastHeldId = 0;
-
 }  // namespace
-
-THeldFolder::TStart THeldFolder::Innermost(const std::vector<std::string>& raw, bool absolute) {
-  const std::lock_guard<std::mutex> lock(heldMutex);
-  THeldFolder* best = nullptr;
-  TStart start;
-  for (THeldFolder* held : heldFolders) {
-    if (held->Absolute != absolute || (best && held->Parts.size() <= best->Parts.size())) continue;
-    std::size_t at = 0, matched = 0;
-    bool inside = true;
-    for (; at < raw.size() && matched < held->Parts.size(); ++at) {
-      if (!Meaningful(raw[at])) continue;
-      if (raw[at] != held->Parts[matched++]) {
-        inside = false;
-        break;
-      }
-    }
-    if (inside && matched == held->Parts.size()) {
-      best = held;
-      start.Rest = at;
-    }
-  }
-  if (!best) return start;
-  start.Folder = TDescriptor(::fcntl(best->Folder, F_DUPFD_CLOEXEC, 0));
-  start.Path = best->Native;
-  start.Held = best->Id;
-  // Down the folders inside it, as far as they are folders: the last
-  // component too, which a read may ask about as a folder.
-  for (; start.Rest < raw.size(); ++start.Rest) {
-    const std::string& part = raw[start.Rest];
-    if (Meaningful(part) && (part == ".." || !best->Descend(start, part))) break;
-  }
-  return start;
-}
-
-bool THeldFolder::Descend(TStart& start, const std::string& part) {
-  const std::string inside = start.Inside.empty() ? part : start.Inside + "/" + part;
-  auto it = Inner.find(inside);
-  if (it == Inner.end()) {
-    // Walked to as a write's path is, links followed only where a write
-    // would follow them; never held where it is none.
-    TWalk walk;
-    walk.Folder = TDescriptor(::fcntl(start.Folder.Get(), F_DUPFD_CLOEXEC, 0));
-    walk.FolderPath = start.Path;
-    walk.Pending.push_back(part);
-    std::string error;
-    TStep step;
-    TStepEnd end;
-    while ((end = walk.Step(step, false, error)) == TStepEnd::Went) {
-    }
-    if (end != TStepEnd::Done || !walk.Folder.Valid()) return false;
-    it = Inner.emplace(inside, TInner{std::move(walk.Folder), walk.FolderPath}).first;
-  }
-  start.Folder = TDescriptor(::fcntl(it->second.Folder.Get(), F_DUPFD_CLOEXEC, 0));
-  start.Path = it->second.Path;
-  start.Inside = inside;
-  return true;
-}
-
-TDescriptor THeldFolder::Hold(std::uint64_t held, const std::string& inside, TDescriptor folder,
-                              const std::string& path) {
-  const std::lock_guard<std::mutex> lock(heldMutex);
-  for (THeldFolder* h : heldFolders) {
-    if (h->Id != held) continue;
-    auto it = h->Inner.find(inside);
-    if (it == h->Inner.end()) it = h->Inner.emplace(inside, TInner{std::move(folder), path}).first;
-    return TDescriptor(::fcntl(it->second.Folder.Get(), F_DUPFD_CLOEXEC, 0));
-  }
-  return folder;
-}
-
-bool THeldFolder::Status(std::uint64_t held, struct stat& st) {
-  const std::lock_guard<std::mutex> lock(heldMutex);
-  for (const THeldFolder* h : heldFolders)
-    if (h->Id == held) return ::fstat(h->Folder, &st) == 0;
-  return false;
-}
 
 std::string QuotedPath(const std::string& native) { return "\"" + Utf8ToCp1252(native) + "\""; }
 
@@ -143,37 +60,6 @@ bool AnotherUsersEntry(int folder, const struct stat& entry) {
   return entry.st_uid != ::geteuid() && entry.st_uid != dir.st_uid;
 }
 
-void GiveToWriters(int handle, const struct stat& dir, bool folder) {
-  struct stat now {};
-  if (::fstat(handle, &now) != 0) return;
-  if (::fchown(handle, dir.st_uid, dir.st_gid) != 0) {
-    const bool grouped = ::fchown(handle, static_cast<uid_t>(-1), dir.st_gid) == 0;
-    static_cast<void>(grouped);
-  }
-  const mode_t own = folder ? S_IRWXU : S_IRUSR;
-  mode_t mode = own | ((dir.st_mode & S_IWGRP) ? own >> 3 : 0) | ((dir.st_mode & S_IWOTH) ? own >> 6 : 0);
-  // A folder keeps what its maker gave it, and its group's bit.
-  if (folder) mode |= (now.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISGID)) | (dir.st_mode & S_ISVTX);
-  // A file system that keeps no modes of its own refuses: what it gives
-  // every file stays.
-  const bool given = ::fchmod(handle, mode) == 0;
-  static_cast<void>(given);
-}
-
-THeldFolder::THeldFolder(const std::string& native, int folder)
-    : Native(native), Absolute(!native.empty() && native[0] == '/'), Folder(folder) {
-  for (const std::string& part : RawComponents(native))
-    if (Meaningful(part)) Parts.push_back(part);
-  const std::lock_guard<std::mutex> lock(heldMutex);
-  Id = ++lastHeldId;
-  heldFolders.push_back(this);
-}
-
-THeldFolder::~THeldFolder() {
-  const std::lock_guard<std::mutex> lock(heldMutex);
-  heldFolders.erase(std::remove(heldFolders.begin(), heldFolders.end(), this), heldFolders.end());
-}
-
 bool TWalk::Start(const std::string& native, std::string& error) {
   const bool absolute = !native.empty() && native[0] == '/';
   const std::vector<std::string> raw = RawComponents(native);
@@ -182,53 +68,23 @@ bool TWalk::Start(const std::string& native, std::string& error) {
   LinkFolder.Close();
   LinkName.clear();
   Standing = false;
-  THeldFolder::TStart start = THeldFolder::Innermost(raw, absolute);
+  const THeldFolder::TStart start = THeldFolder::Innermost(raw, absolute, THeldFolder::TReach::Walk);
   Held = start.Held;
   Inside = start.Inside;
-  if (start.Folder.Valid()) {
-    Folder = std::move(start.Folder);
+  if (start.Folder) {
+    Folder = TDescriptor(::fcntl(start.Folder->Get(), F_DUPFD_CLOEXEC, 0));
     FolderPath = start.Path;
     Pending.assign(raw.rbegin(), raw.rend() - static_cast<std::ptrdiff_t>(start.Rest));
-    return true;
+  } else {
+    Folder = TDescriptor(OpenAt(AT_FDCWD, absolute ? "/" : ".", O_PATH | O_DIRECTORY));
+    FolderPath = absolute ? "/" : "";
+    Push(native);
   }
-  Folder = TDescriptor(OpenAt(AT_FDCWD, absolute ? "/" : ".", O_PATH | O_DIRECTORY));
-  FolderPath = absolute ? "/" : "";
   if (!Folder.Valid()) {
     error = SystemErrorText(errno);
     return false;
   }
-  Push(native);
   return true;
-}
-
-int TReadPath::At() const { return Folder.Valid() ? Folder.Get() : AT_FDCWD; }
-
-TReadPath ReadPath(const std::string& native) {
-  TReadPath path;
-  {
-    // Mostly nothing is held: a read then costs no look at its path.
-    const std::lock_guard<std::mutex> lock(heldMutex);
-    if (heldFolders.empty()) {
-      path.Rest = native;
-      return path;
-    }
-  }
-  const std::vector<std::string> raw = RawComponents(native);
-  THeldFolder::TStart start = THeldFolder::Innermost(raw, !native.empty() && native[0] == '/');
-  path.Folder = std::move(start.Folder);
-  const std::size_t rest = start.Rest;
-  if (!path.Folder.Valid()) {
-    path.Rest = native;
-    return path;
-  }
-  // Never from the root: the components where two slashes meet go.
-  for (std::size_t i = rest; i < raw.size(); ++i)
-    if (!raw[i].empty()) path.Rest += (path.Rest.empty() ? "" : "/") + raw[i];
-  if (std::none_of(raw.begin() + static_cast<std::ptrdiff_t>(rest), raw.end(), Meaningful))
-    path.Rest = ".";
-  else if (raw.back().empty())
-    path.Rest += "/";
-  return path;
 }
 
 void TWalk::Push(const std::string& path) {
@@ -374,63 +230,6 @@ bool TWalk::FollowLink(const TDescriptor& held, const struct stat& st, const std
   return true;
 }
 
-namespace {
-
-// Moves the entry from in folder to the name to, never over anything that
-// took that name.
-bool MoveEntry(int folder, const std::string& from, const std::string& to) {
-  if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL) return false;
-  // A file system that cannot refuse to replace: only onto a free name.
-  struct stat st {};
-  if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
-    errno = EEXIST;
-    return false;
-  }
-  return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
-}
-
-}  // namespace
-
-TFoldersLeft TMadeFolders::Remove() {
-  TFoldersLeft left;
-  for (auto it = Made.rbegin(); it != Made.rend(); ++it) {
-    const int parent = it->Parent.Get();
-    // Whoever may rename in the parent may put another folder under the
-    // name at any moment: what is looked at and removed is the entry under
-    // a name that nobody foresees.
-    std::string aside;
-    bool moved = false;
-    for (int attempt = 0; attempt < 16 && !moved; ++attempt) {
-      aside = UnforeseenTemporaryName(it->Name);
-      moved = MoveEntry(parent, it->Name, aside);
-      if (!moved && errno != EEXIST) break;
-    }
-    bool madeAside = false;
-    if (moved) {
-      struct stat st {};
-      const bool same = ::fstatat(parent, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-                        st.st_dev == it->Device && st.st_ino == it->Inode;
-      if ((!same || ::unlinkat(parent, aside.c_str(), AT_REMOVEDIR) != 0) && !MoveEntry(parent, aside, it->Name)) {
-        // Its name was taken meanwhile: it stays under the run's own.
-        left.Aside.insert(left.Aside.begin(), it->Path.substr(0, it->Path.size() - it->Name.size()) + aside);
-        madeAside = same;
-      }
-    }
-    struct stat made {};
-    if (!madeAside && ::fstat(it->Folder.Get(), &made) == 0 && made.st_nlink > 0)
-      left.Made.insert(left.Made.begin(), it->Path);
-  }
-  Made.clear();
-  return left;
-}
-
-std::vector<std::string> TMadeFolders::Paths() const {
-  std::vector<std::string> paths;
-  for (const TMade& m : Made) paths.push_back(m.Path);
-  return paths;
-}
-
 bool WalkToFolder(const std::string& native, TMadeFolders* made, TWalk& walk, std::string& error) {
   if (!walk.Start(native, error)) return false;
   // A folder that another process makes and removes over and over, as this
@@ -463,8 +262,8 @@ bool WalkToFolder(const std::string& native, TMadeFolders* made, TWalk& walk, st
     }
     // What another user put in its place at once is theirs, not made.
     if (st.st_uid == ::geteuid()) {
-      made->Made.push_back({TDescriptor(::fcntl(walk.Folder.Get(), F_DUPFD_CLOEXEC, 0)), part, st.st_dev,
-                            st.st_ino, entry, TDescriptor(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0))});
+      made->Add(TDescriptor(::fcntl(walk.Folder.Get(), F_DUPFD_CLOEXEC, 0)), part, st, entry,
+                TDescriptor(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0)));
       // Inside a data set, what one user's run starts, the next goes on.
       struct stat data {};
       if (walk.Held != 0 && THeldFolder::Status(walk.Held, data)) {

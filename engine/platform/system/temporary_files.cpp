@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/platform/system/files.h"
-#include "engine/platform/system/folder_walk.h"
+#include "engine/platform/system/held_folder.h"
 #include "engine/platform/system/replacement_file.h"
 #include "engine/platform/system/text.h"
 #include "engine/platform/system/write_target.h"
@@ -231,7 +231,7 @@ std::vector<std::string> LeftTemporaryFiles(const std::string& path) {
   const fs::path native(NativePath(path));
   const fs::path folderPath = native.parent_path();
   // Where the run's writes go, as the files it looks at are read.
-  const TReadPath at = ReadPath(folderPath.empty() ? std::string(".") : folderPath.string());
+  const TReadPath at = ReadPath(folderPath.empty() ? std::string(".") : folderPath.string(), TReadOf::Listing);
   const TDescriptor folder(OpenAt(at.At(), at.Rest.c_str(), O_PATH | O_DIRECTORY));
   std::vector<std::string> left;
   if (!folder.Valid()) return left;

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/platform/system/folder_walk.h"
+#include "engine/platform/system/made_folders.h"
 #include "engine/platform/system/text.h"
 
 #include "tests/support/temp_dir.h"

@@ -19,6 +19,8 @@
 
 #include "engine/platform/system/files.h"
 #include "engine/platform/system/folder_lock.h"
+#include "engine/platform/system/held_folder.h"
+#include "engine/platform/system/made_folders.h"
 #include "tests/engine/platform/system/replacement_writes.h"
 #include "tests/support/temp_dir.h"
 
