@@ -16,6 +16,7 @@
 #include "engine/data/safe_file.h"
 #include "engine/platform/system/files.h"
 #include "engine/platform/system/folder_lock.h"
+#include "engine/platform/system/made_folders.h"
 #include "engine/platform/system/replacement_file.h"
 #include "engine/platform/system/text.h"
 #include "tools/databuilder/archive_builder.h"
@@ -147,9 +148,6 @@ const TCommandArguments Commands[] = {
     {"scenario", {"DATADIR", "NAME", "WIDTH", "HEIGHT", "GROUPS", "DOODLES", "CITIES", "SEED"}, {0}},
 };
 
-// What a failed run leaves of the folders it made, for its error.
-std::string leftFolders;
-
 // The folders named, for the error.
 std::string Named(const char* what, const std::vector<std::string>& folders) {
   std::string named;
@@ -158,12 +156,12 @@ std::string Named(const char* what, const std::vector<std::string>& folders) {
   return named;
 }
 
-// Removes the folders made, noting those left for the error.
-void RemoveMade(Plat::TMadeFolders& made) {
-  const Plat::TFoldersLeft left = Plat::RemoveMadeDirectories(made);
-  leftFolders += Named(". These folders it made are left: \"", left.Made);
-  leftFolders += Named(". These folders it moved aside are left there, their names having been taken meanwhile: \"",
-                       left.Aside);
+// What a failed run left of the folders it made (the data folder's and
+// those of each set of files alike), for its error.
+std::string LeftFolders(const Plat::TFoldersLeft& left) {
+  return Named(". These folders it made are left: \"", left.Made) +
+         Named(". These folders it moved aside are left there, their names having been taken meanwhile: \"",
+               left.Aside);
 }
 
 // The data set's folder for the length of this run, made where it is
@@ -178,14 +176,14 @@ class TDataFolder {
     };
     std::string error;
     if (make && !Plat::CreateDirectories(dir, error, &Made)) {
-      RemoveMade(Made);
+      Plat::RemoveMadeDirectories(Made);
       throw std::runtime_error(
           Base::Format("Cannot create folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
     }
     // Made again where a run it waited for failed and removed it.
     Lock = Plat::TFolderLock::Take(dir, waiting, error, make ? &Made : nullptr);
     if (Lock) return;
-    RemoveMade(Made);
+    Plat::RemoveMadeDirectories(Made);
     if (!make && error == Plat::SystemErrorText(ENOENT)) throw std::runtime_error("no such data folder: " + dir);
     throw std::runtime_error(
         Base::Format("Cannot lock folder \"%s\". %s", Plat::DisplayPath(dir).c_str(), error.c_str()));
@@ -193,7 +191,7 @@ class TDataFolder {
   ~TDataFolder() {
     if (!Done) {
       Lock->RemoveFile();
-      RemoveMade(Made);
+      Plat::RemoveMadeDirectories(Made);
     }
   }
   TDataFolder(const TDataFolder&) = delete;
@@ -294,6 +292,8 @@ int main(int argc, char** argv) {
   args.insert(args.begin(), command->Command);
   // Players' streams hold their computer opponent's.
   AIHandler::ConnectToWorld();
+  // Whatever a failed run's clean-ups leave, its error names.
+  const Plat::TLeftFoldersRecord left;
   int status = 0;
   try {
     const std::string& cmd = args[0];
@@ -342,7 +342,7 @@ int main(int argc, char** argv) {
     }
   } catch (const std::exception& e) {
     std::fflush(stdout);
-    Plat::WriteErrorLine(std::string("orvandia-data: ") + e.what() + leftFolders);
+    Plat::WriteErrorLine(std::string("orvandia-data: ") + e.what() + LeftFolders(left.Left()));
     status = 1;
   }
   // What was listed must have reached its reader.

@@ -63,7 +63,8 @@ class TSafeFileSet {
  public:
   TSafeFileSet() = default;
   // Without Commit the old files stay, and the folders that CreateFolders
-  // made go again where they are empty.
+  // made go again where they are empty; what is left of them the thread's
+  // record tells (Plat::TLeftFoldersRecord), for the run's error.
   ~TSafeFileSet();
   TSafeFileSet(const TSafeFileSet&) = delete;
   TSafeFileSet& operator=(const TSafeFileSet&) = delete;

@@ -79,6 +79,27 @@ diff -r "$dir/good" "$dir/data"
 # A failed build into a new folder leaves no folder it made.
 limited 1024 build "$dir/new/data" --loose
 if [ "$status" != 1 ] || [ -e "$dir/new" ]; then echo "a failed build left $(find "$dir/new")"; exit 1; fi
+# One that cannot remove the folders it made names every one of them,
+# whichever files they were made for: here each folder of the loose
+# archives and Save got another process's file while the build wrote the
+# first film into a pipe, and the second film could not be written.
+mkdir -p "$dir/left/Video/intro2.mpg"
+mkfifo "$dir/left/Video/intro1.mpg"
+"$tool" build "$dir/left" --loose > /dev/null 2> "$dir/left.err" & run=$!
+end=$(($(date +%s) + 300))
+until [ -d "$dir/left/Save" ]; do
+  if [ "$(date +%s)" -gt $end ]; then echo "no Save folder made: $(cat "$dir/left.err")"; kill $run; exit 1; fi
+  sleep 0.1
+done
+made="globals graphics scenario sounds Save"
+for folder in $made; do : > "$dir/left/$folder/put"; done
+timeout 300 cat "$dir/left/Video/intro1.mpg" > /dev/null
+if wait $run; then echo "a build with a folder as a film succeeded"; exit 1; fi
+named=
+for folder in $made; do named="$named${named:+, }\"$dir/left/$folder\""; done
+grep -qF "Is a directory. These folders it made are left: $named" "$dir/left.err" ||
+  { echo "a failed build that left folders says: $(cat "$dir/left.err")"; exit 1; }
+for folder in $made; do [ "$(ls -A "$dir/left/$folder")" = put ] || { echo "$folder holds $(ls -A "$dir/left/$folder")"; exit 1; }; done
 # Nor does one whose lock file cannot be made: a file system without free
 # inodes (as root, in a mount namespace of its own; skipped elsewhere).
 mkdir "$dir/m"

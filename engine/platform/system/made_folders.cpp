@@ -25,6 +25,8 @@ bool MoveEntry(int folder, const std::string& from, const std::string& to) {
   return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
 }
 
+thread_local TLeftFoldersRecord* record = nullptr;
+
 }  // namespace
 
 void TMadeFolders::Add(TDescriptor parent, const std::string& name, const struct stat& st, const std::string& path,
@@ -62,6 +64,10 @@ TFoldersLeft TMadeFolders::Remove() {
       left.Made.insert(left.Made.begin(), it->Path);
   }
   Made.clear();
+  if (record) {
+    record->Folders.Made.insert(record->Folders.Made.begin(), left.Made.begin(), left.Made.end());
+    record->Folders.Aside.insert(record->Folders.Aside.begin(), left.Aside.begin(), left.Aside.end());
+  }
   return left;
 }
 
@@ -70,5 +76,9 @@ std::vector<std::string> TMadeFolders::Paths() const {
   for (const TMade& m : Made) paths.push_back(m.Path);
   return paths;
 }
+
+TLeftFoldersRecord::TLeftFoldersRecord() : Outer(record) { record = this; }
+
+TLeftFoldersRecord::~TLeftFoldersRecord() { record = Outer; }
 
 }  // namespace Plat

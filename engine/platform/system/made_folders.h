@@ -1,5 +1,5 @@
 // The folders a run made, noted as it makes them, so that a run that fails
-// removes those very folders again.
+// removes those very folders again, and names what it leaves.
 #pragma once
 
 #include <sys/stat.h>
@@ -31,7 +31,8 @@ class TMadeFolders {
   // folder that was made there and is empty, and forgets them. The system
   // removes a folder by its name only: each is first moved to a name of
   // this run's own and looked at there, and whatever is not the folder
-  // made, or not empty, is moved back.
+  // made, or not empty, is moved back. What is left is also told to the
+  // record of this thread (TLeftFoldersRecord), where there is one.
   TFoldersLeft Remove();
   bool Empty() const { return Made.empty(); }
   // The walk's paths of the folders made, outermost first.
@@ -47,6 +48,26 @@ class TMadeFolders {
     TDescriptor Folder;  // the folder made itself, which tells whether it is still there
   };
   std::vector<TMade> Made;
+};
+
+// While it lives, what every clean-up of made folders on this thread
+// leaves (TMadeFolders::Remove, wherever it runs: a set of files that was
+// not written, the folders made on the way to a data set), so that the
+// error of a run that failed names all of it: the folders of the
+// clean-ups that ran last (the outer ones) first.
+class TLeftFoldersRecord {
+ public:
+  TLeftFoldersRecord();
+  ~TLeftFoldersRecord();
+  TLeftFoldersRecord(const TLeftFoldersRecord&) = delete;
+  TLeftFoldersRecord& operator=(const TLeftFoldersRecord&) = delete;
+
+  const TFoldersLeft& Left() const { return Folders; }
+
+ private:
+  friend class TMadeFolders;
+  TFoldersLeft Folders;
+  TLeftFoldersRecord* Outer;
 };
 
 }  // namespace Plat

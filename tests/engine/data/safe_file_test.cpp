@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/base/errors.h"
 #include "engine/platform/system/files.h"
+#include "engine/platform/system/made_folders.h"
 #include "engine/platform/system/replacement_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/write_fault.h"
@@ -176,6 +179,37 @@ TEST(SafeFileSet, RemovesTheFoldersItMadeUnlessCommitted) {
     EXPECT_EQ(dir.Read("kept/old"), "old");
   }
   EXPECT_EQ(dir.Read("kept/made/deeper/x.dat"), "x");
+}
+
+// A set that fails names, to the record of the run's clean-ups, every
+// folder it made and left, whatever it is for: here each of the folders a
+// data set's build makes, each of which got another user's file while the
+// set wrote into it, and the set failed on a full disk.
+TEST(SafeFileSet, AFailedSetNamesEveryFolderItMadeAndLeft) {
+  TestSupport::TTempDir dir;
+  const std::string data = dir.File("data");
+  const std::vector<std::string> names{"globals", "graphics", "scenario", "sounds", "Video", "Save"};
+  dir.Write("data/kept", "");
+  const Plat::TLeftFoldersRecord record;
+  try {
+    Data::TSafeFileSet files;
+    for (const std::string& name : names) {
+      files.CreateFolders(data + "/" + name);
+      files.Write(data + "/" + name + "/x.dat", "x", false);
+      dir.Write("data/" + name + "/theirs", "");
+    }
+    TestSupport::TWriteFault fault(0);
+    files.Write(data + "/Video/y.dat", "y", false);
+    ADD_FAILURE() << "written on a full disk";
+  } catch (const Base::EWriteError&) {
+  }
+  std::vector<std::string> left;
+  for (const std::string& name : names) {
+    left.push_back(data + "/" + name);
+    EXPECT_EQ(Plat::FindFiles(data + "/" + name + "/*.*").size(), 1u) << name << ": only another user's file stays";
+  }
+  EXPECT_EQ(record.Left().Made, left);
+  EXPECT_EQ(record.Left().Aside, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -302,45 +302,52 @@ TEST(FolderWalk, AFolderMadeInsideTheHeldFolderIsWhereTheRunGoesOn) {
   EXPECT_EQ(Tree(data + "/made"), std::vector<std::string>{"deep"});
 }
 
-// A folder put in the place of one the run made, which the clean-up moved
-// aside and cannot move back, since its name was taken meanwhile, stays
-// under the name it has now, which the clean-up names. Rounds for a while,
-// each with a thread that makes a folder of the name whenever it is free.
+// A folder that the clean-up moved aside and cannot move back, since its
+// name was taken meanwhile, stays under the name it has now, which the
+// clean-up names: another folder put in the place of one the run made, or
+// the run's own, which it cannot remove since somebody put a file into it;
+// the run's own is then named as moved aside, not as left under its name.
+// Rounds for a while, each with a thread that makes a folder of the name
+// whenever it is free.
 TEST(FolderWalk, AFolderMovedAsideThatCannotGoBackIsNamed) {
-  TestSupport::TTempDir dir;
-  const std::string a = dir.File("a");
-  int rounds = 0, leftAside = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (std::chrono::steady_clock::now() < end || leftAside < 3) {
-    ASSERT_LT(rounds, 100000) << "left aside in " << leftAside << " rounds";
-    ++rounds;
-    Plat::TMadeFolders made;
-    std::string error;
-    ASSERT_TRUE(Plat::CreateDirectories(a, error, &made)) << error;
-    fs::rename(a, dir.File("made"));
-    dir.Write("a/theirs", "");
-    std::atomic<bool> stop{false};
-    std::atomic<int> tries{0};
-    std::thread taker([&] {
-      for (; !stop.load(); ++tries) ::mkdir(a.c_str(), 0755);
-    });
-    // The clean-up begins once the thread tries.
-    while (tries.load() == 0) std::this_thread::yield();
-    const Plat::TFoldersLeft left = made.Remove();
-    stop = true;
-    taker.join();
-    EXPECT_EQ(left.Made, std::vector<std::string>{a});
-    std::vector<std::string> aside;
-    for (const std::string& name : Tree(dir.Path()))
-      if (name != "a" && name != "made" && name.find('/') == std::string::npos) aside.push_back(dir.File(name));
-    ASSERT_EQ(left.Aside, aside) << "round " << rounds;
-    const std::string theirs = aside.empty() ? a : aside[0];
-    ASSERT_TRUE(fs::exists(theirs + "/theirs")) << "round " << rounds;
-    if (!aside.empty()) ++leftAside;
-    for (const std::string& name : Tree(dir.Path()))
-      if (name.find('/') == std::string::npos) fs::remove_all(dir.File(name));
+  for (const bool own : {false, true}) {
+    SCOPED_TRACE(own ? "the run's own folder, not empty" : "another folder in the place of the one made");
+    TestSupport::TTempDir dir;
+    const std::string a = dir.File("a");
+    int rounds = 0, leftAside = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end || leftAside < 3) {
+      ASSERT_LT(rounds, 100000) << "left aside in " << leftAside << " rounds";
+      ++rounds;
+      Plat::TMadeFolders made;
+      std::string error;
+      ASSERT_TRUE(Plat::CreateDirectories(a, error, &made)) << error;
+      if (!own) fs::rename(a, dir.File("made"));
+      dir.Write("a/put", "");
+      std::atomic<bool> stop{false};
+      std::atomic<int> tries{0};
+      std::thread taker([&] {
+        for (; !stop.load(); ++tries) ::mkdir(a.c_str(), 0755);
+      });
+      // The clean-up begins once the thread tries.
+      while (tries.load() == 0) std::this_thread::yield();
+      const Plat::TFoldersLeft left = made.Remove();
+      stop = true;
+      taker.join();
+      std::vector<std::string> aside;
+      for (const std::string& name : Tree(dir.Path()))
+        if (name != "a" && name != "made" && name.find('/') == std::string::npos) aside.push_back(dir.File(name));
+      ASSERT_EQ(left.Aside, aside) << "round " << rounds;
+      const std::string put = aside.empty() ? a : aside[0];
+      ASSERT_TRUE(fs::exists(put + "/put")) << "round " << rounds;
+      ASSERT_EQ(left.Made, own && !aside.empty() ? std::vector<std::string>{} : std::vector<std::string>{a})
+          << "round " << rounds;
+      if (!aside.empty()) ++leftAside;
+      for (const std::string& name : Tree(dir.Path()))
+        if (name.find('/') == std::string::npos) fs::remove_all(dir.File(name));
+    }
+    std::printf("%d rounds, %d left aside\n", rounds, leftAside);
   }
-  std::printf("%d rounds, %d left aside\n", rounds, leftAside);
 }
 
 // As root, in a folder that everybody may write to (sticky): another
