@@ -4,7 +4,6 @@
 // held (the baseline in the same run), and reads in many folders must not
 // hold a descriptor each ("descriptors" counts those held after the loop).
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 
 #include "engine/platform/system/files.h"
 #include "engine/platform/system/folder_lock.h"
+#include "tests/support/open_descriptors.h"
 
 namespace {
 
@@ -43,16 +43,6 @@ struct TDataSet {
 const std::string& DataSet() {
   static const TDataSet set;
   return set.Dir;
-}
-
-// The descriptors this process has open.
-long OpenDescriptors() {
-  long count = 0;
-  if (DIR* dir = ::opendir("/proc/self/fd")) {
-    while (::readdir(dir)) ++count;
-    ::closedir(dir);
-  }
-  return count;
 }
 
 // The lock of the data set, where held.
@@ -86,10 +76,10 @@ BENCHMARK(BM_OpenForReading)->ArgName("held")->Arg(0)->Arg(1);
 // reads leave held.
 void BM_FileExistsInManyFolders(benchmark::State& state) {
   const auto lock = Held(state.range(0) != 0);
-  const long before = OpenDescriptors();
+  const long before = TestSupport::OpenDescriptors();
   int i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(Plat::FileExists(DataSet() + "/d" + std::to_string(i++ % 200) + "/f"));
-  state.counters["descriptors"] = static_cast<double>(OpenDescriptors() - before);
+  state.counters["descriptors"] = static_cast<double>(TestSupport::OpenDescriptors() - before);
 }
 BENCHMARK(BM_FileExistsInManyFolders)->ArgName("held")->Arg(0)->Arg(1);
 

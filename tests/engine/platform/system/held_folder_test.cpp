@@ -2,7 +2,6 @@
 // bound: a run that reads in many folders holds no descriptor for each.
 #include "engine/platform/system/held_folder.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,21 +10,12 @@
 #include "engine/platform/system/files.h"
 #include "engine/platform/system/folder_lock.h"
 #include "tests/engine/platform/system/replacement_writes.h"
+#include "tests/support/open_descriptors.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The descriptors this process has open.
-long OpenDescriptors() {
-  long count = 0;
-  if (DIR* dir = ::opendir("/proc/self/fd")) {
-    while (::readdir(dir)) ++count;
-    ::closedir(dir);
-  }
-  return count;
-}
 
 // Reads in three times as many folders as reads may hold add no more
 // descriptors than that bound; the first folders read stay held, so that
@@ -39,9 +29,9 @@ TEST(HeldFolder, ReadsHoldABoundedNumberOfFoldersAndWritesHoldTheirs) {
   std::string error;
   auto lock = Plat::TFolderLock::Take(data, nullptr, error);
   ASSERT_NE(lock, nullptr) << error;
-  const long before = OpenDescriptors();
+  const long before = TestSupport::OpenDescriptors();
   for (std::size_t i = 0; i < folders; ++i) ASSERT_TRUE(Plat::FileExists(data + "/d" + std::to_string(i) + "/f")) << i;
-  EXPECT_LE(OpenDescriptors() - before, static_cast<long>(Plat::THeldFolder::MostHeldByReads));
+  EXPECT_LE(TestSupport::OpenDescriptors() - before, static_cast<long>(Plat::THeldFolder::MostHeldByReads));
   // Another folder under the name of the first one read, and of the last.
   const std::string first = data + "/d0", last = data + "/d" + std::to_string(folders - 1);
   EXPECT_EQ(PlatformTest::WriteError(last + "/written", "written"), "");
