@@ -50,8 +50,8 @@ TReadPath ReadPath(const std::string& native, TReadOf of = TReadOf::Entry);
 // held reads it by its name in the folder held deepest along its path.
 // An entry a read looks at is looked at by its name in the folder that
 // holds it (the folder itself, where it is one held): only folders are
-// held. So what a run decides by, reading in a folder it then writes in,
-// lies in that folder.
+// held. So what a run decides by, reading in a folder that was held then
+// or that the read held, lies in the folder it then writes in.
 class THeldFolder {
  public:
   // folder: the folder, open; this keeps a descriptor of its own.
