@@ -7,8 +7,9 @@
 # only read the data set holds back no run; a data set exchanged with
 # another folder meanwhile is judged by what the folder it locked holds;
 # what one user's run makes in a shared data set, the next user's goes on
-# with. A run killed between putting the ground picture and the scenario in
-# place is no obstacle to the same command afterwards, whatever ran between.
+# with, and nobody else. A run killed between putting the ground picture
+# and the scenario in place is no obstacle to the same command afterwards,
+# whatever ran between.
 set -e
 tool=$1
 dir=$(mktemp -d)
@@ -148,6 +149,22 @@ if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
       { echo "user $user could not write into the shared data set: $(cat "$dir/shared.err")"; exit 1; }
   done
   test -f "$dir/shared/scenario/u65533.scn"
+  # And nobody else: in a data set of mode 0755 whose group may not write
+  # it, a run of its owner, or of root, with the mask 002 makes a scenario
+  # folder that a member of the group cannot write either.
+  for maker in owner root; do
+    mkdir -m 755 "$dir/u0755$maker"
+    chown 65534:65530 "$dir/u0755$maker"
+    as=
+    [ $maker = root ] || as="setpriv --reuid=65534 --regid=65534 --groups=65530"
+    ( umask 002; exec $as "$tool" scenario "$dir/u0755$maker" f.scn 8 8 1 1 1 ) > /dev/null 2> "$dir/u0755.err" ||
+      { echo "the $maker could not write into the data set: $(cat "$dir/u0755.err")"; exit 1; }
+    [ "$(stat -c %a:%u "$dir/u0755$maker/scenario")" = 755:65534 ] ||
+      { echo "the $maker's scenario folder is $(stat -c %a:%u:%g "$dir/u0755$maker/scenario")"; exit 1; }
+    if setpriv --reuid=65533 --regid=65533 --groups=65530 touch "$dir/u0755$maker/scenario/theirs" 2> /dev/null; then
+      echo "a member of the group, who may not write the data set, wrote into the $maker's scenario folder"; exit 1
+    fi
+  done
 else
   echo "skipped: a second user needs root and setpriv"
 fi
