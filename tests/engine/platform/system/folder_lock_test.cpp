@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +97,27 @@ std::string LockErrorAs(uid_t uid, const std::string& folder) {
     return error;
   }));
 }
+
+// A flag that this process and the children it forks share.
+class TSharedFlag {
+  static_assert(std::atomic<bool>::is_always_lock_free, "shared between processes");
+
+ public:
+  TSharedFlag()
+      : Shared(static_cast<std::atomic<bool>*>(
+            ::mmap(nullptr, sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
+    if (Shared == MAP_FAILED) throw std::runtime_error(std::string("no shared memory: ") + std::strerror(errno));
+    new (Shared) std::atomic<bool>(false);
+  }
+  ~TSharedFlag() { ::munmap(Shared, sizeof(std::atomic<bool>)); }
+  TSharedFlag(const TSharedFlag&) = delete;
+  TSharedFlag& operator=(const TSharedFlag&) = delete;
+  void Set() const { Shared->store(true); }
+  bool Get() const { return Shared->load(); }
+
+ private:
+  std::atomic<bool>* Shared;
+};
 
 // A folder "set" in dir of the user owner with mode, which other users
 // reach; its path.
@@ -550,24 +574,36 @@ TEST(FolderLock, ALockFileIsNeverSeenHalfMade) {
     const std::string folder = SharedFolder(dir, 0, c.Mode);
     const std::string lockFile = folder + "/" + Plat::TFolderLock::FileName;
     Plat::SetLockFileMaking(c.Way);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    // Each child goes on for a second from its own start, and on, up to 20
+    // seconds, until the opener has opened the lock file once: one that a
+    // busy machine starts late still meets the others.
+    const TSharedFlag opened;
+    const auto goesOn = [&](std::chrono::steady_clock::time_point start) {
+      const auto now = std::chrono::steady_clock::now();
+      return now < start + std::chrono::seconds(1) || (!opened.Get() && now < start + std::chrono::seconds(20));
+    };
     const auto run = [&] {
+      const auto start = std::chrono::steady_clock::now();
       do {
         std::string error;
         if (!Plat::TFolderLock::Take(folder, nullptr, error)) return "refused: " + error;
-      } while (std::chrono::steady_clock::now() < end);
+      } while (goesOn(start));
       return std::string("taken");
     };
     const TTelling runs[] = {TellingAs(65534, run), TellingAs(65533, run)};
     const TTelling opener = TellingAs(65534, [&] {
-      int opened = 0;
-      while (std::chrono::steady_clock::now() < end) {
+      const auto start = std::chrono::steady_clock::now();
+      int times = 0;
+      while (goesOn(start)) {
         const int file = ::open(lockFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (file < 0 && errno != ENOENT) return "refused " + std::to_string(opened + 1) + ". open: " + std::strerror(errno);
-        if (file >= 0) ++opened;
+        if (file < 0 && errno != ENOENT) return "refused " + std::to_string(times + 1) + ". open: " + std::strerror(errno);
+        if (file >= 0) {
+          ++times;
+          opened.Set();
+        }
         ::close(file);
       }
-      return std::string(opened > 0 ? "opened" : "never opened");
+      return std::string(times > 0 ? "opened" : "never opened");
     });
     for (const TTelling& r : runs) EXPECT_EQ(Told(r), "taken");
     EXPECT_EQ(Told(opener), "opened");
