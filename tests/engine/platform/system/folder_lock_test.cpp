@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "engine/platform/system/files.h"
+#include "engine/platform/system/temporary_files.h"
 #include "tests/engine/platform/system/replacement_writes.h"
 #include "tests/support/temp_dir.h"
 
@@ -220,6 +222,12 @@ TEST(FolderLock, TakesNoLockFileThatMayBeSomebodyElses) {
     const char* Why;
   } cases[] = {
       {"a hard link", [&] { fs::create_hard_link(secret, lockFile); }, "has 2 names (hard links)"},
+      {"a hard link, also under a temporary name of the lock file's",
+       [&] {
+         fs::create_hard_link(secret, lockFile);
+         fs::create_hard_link(secret, folder + "/" + Plat::TemporaryFileName(Plat::TFolderLock::FileName, 1));
+       },
+       "has 3 names (hard links)"},
       {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0); }, "is no regular file"},
       {"a link", [&] { fs::create_symlink(secret, lockFile); }, "is a symbolic link"},
       {"a folder", [&] { fs::create_directory(lockFile); }, "is no regular file"},
@@ -265,6 +273,119 @@ TEST(FolderLock, ALockFileOfTwoNamesForAMomentIsWaitedFor) {
   const auto lock = Plat::TFolderLock::Take(folder, nullptr, error);
   maker.join();
   EXPECT_NE(lock, nullptr) << error;
+}
+
+// Each way of making the lock file is taken where the file system refuses
+// the ways before it, down to making it under its own name where the file
+// system links nothing and gives every file modes of its own (FAT): a run
+// holds the folder, another user's run waits for it and takes over once it
+// is killed. Where the file system keeps the modes given, a lock file made
+// under its own name would be seen before it has them: the run is refused
+// and leaves nothing. As root, children become the users.
+TEST(FolderLock, EachWayOfMakingTheLockFileIsTakenWhereTheWaysBeforeItAreRefused) {
+  const bool root = ::geteuid() == 0;
+  const uid_t holder = root ? 65534 : ::geteuid(), taker = root ? 65533 : ::geteuid();
+  const struct {
+    Plat::TLockFileMaking Way;
+    const char* Refusal;
+  } cases[] = {
+      {Plat::TLockFileMaking::Unnamed, ""},  {Plat::TLockFileMaking::Renamed, ""},
+      {Plat::TLockFileMaking::Linked, ""},   {Plat::TLockFileMaking::Created, ""},
+      {Plat::TLockFileMaking::None, "Operation not permitted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("the first way " + std::to_string(static_cast<int>(c.Way)));
+    TestSupport::TTempDir dir;
+    const std::string folder = root ? SharedFolder(dir, 0, 01777) : dir.File("set");
+    if (!root) fs::create_directory(folder);
+    Plat::SetLockFileMaking(c.Way);
+    if (*c.Refusal) {
+      EXPECT_EQ(LockErrorAs(holder, folder), c.Refusal);
+      EXPECT_EQ(fs::directory_iterator(folder), fs::directory_iterator()) << "something left in the folder";
+      continue;
+    }
+    // holder: 'h' once it holds the lock, then holds it until killed.
+    // taker: 'w' where it waits, then 't' once it holds the lock.
+    int holderSaid[2], takerSaid[2];
+    ASSERT_EQ(::pipe(holderSaid), 0);
+    ASSERT_EQ(::pipe(takerSaid), 0);
+    const pid_t held = AsUser(holder, [&] {
+      ::umask(022);
+      std::string error;
+      auto lock = Plat::TFolderLock::Take(folder, nullptr, error);
+      if (!lock) std::fprintf(stderr, "holder: %s\n", error.c_str());
+      const char said = lock ? 'h' : 'e';
+      if (::write(holderSaid[1], &said, 1) != 1 || !lock) return 1;
+      for (;;) ::pause();
+    });
+    ASSERT_EQ(Heard(holderSaid[0]), 'h');
+    const pid_t taken = AsUser(taker, [&] {
+      ::umask(022);
+      std::string error;
+      auto lock = Plat::TFolderLock::Take(
+          folder,
+          [&](const std::string&) {
+            const bool told = ::write(takerSaid[1], "w", 1) == 1;
+            static_cast<void>(told);
+          },
+          error);
+      if (!lock) std::fprintf(stderr, "taker: %s\n", error.c_str());
+      const char said = lock ? 't' : 'e';
+      return ::write(takerSaid[1], &said, 1) == 1 && lock ? 0 : 1;
+    });
+    EXPECT_EQ(Heard(takerSaid[0]), 'w') << "not waiting for the holder";
+    ASSERT_EQ(::kill(held, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(held, &status, 0), held);
+    EXPECT_EQ(Heard(takerSaid[0]), 't') << "the killed run's lock not taken over";
+    ASSERT_EQ(::waitpid(taken, &status, 0), taken);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const int handle : {holderSaid[0], holderSaid[1], takerSaid[0], takerSaid[1]}) ::close(handle);
+  }
+  Plat::SetLockFileMaking(Plat::TLockFileMaking::Unnamed);
+}
+
+// A run killed between the second link of the lock file it made and the
+// removal of the first name leaves a lock file of two names, the other its
+// temporary name: the next run takes it over at once, and removes that
+// name where it may (in a folder that keeps each user's names their own,
+// only the same user's run does). As root, children become the users.
+TEST(FolderLock, ARunKilledBetweenTheTwoLinksOfItsLockFileIsTakenOver) {
+  const bool root = ::geteuid() == 0;
+  const uid_t killed = root ? 65534 : ::geteuid(), other = root ? 65533 : ::geteuid();
+  TestSupport::TTempDir dir;
+  const std::string folder = root ? SharedFolder(dir, 0, 01777) : dir.File("set");
+  if (!root) fs::create_directory(folder);
+  const auto entries = [&] {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+  };
+  Plat::SetLockFileMaking(Plat::TLockFileMaking::Linked, [] { ::raise(SIGKILL); });
+  const pid_t run = AsUser(killed, [&] {
+    std::string error;
+    Plat::TFolderLock::Take(folder, nullptr, error);
+    return 1;
+  });
+  int status = 0;
+  ASSERT_EQ(::waitpid(run, &status, 0), run);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  Plat::SetLockFileMaking(Plat::TLockFileMaking::Linked);
+  ASSERT_EQ(entries(), 2) << "no lock file of two names left";
+  const auto next = [&](uid_t user) {
+    return Told(TellingAs(user, [&] {
+      bool waited = false;
+      std::string error;
+      const bool taken = Plat::TFolderLock::Take(folder, [&](const std::string&) { waited = true; }, error) != nullptr;
+      if (!taken) return "refused: " + error;
+      return std::string(waited ? "taken after waiting" : "taken");
+    }));
+  };
+  if (other != killed) {
+    EXPECT_EQ(next(other), "taken");
+    EXPECT_EQ(entries(), 2) << "another user's name removed from a folder that keeps it theirs";
+  }
+  EXPECT_EQ(next(killed), "taken");
+  EXPECT_EQ(entries(), 0) << "something left in the folder";
+  Plat::SetLockFileMaking(Plat::TLockFileMaking::Unnamed);
 }
 
 // A user's own lock file that it may not read, and another user's in a
@@ -567,6 +688,7 @@ TEST(FolderLock, ALockFileIsNeverSeenHalfMade) {
       {01777, Plat::TLockFileMaking::Unnamed},
       {01777, Plat::TLockFileMaking::Renamed},
       {01777, Plat::TLockFileMaking::Linked},
+      {01777, Plat::TLockFileMaking::Created},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("folder " + std::to_string(c.Mode) + ", made the way " + std::to_string(static_cast<int>(c.Way)));
