@@ -72,10 +72,13 @@ std::string LockFileRefusal(int folder, const struct stat& st, bool madeAside) {
 }
 
 // Tests: the ways of making a lock file that the file system is taken to
-// lack, and what is done between the second link and the removal of the
-// first name.
+// lack, what is done between the second link and the removal of the first
+// name, how long the lock file is looked at and what is done between a look
+// at it and its opening.
 std::atomic<TLockFileMaking> firstWay{TLockFileMaking::Unnamed};
 std::atomic<void (*)()> linkedStep{nullptr};
+std::atomic<int> lookSeconds{10};
+std::atomic<void (*)(int)> foundStep{nullptr};
 
 // Whether a test takes the file system to lack the way of making a lock
 // file: true with errno code, as such a file system refuses it.
@@ -187,7 +190,8 @@ int OpenLockFile(int folder, const std::string& lockPath, bool& made, std::strin
   // Each look again follows a change another run made meanwhile: many
   // runs that take and leave the lock at once on a busy machine may make
   // many, so the looks are bounded by the clock.
-  const auto lookedUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const int looked = lookSeconds.load();
+  const auto lookedUntil = std::chrono::steady_clock::now() + std::chrono::seconds(looked);
   while (std::chrono::steady_clock::now() < lookedUntil) {
     // Another run's lock file on a file system that cannot rename without
     // replacing has two names for a moment (MakeLockFile), the other its
@@ -202,14 +206,14 @@ int OpenLockFile(int folder, const std::string& lockPath, bool& made, std::strin
            std::chrono::steady_clock::now() < twoNamesUntil)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!seen) {
-      if (errno != ENOENT) break;
-      const int handle = MakeLockFile(folder, dir);
+      const int handle = errno == ENOENT ? MakeLockFile(folder, dir) : -1;
       if (handle >= 0) {
         made = true;
         return handle;
       }
       if (errno == EEXIST) continue;
-      break;
+      error = SystemErrorText(errno);
+      return -1;
     }
     // One that has no name any more was being removed as it was found.
     if (S_ISREG(found.st_mode) && found.st_nlink == 0) continue;
@@ -218,6 +222,7 @@ int OpenLockFile(int folder, const std::string& lockPath, bool& made, std::strin
       error = named + refusal;
       return -1;
     }
+    if (const auto step = foundStep.load()) step(folder);
     const int handle = OpenAt(folder, TFolderLock::FileName, flags);
     if (handle < 0) {
       if (errno == ENOENT) continue;
@@ -233,9 +238,8 @@ int OpenLockFile(int folder, const std::string& lockPath, bool& made, std::strin
     }
     // Another file took the name meanwhile: looked at anew.
     ::close(handle);
-    errno = EAGAIN;
   }
-  error = SystemErrorText(errno);
+  error = named + "kept changing for " + std::to_string(looked) + " seconds";
   return -1;
 }
 
@@ -260,6 +264,11 @@ int Flock(int file, int how) {
 void SetLockFileMaking(TLockFileMaking first, void (*linked)()) {
   firstWay = first;
   linkedStep = linked;
+}
+
+void SetLockFileLooks(int seconds, void (*found)(int folder)) {
+  lookSeconds = seconds;
+  foundStep = found;
 }
 
 std::unique_ptr<TFolderLock> TFolderLock::Take(const std::string& folder,

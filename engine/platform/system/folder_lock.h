@@ -17,7 +17,9 @@ class TFolderLock {
   static const char* const FileName;
 
   // Null when the folder cannot be held; error then says why ("No such file
-  // or directory" where the folder is not there). The folder is walked to
+  // or directory" where the folder is not there; "The lock file "…" kept
+  // changing for 10 seconds" where other runs changed it at every look
+  // for that long, by the clock). The folder is walked to
   // as a write's path is (FindWriteTarget); with made, a missing folder and
   // its missing parents are made on the way and noted there, for the
   // caller to remove where its run fails. The lock (flock, of the open
@@ -83,5 +85,10 @@ class TFolderLock {
 // there).
 enum class TLockFileMaking { Unnamed, Renamed, Linked, Created, None };
 void SetLockFileMaking(TLockFileMaking first, void (*linked)() = nullptr);
+
+// Tests: how long a lock file that changes at every look is looked at (10
+// seconds), and found, where set, runs between a look at the lock file in
+// folder and its opening (a test changes it there).
+void SetLockFileLooks(int seconds, void (*found)(int folder) = nullptr);
 
 }  // namespace Plat

@@ -388,6 +388,27 @@ TEST(FolderLock, ARunKilledBetweenTheTwoLinksOfItsLockFileIsTakenOver) {
   Plat::SetLockFileMaking(Plat::TLockFileMaking::Unnamed);
 }
 
+// A lock file that other runs change at every look for as long as the
+// looks are bounded (here two seconds, by the clock) is refused naming it
+// and why.
+TEST(FolderLock, ALockFileThatKeepsChangingIsRefusedNamingIt) {
+  TestSupport::TTempDir dir;
+  dir.Write(Plat::TFolderLock::FileName, "");
+  // Between each look and the opening, another file takes the name.
+  Plat::SetLockFileLooks(2, [](int folder) {
+    const int file = ::openat(folder, "next", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (file < 0 || ::close(file) != 0 || ::renameat(folder, "next", folder, Plat::TFolderLock::FileName) != 0)
+      std::fprintf(stderr, "the lock file not changed: %s\n", std::strerror(errno));
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  EXPECT_EQ(Plat::TFolderLock::Take(dir.Path(), nullptr, error), nullptr);
+  const auto took = std::chrono::steady_clock::now() - start;
+  Plat::SetLockFileLooks(10);
+  EXPECT_EQ(error, "The lock file \"" + dir.File(Plat::TFolderLock::FileName) + "\" kept changing for 2 seconds");
+  EXPECT_GE(took, std::chrono::seconds(2));
+}
+
 // A user's own lock file that it may not read, and another user's in a
 // folder that it may not write (root's), are refused naming the lock file
 // and why, and left as they are. As root, a child becomes an unprivileged
