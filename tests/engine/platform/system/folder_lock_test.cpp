@@ -100,6 +100,41 @@ std::string LockErrorAs(uid_t uid, const std::string& folder) {
   }));
 }
 
+// A child process as the user uid, under the usual mask, that takes the
+// lock on folder, says 'h' through said once it holds it ('e' where it
+// cannot), and holds it until killed.
+pid_t HoldingAs(uid_t uid, const std::string& folder, int said) {
+  return AsUser(uid, [&] {
+    ::umask(022);
+    std::string error;
+    const auto lock = Plat::TFolderLock::Take(folder, nullptr, error);
+    if (!lock) std::fprintf(stderr, "holder: %s\n", error.c_str());
+    const char told = lock ? 'h' : 'e';
+    if (::write(said, &told, 1) != 1 || !lock) return 1;
+    for (;;) ::pause();
+  });
+}
+
+// A child process as the user uid that takes the lock on folder, saying
+// 'w' through said where it waits, then 't' once it holds it ('e' where it
+// cannot), and lets go once a byte comes through go.
+pid_t TakingAs(uid_t uid, const std::string& folder, int said, int go) {
+  return AsUser(uid, [&] {
+    std::string error;
+    const auto lock = Plat::TFolderLock::Take(
+        folder,
+        [&](const std::string&) {
+          const bool told = ::write(said, "w", 1) == 1;
+          static_cast<void>(told);
+        },
+        error);
+    if (!lock) std::fprintf(stderr, "taker: %s\n", error.c_str());
+    const char told = lock ? 't' : 'e';
+    char byte = 0;
+    return ::write(said, &told, 1) == 1 && lock && ::read(go, &byte, 1) == 1 ? 0 : 1;
+  });
+}
+
 // A flag that this process and the children it forks share.
 class TSharedFlag {
   static_assert(std::atomic<bool>::is_always_lock_free, "shared between processes");
@@ -304,43 +339,23 @@ TEST(FolderLock, EachWayOfMakingTheLockFileIsTakenWhereTheWaysBeforeItAreRefused
       EXPECT_EQ(fs::directory_iterator(folder), fs::directory_iterator()) << "something left in the folder";
       continue;
     }
-    // holder: 'h' once it holds the lock, then holds it until killed.
-    // taker: 'w' where it waits, then 't' once it holds the lock.
-    int holderSaid[2], takerSaid[2];
+    int holderSaid[2], takerSaid[2], takerGo[2];
     ASSERT_EQ(::pipe(holderSaid), 0);
     ASSERT_EQ(::pipe(takerSaid), 0);
-    const pid_t held = AsUser(holder, [&] {
-      ::umask(022);
-      std::string error;
-      auto lock = Plat::TFolderLock::Take(folder, nullptr, error);
-      if (!lock) std::fprintf(stderr, "holder: %s\n", error.c_str());
-      const char said = lock ? 'h' : 'e';
-      if (::write(holderSaid[1], &said, 1) != 1 || !lock) return 1;
-      for (;;) ::pause();
-    });
+    ASSERT_EQ(::pipe(takerGo), 0);
+    const pid_t held = HoldingAs(holder, folder, holderSaid[1]);
     ASSERT_EQ(Heard(holderSaid[0]), 'h');
-    const pid_t taken = AsUser(taker, [&] {
-      ::umask(022);
-      std::string error;
-      auto lock = Plat::TFolderLock::Take(
-          folder,
-          [&](const std::string&) {
-            const bool told = ::write(takerSaid[1], "w", 1) == 1;
-            static_cast<void>(told);
-          },
-          error);
-      if (!lock) std::fprintf(stderr, "taker: %s\n", error.c_str());
-      const char said = lock ? 't' : 'e';
-      return ::write(takerSaid[1], &said, 1) == 1 && lock ? 0 : 1;
-    });
+    const pid_t taken = TakingAs(taker, folder, takerSaid[1], takerGo[0]);
     EXPECT_EQ(Heard(takerSaid[0]), 'w') << "not waiting for the holder";
     ASSERT_EQ(::kill(held, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(held, &status, 0), held);
     EXPECT_EQ(Heard(takerSaid[0]), 't') << "the killed run's lock not taken over";
+    ASSERT_EQ(::write(takerGo[1], "g", 1), 1);
     ASSERT_EQ(::waitpid(taken, &status, 0), taken);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    for (const int handle : {holderSaid[0], holderSaid[1], takerSaid[0], takerSaid[1]}) ::close(handle);
+    for (const int handle : {holderSaid[0], holderSaid[1], takerSaid[0], takerSaid[1], takerGo[0], takerGo[1]})
+      ::close(handle);
   }
   Plat::SetLockFileMaking(Plat::TLockFileMaking::Unnamed);
 }
@@ -466,20 +481,11 @@ TEST(FolderLock, EveryUserWhoMayWriteASharedFolderWaitsAndTakesOver) {
     TestSupport::TTempDir dir;
     const std::string folder = SharedFolder(dir, c.Owner, c.Mode);
     const std::string lockFile = folder + "/" + Plat::TFolderLock::FileName;
-    // holder: 'h' once it holds the lock, then holds it until killed.
-    // taker: 'w' where it waits, 't' once it holds the lock, then lets go
-    // when told.
     int holderSaid[2], takerSaid[2], takerGo[2];
     ASSERT_EQ(::pipe(holderSaid), 0);
     ASSERT_EQ(::pipe(takerSaid), 0);
     ASSERT_EQ(::pipe(takerGo), 0);
-    const pid_t holder = AsUser(c.Holder, [&] {
-      std::string error;
-      auto lock = Plat::TFolderLock::Take(folder, nullptr, error);
-      const char said = lock ? 'h' : 'e';
-      if (::write(holderSaid[1], &said, 1) != 1 || !lock) return 1;
-      for (;;) ::pause();
-    });
+    const pid_t holder = HoldingAs(c.Holder, folder, holderSaid[1]);
     ASSERT_EQ(Heard(holderSaid[0]), 'h');
     // What the holder's kind of lock may keep there.
     {
@@ -488,20 +494,7 @@ TEST(FolderLock, EveryUserWhoMayWriteASharedFolderWaitsAndTakesOver) {
       ASSERT_EQ(::write(file, "1234\n", 5), 5);
       ::close(file);
     }
-    const pid_t taker = AsUser(c.Taker, [&] {
-      std::string error;
-      auto lock = Plat::TFolderLock::Take(
-          folder,
-          [&](const std::string&) {
-            const bool told = ::write(takerSaid[1], "w", 1) == 1;
-            static_cast<void>(told);
-          },
-          error);
-      const char said = lock ? 't' : 'e';
-      if (!lock) std::fprintf(stderr, "%s\n", error.c_str());
-      char go = 0;
-      return ::write(takerSaid[1], &said, 1) == 1 && lock && ::read(takerGo[0], &go, 1) == 1 ? 0 : 1;
-    });
+    const pid_t taker = TakingAs(c.Taker, folder, takerSaid[1], takerGo[0]);
     EXPECT_EQ(Heard(takerSaid[0]), 'w') << "not waiting for the holder";
     ASSERT_EQ(::kill(holder, SIGKILL), 0);
     int status = 0;
