@@ -167,15 +167,11 @@ void TGame::DispatchAction() {
   if (!Active && BattleOfPlayerNext()) return;
   TPlayer* current = CurrentPlayer();
   // A side's orders wait while the battle screen plays its round: taken
-  // now, they would find no order phase and be lost.
-  if (FightDialog && !FightDialog->TakesOrders()) {
-    current->Lock();
-    const bool orders = current->Mailbox.Type() == atBattleOrders;
-    current->Unlock();
-    if (orders) return;
-  }
+  // now, they would find no order phase and be lost. A peer's orders come
+  // on the remote player's thread at any moment, also between a look at
+  // the mailbox and the take: the take itself leaves them.
   TActionRecord record;
-  current->TakeAction(record);
+  current->TakeAction(record, FightDialog && !FightDialog->TakesOrders());
   if (record.Type() == atNone || record.Type() > atConversationAnswer) return;
   Execute(CurrentPlayer(), record);
   if (OnActionExecuted) OnActionExecuted(record);

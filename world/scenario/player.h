@@ -114,7 +114,10 @@ class TPlayer : public Data::TDataObject {
   // The action mailbox: one record and the result word, under the lock. A
   // send that fails loses the session; the post itself never raises.
   void PostAction(bool send, TActionRecord record);
-  void TakeAction(TActionRecord& out);
+  // With leaveOrders a battle-orders record stays in the mailbox: the look
+  // and the take are one, so a record that another thread posts meanwhile
+  // is never taken by a take that would have left it.
+  void TakeAction(TActionRecord& out, bool leaveOrders = false);
   void SetResult(u32 code);
   void GetResult(u32& code);
   void PostResult(u32 code);

@@ -137,10 +137,11 @@ void TPlayer::PostAction(bool send, TActionRecord record) {
 
 // Asked every step: a mailbox with nothing in it hands nothing over, and a
 // thread that sleeps meanwhile (on its result, the dying) still sleeps.
-void TPlayer::TakeAction(TActionRecord& out) {
+void TPlayer::TakeAction(TActionRecord& out, bool leaveOrders) {
   out = TActionRecord{};
   HandOver(
-      MailboxChanged, [this] { return Mailbox.Type() != atNone; },
+      MailboxChanged,
+      [this, leaveOrders] { return Mailbox.Type() != atNone && !(leaveOrders && Mailbox.Type() == atBattleOrders); },
       [this, &out] {
         out = Mailbox;
         Mailbox = TActionRecord{};

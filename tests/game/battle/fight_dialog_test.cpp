@@ -546,6 +546,38 @@ TEST_F(FightThroughGame, ANewBattleOpensOnItsOwnTopLine) {
   EXPECT_EQ(F->StatusText, "Angreifenden Einheiten Befehle geben ");
 }
 
+// A peer's orders for the next round come on the remote player's thread
+// while this machine still fights the round, at any moment, also right
+// before the dispatcher's take: they stay in the mailbox for the next order
+// phase instead of being taken now and lost, which left the battle waiting
+// for them for good.
+TEST_F(FightThroughGame, OrdersThatComeWhileTheRoundIsFoughtWaitForTheNextOrderPhase) {
+  ArrangeSides(*Own, *Foe, OutcomeCases[0]);
+  bool tried = false, left = false;
+  i32 request = -1;
+  OnEachStep([&](bool) {
+    if (tried || !F->Fight.Attacker || F->State < 2 || F->State >= Main::FightLastState) return;
+    tried = true;
+    TPlayer* player = Game->CurrentPlayer();
+    player->PostAction(false, Main::FillOrdersRecord(F->Fight, Main::frAccept, 0));
+    Game->DispatchAction();
+    player->Lock();
+    left = player->Mailbox.Type() == atBattleOrders;
+    player->Unlock();
+    request = F->Request;
+    // The round goes on as it would have without them.
+    TActionRecord r;
+    player->TakeAction(r);
+  });
+  Act({atSelect, Own->ID});
+  Act({atAttackGroup, Foe->ID});
+  OnEachStep(nullptr);
+  ASSERT_TRUE(tried) << "the battle was fought on the screen";
+  EXPECT_TRUE(left) << "the orders were taken outside an order phase";
+  EXPECT_EQ(request, Main::frNone);
+  EXPECT_EQ(F->Fight.Attacker, nullptr) << "the battle ended";
+}
+
 TEST_F(FightThroughGame, AutomaticOrdersGiveEveryUnitThatCanActItsOrder) {
   // The mission's own battle, the player asking for automatic orders in
   // every round: each attacker that can act gets a blow or a spell it can

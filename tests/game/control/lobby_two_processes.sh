@@ -37,10 +37,16 @@ fail() {
   exit 1
 }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# wait_for FILE PATTERN SECONDS [PID]: until FILE holds PATTERN; a process
+# PID that has ended adds no more to it.
 wait_for() {
   end=$(( $(now_ms) + $3 * 1000 ))
   while ! grep -aq "$2" "$1" 2>/dev/null; do
     [ "$(now_ms)" -gt "$end" ] && return 1
+    if [ -n "${4:-}" ] && ! kill -0 "$4" 2>/dev/null; then
+      grep -aq "$2" "$1" 2>/dev/null
+      return
+    fi
     sleep 0.01
   done
 }
@@ -72,7 +78,8 @@ start_game() {
 # end_game SUFFIX: the three machines' games end, and they leave.
 end_game() {
   for side in guest host watcher; do
-    wait_for "$work/$side$1.out" "^MESSAGES " 480 || fail "the $side's game did not end"
+    eval "pid=\$$side"
+    wait_for "$work/$side$1.out" "^MESSAGES " 480 "$pid" || fail "the $side's game did not end"
   done
   touch "$work/done$1"
   wait "$guest" || fail "the guest failed"

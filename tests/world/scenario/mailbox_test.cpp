@@ -48,6 +48,23 @@ TEST_F(Mailbox, BusyWhileTheCurrentPlayersActionRunsOrTheDeadAreDying) {
   EXPECT_EQ(Scenario->ActionCounter, counter + 2);
 }
 
+// The dispatcher's take that leaves battle orders: they stay for a later
+// take, any other record goes.
+TEST_F(Mailbox, ATakeThatLeavesOrdersNeverTakesThem) {
+  TPlayer* p = P(1);
+  TActionRecord orders, select, r;
+  orders.Words[0] = atBattleOrders;
+  select.Words[0] = atSelect;
+  p->PostAction(false, orders);
+  p->TakeAction(r, true);
+  EXPECT_EQ(r.Type(), atNone);
+  p->TakeAction(r);
+  EXPECT_EQ(r.Type(), atBattleOrders) << "left in the mailbox for a take that wants them";
+  p->PostAction(false, select);
+  p->TakeAction(r, true);
+  EXPECT_EQ(r.Type(), atSelect) << "any other record is taken";
+}
+
 // A computer player's thread posts and waits; the main thread takes and
 // executes, as the dispatcher does once per update step.
 TEST_F(Mailbox, TwoThreadsHandRecordsOverInOrder) {
