@@ -27,7 +27,7 @@ void ConnectThreadErrorReport(TThreadErrorReport report) { ThreadErrorReport = r
 void TPlayer::ThreadEntry() {
   ThreadPlayer = this;
   // The frame loop's steps await this thread's records.
-  const DXApp::TFrameLoopWorker worker(ThreadState);
+  const DXApp::TWorkerRegistration worker(ThreadState);
   try {
     try {
       if (Kind == pkComputer) AIHandler->TakeTurn();
@@ -165,7 +165,7 @@ void TPlayer::PostResult(u32 code) {
 
 u32 TPlayer::WaitForResult() {
   ResultLook.Look([this] { return Result.load(std::memory_order_acquire) != arPending || StopRequested; },
-                  DXApp::FrameLoopRunState());
+                  DXApp::LoopThreadRunState());
   u32 code = 0;
   WaitUnderLock(ResultSet, [this, &code] { return (code = Result) != 0; });
   // The scenario wakes the wait when the dying is over.
