@@ -141,9 +141,12 @@ class TGame {
   // the game waits for; null when there is none.
   const GameData::TSpellCourse* WatchedSpell() const;
   void DispatchAction();
-  // A local human of a network game who has been told the outcome (every
-  // objective given to it is decided) has nothing left to play: its turn
-  // ends by itself as soon as it could act, and it waits for the others.
+  // Every objective given to the player is decided: its pages tell it the
+  // outcome.
+  bool IsToldOutcome(const GameData::TPlayer& player) const;
+  // A local human of a network game who has been told the outcome has
+  // nothing left to play: its turn ends by itself as soon as it could act,
+  // and it waits for the others.
   bool HasPlayedOut(const GameData::TPlayer& player) const;
   // The scenario has ended, and a watcher reads its outcome over the map.
   bool ReadsOutcome() const { return Ended; }

@@ -478,7 +478,10 @@ void TGame::ExecuteResult(TPlayer* player, u32 code) {
 // Turns.
 
 bool TGame::HasPlayedOut(const TPlayer& player) const {
-  if (GameType != NetworkPlayer || player.Kind != pkHuman) return false;
+  return GameType == NetworkPlayer && player.Kind == pkHuman && IsToldOutcome(player);
+}
+
+bool TGame::IsToldOutcome(const TPlayer& player) const {
   const i32 index = Scenario->IndexOfPlayer(&player);
   bool given = false;
   for (const TQuestObjective* q : Scenario->QuestObjectives->Items) {

@@ -104,8 +104,10 @@ TStepPace TGame::PaceOfWork(const TPlayer* viewer) const {
   }
   TPlayer* current = CurrentPlayer();
   if (!current) return TStepPace::Watched;
-  // A page shown to nobody that a computer player reads closes by itself.
-  if (TalkDialog && TalkDialog->Hidden && TalkDialog->AutoDelay >= 0) busy = true;
+  // A page shown to nobody that a computer player reads closes by itself;
+  // another machine's reader answers in its own time, and its answer comes
+  // as that player's record.
+  if (TalkDialog && TalkDialog->Hidden && TalkDialog->AutoDelay >= 0 && current->Kind == pkComputer) busy = true;
   if (busy || RecordWaiting(*current)) return TStepPace::Unwatched;
   // The next record comes from a computer's planning or another machine.
   if (current->ThreadRunning()) return TStepPace::AwaitingWork;

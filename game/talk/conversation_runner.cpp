@@ -143,8 +143,12 @@ i32 TGame::ShowPage(Gfx::TSprite* talker1, const std::string& name1, Gfx::TSprit
   dialog->SetPage(talker1, name1, talker2, name2, text);
   TPlayer* player = CurrentPlayer();
   // Behind the menu nothing of the game is shown; a page there is never
-  // this machine's to answer, since its own turn waits for its player.
-  dialog->Hidden = !localReader && (player != Scenario->ViewingPlayer || !Active);
+  // this machine's to answer, since its own turn waits for its player. A
+  // watcher sees as the party whose turn it is, but the pages that tell a
+  // party its outcome close at that party's pace and the first of them says
+  // the game goes on: the watcher reads the ones that ended it afterwards.
+  const bool outcomeOfOthers = GameType == NetworkSpectator && player && IsToldOutcome(*player);
+  dialog->Hidden = !localReader && (player != Scenario->ViewingPlayer || !Active || outcomeOfOthers);
   dialog->LocalReader = localReader;
   dialog->AutoDelay = localReader ? -1 : 1;
   dialog->FreeOnClose = true;

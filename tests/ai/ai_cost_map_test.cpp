@@ -196,7 +196,8 @@ TEST_F(AICostMap, KeptWindowsAnswerAsFreshOnesAfterATerrainChangeAndBeyondWhatIs
 
 // The kept windows hold at most the fields of 512 whole maps, below the
 // limit of fields on a small map: with that many kept, a new one takes the
-// room of the least recently used alone.
+// room of the least recently used alone, which a window read again since
+// it was made is not.
 TEST_F(AICostMap, KeptWindowsHoldTheFieldsOf512WholeMaps) {
   constexpr i32 Maps = 512;
   MakeVariedMap(4, 4);
@@ -207,10 +208,16 @@ TEST_F(AICostMap, KeptWindowsHoldTheFieldsOf512WholeMaps) {
   const auto around = [&](i32 bound) { return kept.Around(s, 1, 1, bound).Costs.size(); };
   for (i32 bound = 4; bound <= 4 + Maps; ++bound) ASSERT_EQ(around(bound), 16u);
   const u64 searched = kept.WindowFills;
+  // Read again in the other order: the window made last is now the one
+  // read longest ago, the one made first the one read last.
   for (i32 bound = 4 + Maps; bound > 4; --bound) around(bound);
   EXPECT_EQ(kept.WindowFills, searched) << "the latest 512 kept";
   around(4);
   EXPECT_EQ(kept.WindowFills, searched + 1) << "the first went";
+  around(5);
+  EXPECT_EQ(kept.WindowFills, searched + 1) << "the oldest window, read last, went for the new one";
+  around(4 + Maps);
+  EXPECT_EQ(kept.WindowFills, searched + 2) << "the window read longest ago stayed";
 }
 
 // A script may change the terrain while the turn waits for a record: the

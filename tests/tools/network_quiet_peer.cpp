@@ -1,10 +1,12 @@
 // One machine of a network game met through the menu's lobby
 // (tests/game/control/lobby_meeting.h) on a generated scenario, whose human
 // ends every turn at once until the quiet rounds decide the game; a
-// watcher's machine follows the game to its end. A human holds the page of
-// the outcome open for a while before reading it, as a person would. It
-// prints "PARTY n" with its party, "TOLD r p: TEXT" with the round, the
-// current player and the text of each page its human or watcher read,
+// watcher's machine follows the game to its end. A human, and the watcher,
+// holds the page of the outcome open for a while before reading it, as a
+// person would. It prints "PARTY n" with its party, "SHOWN r p: TEXT" with
+// the round, the current player and the text of each page its screen
+// shows, whoever reads it, "TOLD r p: TEXT" for each page its human or
+// watcher read,
 // "HELD r p" once an outcome page has been held open and the game stayed in
 // that turn meanwhile ("HELD BUT MOVED ON" if not), "ENDED" when the
 // scenario ended, "BLIND r p" for the first step of each turn in which the
@@ -77,7 +79,7 @@ void EndEveryTurn(Main::THeadlessGame& game, LobbyPeer::TRole role) {
   Clock::time_point heldSince{};
   std::string heldIn;
   game.HoldsPage = [&](const Main::TTalkDialog& page) {
-    if (!IsOutcome(page) || page.LocalReader) return false;
+    if (!IsOutcome(page)) return false;
     if (heldIn.empty()) {
       heldIn = RoundAndTurn();
       heldSince = Clock::now();
@@ -87,8 +89,15 @@ void EndEveryTurn(Main::THeadlessGame& game, LobbyPeer::TRole role) {
     heldIn.clear();
     return false;
   };
+  // A page is the conversation window while it is open, shown unless
+  // hidden; each page gets a window of its own, and the one before is not
+  // freed before a step without a page has run.
+  const Main::TTalkDialog* open = nullptr;
   std::string blindIn;
   game.OnStepped = [&](bool) {
+    const Main::TTalkDialog* page = Game->Scenario ? Game->TalkDialog : nullptr;
+    if (page != open && page && !page->Hidden) Print("SHOWN " + RoundAndTurn() + ": " + PageText(*page));
+    open = page;
     if (role != LobbyPeer::TRole::Watcher || !game.Running() || !ShowsNoSight() || RoundAndTurn() == blindIn) return;
     blindIn = RoundAndTurn();
     Print("BLIND " + blindIn);

@@ -17,7 +17,9 @@ class TFolderLock {
   static const char* const FileName;
 
   // Null when the folder cannot be held; error then says why ("No such file
-  // or directory" where the folder is not there). The folder is walked to
+  // or directory" where the folder is not there; "The lock file "…" kept
+  // changing for 10 seconds" where other runs changed it at every look
+  // for that long, by the clock). The folder is walked to
   // as a write's path is (FindWriteTarget); with made, a missing folder and
   // its missing parents are made on the way and noted there, for the
   // caller to remove where its run fails. The lock (flock, of the open
@@ -31,8 +33,10 @@ class TFolderLock {
   // is made aside and has that owner and mode before it has its name:
   // nobody who may write the folder finds it unreadable for a moment. A
   // lock file found there is taken only where it is a regular file of one
-  // name, of this user's or, where this user may write the folder, of any
-  // user's; it is never written. Where another process holds it, waiting
+  // name (or of two, the other the temporary name of a run killed while
+  // making it, which whoever takes the lock removes where it may), of this
+  // user's or, where this user may write the folder, of any user's; it is
+  // never written. Where another process holds it, waiting
   // is called once, with what is waited for (the lock file, and the
   // process holding it where the lock tells), and the call waits until
   // that process lets go, as it does when it ends, however it ends. Once
@@ -41,7 +45,10 @@ class TFolderLock {
   // folder): else the lock is taken again where the path leads. While the
   // lock is held, reads and writes inside the folder by its path start
   // from the folder walked to, and from the folders inside it as the run
-  // first reached them (THeldFolder).
+  // first reached them (THeldFolder). On a file system that makes no file
+  // without a name, cannot rename without replacing and links nothing,
+  // but gives every file modes of its own (FAT, exFAT through FUSE), the
+  // lock file is made under its own name at once.
   static std::unique_ptr<TFolderLock> Take(const std::string& folder,
                                            const std::function<void(const std::string& what)>& waiting,
                                            std::string& error, TMadeFolders* made = nullptr);
@@ -66,11 +73,22 @@ class TFolderLock {
   bool Removed = false;
 };
 
-// Tests: the way a lock file is first made aside, as on a file system
-// that makes no unnamed files (O_TMPFILE: Renamed, under a temporary name
-// renamed to its own) or, too, renames only over what is there (Linked: a
-// second link, the temporary name removed after).
-enum class TLockFileMaking { Unnamed, Renamed, Linked };
-void SetLockFileMaking(TLockFileMaking first);
+// Tests: the first way of making a lock file tried, as on a file system
+// that refuses the ways before it as such a file system does: one that
+// makes no unnamed files (O_TMPFILE) leaves Renamed (under a temporary
+// name renamed to its own), one that renames only over what is there too
+// leaves Linked (a second link, the temporary name removed after), one
+// that links nothing either and gives every file modes of its own, as FAT
+// does, leaves Created (under its own name at once), and one like it that
+// keeps the modes it is given leaves None. linked, where set, runs between
+// the second link and the removal of the first name (a test kills the run
+// there).
+enum class TLockFileMaking { Unnamed, Renamed, Linked, Created, None };
+void SetLockFileMaking(TLockFileMaking first, void (*linked)() = nullptr);
+
+// Tests: how long a lock file that changes at every look is looked at (10
+// seconds), and found, where set, runs between a look at the lock file in
+// folder and its opening (a test changes it there).
+void SetLockFileLooks(int seconds, void (*found)(int folder) = nullptr);
 
 }  // namespace Plat

@@ -214,6 +214,18 @@ void RemoveLeftTemporaryFiles(int folder, const std::string& name) {
   }
 }
 
+std::vector<std::string> TemporaryLinks(int folder, const std::string& name, const struct stat& file) {
+  std::vector<std::string> links;
+  const auto names = TemporaryNames(folder);
+  const auto it = names.find(Truncated(name));
+  if (it == names.end()) return links;
+  for (const std::string& entry : it->second) {
+    struct stat st {};
+    if (::fstatat(folder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, file)) links.push_back(entry);
+  }
+  return links;
+}
+
 void SetTemporaryRandomSource(TRandomPartSource source) { randomPartSource = source; }
 
 std::string UnforeseenTemporaryName(const std::string& name) { return TemporaryName(name, RandomPart()); }

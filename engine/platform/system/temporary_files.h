@@ -2,8 +2,11 @@
 // the removal of those that writers left behind.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Plat {
 
@@ -27,6 +30,10 @@ int KeepAside(int folder, const std::string& name, std::string& aside);
 // exactly the name this writer gives, owned by the user who runs it, of no
 // other process that runs here, and whose lock can be taken without waiting.
 void RemoveLeftTemporaryFiles(int folder, const std::string& name);
+
+// The temporary names of the file name in folder, of exactly the shape
+// this writer gives, that are other names (hard links) of file.
+std::vector<std::string> TemporaryLinks(int folder, const std::string& name, const struct stat& file);
 
 // Where the random part of the next temporary name of the file name in
 // folder comes from: the system's random numbers where source is null.

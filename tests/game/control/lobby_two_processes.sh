@@ -15,7 +15,9 @@
 # second: each player reads the outcome in its own turn, the first party's
 # with the note that the game ends in the other's turn, each page stays
 # open in its reader's turn until read, the watcher reads it after the end,
-# and its map never shows a sight of nothing. Every wait is bounded
+# every screen shows the outcome once (the watcher sees the parties' other
+# pages as they are read), and the watcher's map never shows a sight of
+# nothing. Every wait is bounded
 # generously: on a busy machine a process may starve for seconds.
 set -u
 . "$(dirname "$0")/../../demo_data.sh"
@@ -86,17 +88,25 @@ quiet_game() {
   for side in host guest watcher; do
     out="$work/$side$n.out"
     echo "$side (host party $n):"
-    grep -a "^PARTY\|^TOLD .*Runden\|^HELD\|^ENDED\|^BLIND\|^WINNER\|^MESSAGE" "$out"
+    grep -a "^PARTY\|^SHOWN .*Runden\|^TOLD .*Runden\|^HELD\|^ENDED\|^BLIND\|^WINNER\|^MESSAGE" "$out"
     grep -aq "^MESSAGES 0$" "$out" || fail "the $side's game broke off"
     [ "$(grep -a "^WINNER " "$out")" = "WINNER 1" ] || fail "the $side did not end with the first party's win"
     told=$(grep -a "^TOLD .*Runden lang" "$out")
     [ "$(echo "$told" | grep -c .)" = 1 ] || fail "the $side was not told the outcome once"
+    # What the screen shows, whoever reads it: the reader's own page alone.
+    shown=$(grep -a "^SHOWN .*Runden lang" "$out")
+    [ "$(echo "$shown" | grep -c .)" = 1 ] || fail "the $side's screen did not show the outcome once"
+    [ "${shown#SHOWN}" = "${told#TOLD}" ] || fail "the $side's screen showed another outcome than the one read"
     party=$(sed -n 's/^PARTY //p' "$out")
     if [ "$side" = watcher ]; then
       grep -aq "^BLIND" "$out" && fail "the watcher's map showed a sight of nothing"
       # Told by the scenario's end, after both players read theirs.
       sed -n '/^ENDED/,$p' "$out" | grep -aq "^TOLD .*Runden lang" || fail "the watcher was told before the end"
       echo "$told" | grep -aq "sobald" && fail "the watcher was told that the game goes on"
+      # The parties' other pages it sees as they are read.
+      for p in 1 2; do
+        grep -aq "^SHOWN 1 $p: Willkommen!$" "$out" || fail "the watcher was not shown party $p's welcome"
+      done
       continue
     fi
     # In the round after the quiet ones (24 on 8 by 8 fields), in the

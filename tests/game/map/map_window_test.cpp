@@ -673,8 +673,9 @@ TEST_F(MapWindowScroll, TheViewStaysWhereItLastSawAGroupOfOthers) {
 
 // A spell of others that the player sees start or land, while the caster
 // is not watched at work (cast from the fog), is watched where the player
-// sees it: the view goes there unless the screen shows it already. One
-// whose both ends lie in the fog leaves the view where it is.
+// sees it: the view goes there unless the screen shows it already, where
+// it lands when the player sees both ends. One whose both ends lie in the
+// fog leaves the view where it is.
 TEST_F(MapWindowScroll, TheViewGoesToASpellOfOthersInSight) {
   StartMission(2);
   Main::TMapWindow& map = *Game->MapWindow;
@@ -692,6 +693,7 @@ TEST_F(MapWindowScroll, TheViewGoesToASpellOfOthersInSight) {
   } cases[] = {{"lands in sight", true, false, false},
                {"starts in sight", false, true, false},
                {"on the screen", true, false, true},
+               {"both ends in sight", true, true, false},
                {"both ends in the fog", false, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -711,6 +713,9 @@ TEST_F(MapWindowScroll, TheViewGoesToASpellOfOthersInSight) {
     ASSERT_EQ(map.IsInView(px, py), c.onScreen);
     if (!seen) {
       ASSERT_FALSE(map.IsInView(fx * FieldSize + FieldSize / 2, py)) << "the view would have to move";
+    }
+    if (c.landsInSight && c.startsInSight) {
+      ASSERT_NE(centre, CornerCentring(S(), ox * FieldSize + FieldSize / 2, py)) << "either end would do";
     }
     auto* spell = new TSpellCourse;
     spell->TargetX = fx;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/dpframe/dpframe.h"
+#include "engine/dxapp/dxapp.h"
 #include "engine/platform/net/net_settings.h"
 #include "game/talk/talk_dialog.h"
 #include "tests/engine/dpframe/loopback_address.h"
@@ -98,11 +99,16 @@ class PeerAnswers : public TGameFixture, public ::testing::WithParamInterface<TL
   // whole turn at once, numbered after the end of turn as its machine
   // numbers them.
   void EndTurnAndReceive(const std::vector<TActionRecord>& turn) {
-    u32 sequence = S().ActionCounter;
+    const u32 endOfTurn = S().ActionCounter;
     Player(1).PostAction(true, Record({atEndTurn}));
-    for (const TActionRecord& record : turn) {
+    Receive(endOfTurn + 1, turn);
+  }
+
+  // The peer's records, numbered from the first given.
+  void Receive(u32 sequence, const std::vector<TActionRecord>& records) {
+    for (const TActionRecord& record : records) {
       TActionMessage message;
-      message.Sequence = ++sequence;
+      message.Sequence = sequence++;
       message.Record = record;
       const std::vector<u8> bytes = message.Encode();
       Peer->Send(PeerID, HostID, Plat::DPSEND_GUARANTEED, bytes.data(), static_cast<u32>(bytes.size()));
@@ -190,6 +196,30 @@ TEST_P(PeerAnswers, AnAnswerForNoPageEndsTheNetworkGame) {
     ASSERT_TRUE(StepUntil([&] { return !Headless->Running(); }));
     EXPECT_EQ(reason, Main::StrayAnswerEnd);
   }
+}
+
+// The peer's player reads its page in its own time, shown to nobody here:
+// the steps meanwhile await its answer, as they await its other records,
+// and do not run one after the other at once.
+TEST_P(PeerAnswers, APageThatAnotherMachinesPlayerReadsAwaitsItsAnswer) {
+  AddTurnStart(1 << 2, {"<TEXT><0>Eins.<ENDTEXT>"});
+  // The end of this machine's turn, then the peer's turn start.
+  const u32 answer = S().ActionCounter + 2;
+  constexpr i32 Waits = 20;
+  i32 waiting = 0, atOnce = 0;
+  Headless->OnStepped = [&](bool) {
+    const Main::TTalkDialog* page = Game->TalkDialog;
+    if (!page || waiting == Waits) return;
+    ASSERT_TRUE(page->Hidden);
+    atOnce += DXApplication->StepPace == DXApp::TStepPace::Unwatched ? 1 : 0;
+    if (++waiting == Waits) Receive(answer, {Record({atConversationAnswer, 1}), Record({atEndTurn})});
+  };
+  EndTurnAndReceive({Record({atResult, arDone})});
+  ASSERT_TRUE(StepUntil([&] { return HumansTurn(); }));
+  Headless->OnStepped = nullptr;
+  EXPECT_EQ(waiting, Waits);
+  EXPECT_EQ(atOnce, 0) << "of the " << Waits << " steps while the page waited";
+  EXPECT_EQ(Player(2).ConversationLog, (std::vector<std::string>{"Eins."}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PeerAnswers, ::testing::Values(TLink::Loopback, TLink::Tcp),

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,12 +17,16 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/platform/system/files.h"
+#include "engine/platform/system/temporary_files.h"
 #include "tests/engine/platform/system/replacement_writes.h"
 #include "tests/support/temp_dir.h"
 
@@ -94,6 +99,62 @@ std::string LockErrorAs(uid_t uid, const std::string& folder) {
     return error;
   }));
 }
+
+// A child process as the user uid, under the usual mask, that takes the
+// lock on folder, says 'h' through said once it holds it ('e' where it
+// cannot), and holds it until killed.
+pid_t HoldingAs(uid_t uid, const std::string& folder, int said) {
+  return AsUser(uid, [&] {
+    ::umask(022);
+    std::string error;
+    const auto lock = Plat::TFolderLock::Take(folder, nullptr, error);
+    if (!lock) std::fprintf(stderr, "holder: %s\n", error.c_str());
+    const char told = lock ? 'h' : 'e';
+    if (::write(said, &told, 1) != 1 || !lock) return 1;
+    for (;;) ::pause();
+  });
+}
+
+// A child process as the user uid that takes the lock on folder, saying
+// 'w' through said where it waits, then 't' once it holds it ('e' where it
+// cannot), and lets go once a byte comes through go.
+pid_t TakingAs(uid_t uid, const std::string& folder, int said, int go) {
+  return AsUser(uid, [&] {
+    std::string error;
+    const auto lock = Plat::TFolderLock::Take(
+        folder,
+        [&](const std::string&) {
+          const bool told = ::write(said, "w", 1) == 1;
+          static_cast<void>(told);
+        },
+        error);
+    if (!lock) std::fprintf(stderr, "taker: %s\n", error.c_str());
+    const char told = lock ? 't' : 'e';
+    char byte = 0;
+    return ::write(said, &told, 1) == 1 && lock && ::read(go, &byte, 1) == 1 ? 0 : 1;
+  });
+}
+
+// A flag that this process and the children it forks share.
+class TSharedFlag {
+  static_assert(std::atomic<bool>::is_always_lock_free, "shared between processes");
+
+ public:
+  TSharedFlag()
+      : Shared(static_cast<std::atomic<bool>*>(
+            ::mmap(nullptr, sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
+    if (Shared == MAP_FAILED) throw std::runtime_error(std::string("no shared memory: ") + std::strerror(errno));
+    new (Shared) std::atomic<bool>(false);
+  }
+  ~TSharedFlag() { ::munmap(Shared, sizeof(std::atomic<bool>)); }
+  TSharedFlag(const TSharedFlag&) = delete;
+  TSharedFlag& operator=(const TSharedFlag&) = delete;
+  void Set() const { Shared->store(true); }
+  bool Get() const { return Shared->load(); }
+
+ private:
+  std::atomic<bool>* Shared;
+};
 
 // A folder "set" in dir of the user owner with mode, which other users
 // reach; its path.
@@ -196,6 +257,12 @@ TEST(FolderLock, TakesNoLockFileThatMayBeSomebodyElses) {
     const char* Why;
   } cases[] = {
       {"a hard link", [&] { fs::create_hard_link(secret, lockFile); }, "has 2 names (hard links)"},
+      {"a hard link, also under a temporary name of the lock file's",
+       [&] {
+         fs::create_hard_link(secret, lockFile);
+         fs::create_hard_link(secret, folder + "/" + Plat::TemporaryFileName(Plat::TFolderLock::FileName, 1));
+       },
+       "has 3 names (hard links)"},
       {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0); }, "is no regular file"},
       {"a link", [&] { fs::create_symlink(secret, lockFile); }, "is a symbolic link"},
       {"a folder", [&] { fs::create_directory(lockFile); }, "is no regular file"},
@@ -241,6 +308,120 @@ TEST(FolderLock, ALockFileOfTwoNamesForAMomentIsWaitedFor) {
   const auto lock = Plat::TFolderLock::Take(folder, nullptr, error);
   maker.join();
   EXPECT_NE(lock, nullptr) << error;
+}
+
+// Each way of making the lock file is taken where the file system refuses
+// the ways before it, down to making it under its own name where the file
+// system links nothing and gives every file modes of its own (FAT): a run
+// holds the folder, another user's run waits for it and takes over once it
+// is killed. Where the file system keeps the modes given, a lock file made
+// under its own name would be seen before it has them: the run is refused
+// and leaves nothing. As root, children become the users.
+TEST(FolderLock, EachWayOfMakingTheLockFileIsTakenWhereTheWaysBeforeItAreRefused) {
+  const bool root = ::geteuid() == 0;
+  const uid_t holder = root ? 65534 : ::geteuid(), taker = root ? 65533 : ::geteuid();
+  const struct {
+    Plat::TLockFileMaking Way;
+    const char* Refusal;
+  } cases[] = {
+      {Plat::TLockFileMaking::Unnamed, ""},  {Plat::TLockFileMaking::Renamed, ""},
+      {Plat::TLockFileMaking::Linked, ""},   {Plat::TLockFileMaking::Created, ""},
+      {Plat::TLockFileMaking::None, "Operation not permitted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("the first way " + std::to_string(static_cast<int>(c.Way)));
+    TestSupport::TTempDir dir;
+    const std::string folder = root ? SharedFolder(dir, 0, 01777) : dir.File("set");
+    if (!root) fs::create_directory(folder);
+    Plat::SetLockFileMaking(c.Way);
+    if (*c.Refusal) {
+      EXPECT_EQ(LockErrorAs(holder, folder), c.Refusal);
+      EXPECT_EQ(fs::directory_iterator(folder), fs::directory_iterator()) << "something left in the folder";
+      continue;
+    }
+    int holderSaid[2], takerSaid[2], takerGo[2];
+    ASSERT_EQ(::pipe(holderSaid), 0);
+    ASSERT_EQ(::pipe(takerSaid), 0);
+    ASSERT_EQ(::pipe(takerGo), 0);
+    const pid_t held = HoldingAs(holder, folder, holderSaid[1]);
+    ASSERT_EQ(Heard(holderSaid[0]), 'h');
+    const pid_t taken = TakingAs(taker, folder, takerSaid[1], takerGo[0]);
+    EXPECT_EQ(Heard(takerSaid[0]), 'w') << "not waiting for the holder";
+    ASSERT_EQ(::kill(held, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(held, &status, 0), held);
+    EXPECT_EQ(Heard(takerSaid[0]), 't') << "the killed run's lock not taken over";
+    ASSERT_EQ(::write(takerGo[1], "g", 1), 1);
+    ASSERT_EQ(::waitpid(taken, &status, 0), taken);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const int handle : {holderSaid[0], holderSaid[1], takerSaid[0], takerSaid[1], takerGo[0], takerGo[1]})
+      ::close(handle);
+  }
+  Plat::SetLockFileMaking(Plat::TLockFileMaking::Unnamed);
+}
+
+// A run killed between the second link of the lock file it made and the
+// removal of the first name leaves a lock file of two names, the other its
+// temporary name: the next run takes it over at once, and removes that
+// name where it may (in a folder that keeps each user's names their own,
+// only the same user's run does). As root, children become the users.
+TEST(FolderLock, ARunKilledBetweenTheTwoLinksOfItsLockFileIsTakenOver) {
+  const bool root = ::geteuid() == 0;
+  const uid_t killed = root ? 65534 : ::geteuid(), other = root ? 65533 : ::geteuid();
+  TestSupport::TTempDir dir;
+  const std::string folder = root ? SharedFolder(dir, 0, 01777) : dir.File("set");
+  if (!root) fs::create_directory(folder);
+  const auto entries = [&] {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+  };
+  Plat::SetLockFileMaking(Plat::TLockFileMaking::Linked, [] { ::raise(SIGKILL); });
+  const pid_t run = AsUser(killed, [&] {
+    std::string error;
+    Plat::TFolderLock::Take(folder, nullptr, error);
+    return 1;
+  });
+  int status = 0;
+  ASSERT_EQ(::waitpid(run, &status, 0), run);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  Plat::SetLockFileMaking(Plat::TLockFileMaking::Linked);
+  ASSERT_EQ(entries(), 2) << "no lock file of two names left";
+  const auto next = [&](uid_t user) {
+    return Told(TellingAs(user, [&] {
+      bool waited = false;
+      std::string error;
+      const bool taken = Plat::TFolderLock::Take(folder, [&](const std::string&) { waited = true; }, error) != nullptr;
+      if (!taken) return "refused: " + error;
+      return std::string(waited ? "taken after waiting" : "taken");
+    }));
+  };
+  if (other != killed) {
+    EXPECT_EQ(next(other), "taken");
+    EXPECT_EQ(entries(), 2) << "another user's name removed from a folder that keeps it theirs";
+  }
+  EXPECT_EQ(next(killed), "taken");
+  EXPECT_EQ(entries(), 0) << "something left in the folder";
+  Plat::SetLockFileMaking(Plat::TLockFileMaking::Unnamed);
+}
+
+// A lock file that other runs change at every look for as long as the
+// looks are bounded (here two seconds, by the clock) is refused naming it
+// and why.
+TEST(FolderLock, ALockFileThatKeepsChangingIsRefusedNamingIt) {
+  TestSupport::TTempDir dir;
+  dir.Write(Plat::TFolderLock::FileName, "");
+  // Between each look and the opening, another file takes the name.
+  Plat::SetLockFileLooks(2, [](int folder) {
+    const int file = ::openat(folder, "next", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (file < 0 || ::close(file) != 0 || ::renameat(folder, "next", folder, Plat::TFolderLock::FileName) != 0)
+      std::fprintf(stderr, "the lock file not changed: %s\n", std::strerror(errno));
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  EXPECT_EQ(Plat::TFolderLock::Take(dir.Path(), nullptr, error), nullptr);
+  const auto took = std::chrono::steady_clock::now() - start;
+  Plat::SetLockFileLooks(10);
+  EXPECT_EQ(error, "The lock file \"" + dir.File(Plat::TFolderLock::FileName) + "\" kept changing for 2 seconds");
+  EXPECT_GE(took, std::chrono::seconds(2));
 }
 
 // A user's own lock file that it may not read, and another user's in a
@@ -300,20 +481,11 @@ TEST(FolderLock, EveryUserWhoMayWriteASharedFolderWaitsAndTakesOver) {
     TestSupport::TTempDir dir;
     const std::string folder = SharedFolder(dir, c.Owner, c.Mode);
     const std::string lockFile = folder + "/" + Plat::TFolderLock::FileName;
-    // holder: 'h' once it holds the lock, then holds it until killed.
-    // taker: 'w' where it waits, 't' once it holds the lock, then lets go
-    // when told.
     int holderSaid[2], takerSaid[2], takerGo[2];
     ASSERT_EQ(::pipe(holderSaid), 0);
     ASSERT_EQ(::pipe(takerSaid), 0);
     ASSERT_EQ(::pipe(takerGo), 0);
-    const pid_t holder = AsUser(c.Holder, [&] {
-      std::string error;
-      auto lock = Plat::TFolderLock::Take(folder, nullptr, error);
-      const char said = lock ? 'h' : 'e';
-      if (::write(holderSaid[1], &said, 1) != 1 || !lock) return 1;
-      for (;;) ::pause();
-    });
+    const pid_t holder = HoldingAs(c.Holder, folder, holderSaid[1]);
     ASSERT_EQ(Heard(holderSaid[0]), 'h');
     // What the holder's kind of lock may keep there.
     {
@@ -322,20 +494,7 @@ TEST(FolderLock, EveryUserWhoMayWriteASharedFolderWaitsAndTakesOver) {
       ASSERT_EQ(::write(file, "1234\n", 5), 5);
       ::close(file);
     }
-    const pid_t taker = AsUser(c.Taker, [&] {
-      std::string error;
-      auto lock = Plat::TFolderLock::Take(
-          folder,
-          [&](const std::string&) {
-            const bool told = ::write(takerSaid[1], "w", 1) == 1;
-            static_cast<void>(told);
-          },
-          error);
-      const char said = lock ? 't' : 'e';
-      if (!lock) std::fprintf(stderr, "%s\n", error.c_str());
-      char go = 0;
-      return ::write(takerSaid[1], &said, 1) == 1 && lock && ::read(takerGo[0], &go, 1) == 1 ? 0 : 1;
-    });
+    const pid_t taker = TakingAs(c.Taker, folder, takerSaid[1], takerGo[0]);
     EXPECT_EQ(Heard(takerSaid[0]), 'w') << "not waiting for the holder";
     ASSERT_EQ(::kill(holder, SIGKILL), 0);
     int status = 0;
@@ -543,6 +702,7 @@ TEST(FolderLock, ALockFileIsNeverSeenHalfMade) {
       {01777, Plat::TLockFileMaking::Unnamed},
       {01777, Plat::TLockFileMaking::Renamed},
       {01777, Plat::TLockFileMaking::Linked},
+      {01777, Plat::TLockFileMaking::Created},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("folder " + std::to_string(c.Mode) + ", made the way " + std::to_string(static_cast<int>(c.Way)));
@@ -550,24 +710,36 @@ TEST(FolderLock, ALockFileIsNeverSeenHalfMade) {
     const std::string folder = SharedFolder(dir, 0, c.Mode);
     const std::string lockFile = folder + "/" + Plat::TFolderLock::FileName;
     Plat::SetLockFileMaking(c.Way);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    // Each child goes on for a second from its own start, and on, up to 20
+    // seconds, until the opener has opened the lock file once: one that a
+    // busy machine starts late still meets the others.
+    const TSharedFlag opened;
+    const auto goesOn = [&](std::chrono::steady_clock::time_point start) {
+      const auto now = std::chrono::steady_clock::now();
+      return now < start + std::chrono::seconds(1) || (!opened.Get() && now < start + std::chrono::seconds(20));
+    };
     const auto run = [&] {
+      const auto start = std::chrono::steady_clock::now();
       do {
         std::string error;
         if (!Plat::TFolderLock::Take(folder, nullptr, error)) return "refused: " + error;
-      } while (std::chrono::steady_clock::now() < end);
+      } while (goesOn(start));
       return std::string("taken");
     };
     const TTelling runs[] = {TellingAs(65534, run), TellingAs(65533, run)};
     const TTelling opener = TellingAs(65534, [&] {
-      int opened = 0;
-      while (std::chrono::steady_clock::now() < end) {
+      const auto start = std::chrono::steady_clock::now();
+      int times = 0;
+      while (goesOn(start)) {
         const int file = ::open(lockFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (file < 0 && errno != ENOENT) return "refused " + std::to_string(opened + 1) + ". open: " + std::strerror(errno);
-        if (file >= 0) ++opened;
+        if (file < 0 && errno != ENOENT) return "refused " + std::to_string(times + 1) + ". open: " + std::strerror(errno);
+        if (file >= 0) {
+          ++times;
+          opened.Set();
+        }
         ::close(file);
       }
-      return std::string(opened > 0 ? "opened" : "never opened");
+      return std::string(times > 0 ? "opened" : "never opened");
     });
     for (const TTelling& r : runs) EXPECT_EQ(Told(r), "taken");
     EXPECT_EQ(Told(opener), "opened");
