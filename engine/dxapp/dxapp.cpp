@@ -4,8 +4,8 @@
 #include "engine/dxapp/dxapp.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -42,20 +42,37 @@ void WakeFrameLoop() {
 }
 
 namespace {
-std::atomic<const Plat::TRunState*> RegisteredWorker{nullptr};
+
+std::mutex WorkerGuard;
+const Plat::TRunState* RegisteredWorker = nullptr;
+
+// The look for the worker's hand-over before the wait; the guard keeps the
+// worker's word from going while the look reads it.
+bool LookForTheWorkersHandOver() {
+  const std::lock_guard<std::mutex> guard(WorkerGuard);
+  return Plat::Current().LookForWake(RegisteredWorker);
 }
 
-TFrameLoopWorker::TFrameLoopWorker(const Plat::TRunState& worker) : Worker(&worker) { RegisteredWorker.store(Worker); }
+}  // namespace
 
-// A worker registered since, by another thread, stays.
-TFrameLoopWorker::~TFrameLoopWorker() {
-  const Plat::TRunState* own = Worker;
-  RegisteredWorker.compare_exchange_strong(own, nullptr);
+TWorkerRegistration::TWorkerRegistration(const Plat::TRunState& worker) : Worker(&worker) {
+  const std::lock_guard<std::mutex> guard(WorkerGuard);
+  RegisteredWorker = Worker;
 }
 
-const Plat::TRunState* FrameLoopWorker() { return RegisteredWorker.load(); }
+// A worker registered since, by another thread, stays. A look in progress
+// ends first.
+TWorkerRegistration::~TWorkerRegistration() {
+  const std::lock_guard<std::mutex> guard(WorkerGuard);
+  if (RegisteredWorker == Worker) RegisteredWorker = nullptr;
+}
 
-const Plat::TRunState* FrameLoopRunState() { return Plat::Installed() ? &Plat::Current().Waiter : nullptr; }
+bool IsRegisteredWorker(const Plat::TRunState* worker) {
+  const std::lock_guard<std::mutex> guard(WorkerGuard);
+  return RegisteredWorker == worker;
+}
+
+const Plat::TRunState* LoopThreadRunState() { return Plat::Installed() ? &Plat::Current().Waiter : nullptr; }
 
 TDXApplication::TDXApplication() { OnScreenshot = ScreenshotTrampoline; }
 
@@ -350,6 +367,10 @@ void TDXApplication::FixedStepTick() {
     FpsElapsed = FrameCount = 0;
     ResetTiming = 0;
     DeltaTime = StepMs;
+    // The pace of the step before the restart (a menu opened, the window
+    // back from the background) says nothing of the next: that one follows
+    // the clock, and the wait before it looks for no work.
+    StepPace = TStepPace::Watched;
     if (OnRender) OnRender();
     return;
   }
@@ -398,7 +419,7 @@ void TDXApplication::WaitForNextStep() {
   if (StepPace == TStepPace::Unwatched && !TickStalled) return;
   // Another thread's work mostly comes within a fraction of a millisecond:
   // a short look before the sleep spares both threads a wake-up's delay.
-  if (StepPace == TStepPace::AwaitingWork && !TickStalled && Current().LookForWake(FrameLoopWorker())) return;
+  if (StepPace == TStepPace::AwaitingWork && !TickStalled && LookForTheWorkersHandOver()) return;
   i32 wait = StepMs;
   // Behind, the next pass works the backlog off at once; a stalled tick
   // tries again a step later.

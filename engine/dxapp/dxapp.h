@@ -52,24 +52,28 @@ constexpr i32 UnwatchedFrameMs = 50;
 // step awaiting work runs as soon as the work is there.
 void WakeFrameLoop();
 // The thread that hands the frame loop its work is the loop's worker for
-// the life of this, which lives on that thread's stack: a step awaiting work
-// looks for it before the wait only while that thread runs, and the loop
-// keeps no word of a thread that has ended.
-class TFrameLoopWorker {
+// the life of this registration, which lives on that thread's stack: a step
+// awaiting work looks for it before the wait only while that thread runs.
+// The loop reads the worker's word only under the registry's guard, which
+// the withdrawal takes too: the word, freed with its thread (a player's
+// with its scenario, by another thread than the loop's), outlives every
+// look at it.
+class TWorkerRegistration {
  public:
-  [[nodiscard]] explicit TFrameLoopWorker(const Plat::TRunState& worker);
-  ~TFrameLoopWorker();
-  TFrameLoopWorker(const TFrameLoopWorker&) = delete;
-  TFrameLoopWorker& operator=(const TFrameLoopWorker&) = delete;
+  [[nodiscard]] explicit TWorkerRegistration(const Plat::TRunState& worker);
+  ~TWorkerRegistration();
+  TWorkerRegistration(const TWorkerRegistration&) = delete;
+  TWorkerRegistration& operator=(const TWorkerRegistration&) = delete;
 
  private:
   const Plat::TRunState* Worker;
 };
-// The worker's word now; null: none.
-const Plat::TRunState* FrameLoopWorker();
-// Whether the frame loop's thread runs, as far as its waits tell; null
-// without a platform.
-const Plat::TRunState* FrameLoopRunState();
+// Whether the worker registered now is the one of this word (null: none is
+// registered); compared only, never read.
+bool IsRegisteredWorker(const Plat::TRunState* worker);
+// The frame loop's own thread: whether it runs, as far as its waits tell;
+// null without a platform.
+const Plat::TRunState* LoopThreadRunState();
 
 class TDXApplication {
  public:

@@ -338,18 +338,4 @@ void TPlayer::WaitForThread() {
   }
 }
 
-void TPlayer::StopThread() {
-  if (!Thread.joinable()) return;
-  StopRequested = 1;
-  {
-    // Under the lock, so that a thread between its look at the flag and
-    // its wait cannot miss the wake-up.
-    std::lock_guard<std::recursive_mutex> guard(Mutex);
-    ThreadState.Runs();
-    MailboxChanged.notify_all();
-    ResultSet.notify_all();
-  }
-  WaitForThread();
-}
-
 }  // namespace GameData

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -176,17 +177,21 @@ class TPlayer : public Data::TDataObject {
   void ThreadEntry();
   // One wait step of the player thread: 10 ms, or less when the mailbox changes.
   void ThreadSleep();
+  // The player thread's sleep under the lock (held by lock) until wake is
+  // notified, at most for most.
+  void SleepOn(std::condition_variable_any& wake, std::unique_lock<std::recursive_mutex>& lock,
+               std::chrono::milliseconds most);
   // Waits until done() holds, looking whenever wake is notified (and now
   // and then for a stop flag set without one); a stop request raises
   // EThreadTermination.
   template <typename Done>
   void WaitUnderLock(std::condition_variable_any& wake, Done done);
-  // Makes change under the lock for a waiter that wake wakes, where there
-  // is anything to hand over (pending, asked under the lock first).
+  // Makes change under the lock for a waiter that the wakes wake, where
+  // there is anything to hand over (pending, asked under the lock first).
   template <typename Pending, typename Change>
-  void HandOver(std::condition_variable_any& wake, Pending pending, Change change);
+  void HandOver(std::initializer_list<std::condition_variable_any*> wakes, Pending pending, Change change);
   template <typename Change>
-  void HandOver(std::condition_variable_any& wake, Change change);
+  void HandOver(std::initializer_list<std::condition_variable_any*> wakes, Change change);
   // Numbers, sends and places the record under the lock.
   void Deliver(bool send, const TActionRecord& record);
   bool MailboxEmpty();
@@ -197,9 +202,13 @@ class TPlayer : public Data::TDataObject {
 
   std::thread Thread;
   std::recursive_mutex Mutex;
-  // Notified under Mutex: a record posted or taken, a result set, a stop.
+  // Notified after a change under Mutex: a record posted or taken, a result
+  // set, a stop.
   std::condition_variable_any MailboxChanged;
   std::condition_variable_any ResultSet;
+  // The wake the player thread sleeps on (SleepOn), under Mutex; null while
+  // it runs or sleeps where nobody wakes it.
+  const std::condition_variable_any* SleepsOn = nullptr;
   std::deque<std::unique_ptr<TNotification>> Notifications;
 };
 

@@ -1,5 +1,6 @@
 // The player thread of a computer or remote player's turn, and the action
 // mailbox it shares with the main thread.
+#include <algorithm>
 #include <chrono>
 
 #include "engine/dpframe/dpframe.h"
@@ -27,7 +28,7 @@ void ConnectThreadErrorReport(TThreadErrorReport report) { ThreadErrorReport = r
 void TPlayer::ThreadEntry() {
   ThreadPlayer = this;
   // The frame loop's steps await this thread's records.
-  const DXApp::TFrameLoopWorker worker(ThreadState);
+  const DXApp::TWorkerRegistration worker(ThreadState);
   try {
     try {
       if (Kind == pkComputer) AIHandler->TakeTurn();
@@ -50,10 +51,26 @@ constexpr std::chrono::milliseconds LookInterval{10};
 constexpr std::chrono::milliseconds StopLookInterval{100};
 }  // namespace
 
+// The thread sleeps under the lock, saying on which wake: a hand-over that
+// notifies another ends nothing, and the thread sleeps on.
+void TPlayer::SleepOn(std::condition_variable_any& wake, std::unique_lock<std::recursive_mutex>& lock,
+                      std::chrono::milliseconds most) {
+  struct TSleep {
+    TPlayer& Player;
+    const Plat::TBlockedScope Asleep;
+    TSleep(TPlayer& player, std::condition_variable_any& wake) : Player(player), Asleep(&player.ThreadState) {
+      Player.SleepsOn = &wake;
+    }
+    ~TSleep() { Player.SleepsOn = nullptr; }
+    TSleep(const TSleep&) = delete;
+    TSleep& operator=(const TSleep&) = delete;
+  } sleep(*this, wake);
+  wake.wait_for(lock, most);
+}
+
 void TPlayer::ThreadSleep() {
   std::unique_lock<std::recursive_mutex> lock(Mutex);
-  Plat::TBlockedScope asleep(&ThreadState);
-  MailboxChanged.wait_for(lock, LookInterval);
+  SleepOn(MailboxChanged, lock, LookInterval);
 }
 
 template <typename Done>
@@ -62,36 +79,47 @@ void TPlayer::WaitUnderLock(std::condition_variable_any& wake, Done done) {
   for (;;) {
     if (StopRequested) throw EThreadTermination();
     if (done()) return;
-    Plat::TBlockedScope asleep(&ThreadState);
-    wake.wait_for(lock, StopLookInterval);
+    SleepOn(wake, lock, StopLookInterval);
   }
 }
 
-// The change is made under the lock, and the word that the thread runs is
-// said before it: the thread sees the change only in a later hold of the
-// lock or through the result word's release, so the word cannot land after
-// the thread has gone on into its next sleep. The notification follows
-// outside the lock: a waiter woken while the lock is still held would only
-// sleep again on it. None is lost: a waiter that looked before the change
-// is inside its wait before the lock is free for the change.
+// The change is made under the lock. Where it ends the thread's sleep (the
+// thread sleeps on one of the wakes), the word that the thread runs is said
+// before it: the thread sees the change only in a later hold of the lock or
+// through the result word's release, so the word cannot land after the
+// thread has gone on into its next sleep. A thread asleep on another wake,
+// or running, is told nothing. The notification follows outside the lock:
+// a waiter woken while the lock is still held would only sleep again on it.
+// None is lost: a waiter that looked before the change is inside its wait
+// before the lock is free for the change.
 template <typename Pending, typename Change>
-void TPlayer::HandOver(std::condition_variable_any& wake, Pending pending, Change change) {
+void TPlayer::HandOver(std::initializer_list<std::condition_variable_any*> wakes, Pending pending, Change change) {
   {
     std::lock_guard<std::recursive_mutex> guard(Mutex);
     if (!pending()) return;
-    ThreadState.Runs();
-    change();
+    if (std::find(wakes.begin(), wakes.end(), SleepsOn) != wakes.end())
+      ThreadState.WakeWith(change);
+    else
+      change();
   }
-  wake.notify_all();
+  for (std::condition_variable_any* wake : wakes) wake->notify_all();
 }
 
 template <typename Change>
-void TPlayer::HandOver(std::condition_variable_any& wake, Change change) {
-  HandOver(wake, [] { return true; }, change);
+void TPlayer::HandOver(std::initializer_list<std::condition_variable_any*> wakes, Change change) {
+  HandOver(wakes, [] { return true; }, change);
 }
 
 void TPlayer::EndDying() {
-  HandOver(ResultSet, [this] { Scenario->WaitingForDeaths = 0; });
+  HandOver({&ResultSet}, [this] { Scenario->WaitingForDeaths = 0; });
+}
+
+// Every wait of the thread looks for the flag under the lock: it raises at
+// once, or the notification ends its wait.
+void TPlayer::StopThread() {
+  if (!Thread.joinable()) return;
+  HandOver({&MailboxChanged, &ResultSet}, [this] { StopRequested = 1; });
+  WaitForThread();
 }
 
 bool TPlayer::AwaitPost(std::chrono::milliseconds timeout) {
@@ -129,18 +157,19 @@ void TPlayer::Deliver(bool send, const TActionRecord& record) {
 }
 
 void TPlayer::PostAction(bool send, TActionRecord record) {
-  Deliver(send, record);
-  MailboxChanged.notify_all();
+  HandOver({&MailboxChanged}, [&] { Deliver(send, record); });
   // The main thread may wait for this record between two update steps.
   if (ThreadPlayer == this) DXApp::WakeFrameLoop();
 }
 
-// Asked every step: a mailbox with nothing in it hands nothing over, and a
-// thread that sleeps meanwhile (on its result, the dying) still sleeps.
+// Asked every step. A take ends only a sleep for the taking (of a thread
+// that goes on once its record is taken); a thread asleep on its result or
+// the dying sleeps on, and an empty mailbox, or one whose battle orders
+// are to be left, hands nothing over.
 void TPlayer::TakeAction(TActionRecord& out, bool leaveOrders) {
   out = TActionRecord{};
   HandOver(
-      MailboxChanged,
+      {&MailboxChanged},
       [this, leaveOrders] { return Mailbox.Type() != atNone && !(leaveOrders && Mailbox.Type() == atBattleOrders); },
       [this, &out] {
         out = Mailbox;
@@ -149,7 +178,7 @@ void TPlayer::TakeAction(TActionRecord& out, bool leaveOrders) {
 }
 
 void TPlayer::SetResult(u32 code) {
-  HandOver(ResultSet, [this, code] { Result = code; });
+  HandOver({&ResultSet}, [this, code] { Result = code; });
 }
 
 void TPlayer::GetResult(u32& code) {
@@ -166,15 +195,14 @@ void TPlayer::PostResult(u32 code) {
 
 u32 TPlayer::WaitForResult() {
   ResultLook.Look([this] { return Result.load(std::memory_order_acquire) != arPending || StopRequested; },
-                  DXApp::FrameLoopRunState());
+                  DXApp::LoopThreadRunState());
   u32 code = 0;
   WaitUnderLock(ResultSet, [this, &code] { return (code = Result) != 0; });
   // The scenario wakes the wait when the dying is over.
   std::unique_lock<std::recursive_mutex> lock(Mutex);
   while (Scenario->WaitingForDeaths) {
     if (StopRequested) throw EThreadTermination();
-    Plat::TBlockedScope asleep(&ThreadState);
-    ResultSet.wait_for(lock, StopLookInterval);
+    SleepOn(ResultSet, lock, StopLookInterval);
   }
   return code;
 }

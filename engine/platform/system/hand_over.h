@@ -34,18 +34,29 @@ int ProcessorsAllowed();
 void OverrideProcessorsAllowed(int count);
 
 // A thread's word on whether it runs: it blocks for the life of a
-// TBlockedScope around each of its sleeps; whoever wakes it says Runs at the
-// wake-up, since it will run as soon as a processor takes it, and says it
-// before it publishes what the sleeper waits for, so that the word cannot
-// land after the sleeper has gone on into its next sleep. Only a hint for a
-// waiter's look: a word out of date costs time, never a hand-over.
+// TBlockedScope around each of its sleeps, and runs again when the scope
+// ends. A thread that ends another's sleep says that one runs at the
+// wake-up, since it will run as soon as a processor takes it: WakeWith says
+// it before it publishes what the sleeper waits for, so that the word cannot
+// land after the sleeper has gone on into its next sleep. Whatever hands a
+// thread something it does not sleep on says nothing: that thread sleeps on.
+// Only a hint for a waiter's look: a word out of date costs time, never a
+// hand-over.
 class TRunState {
  public:
-  void Runs() { Asleep.store(false, std::memory_order_relaxed); }
   bool Running() const { return !Asleep.load(std::memory_order_relaxed); }
+
+  // Ends the thread's sleep: publish() makes public what the thread sleeps
+  // for (and wakes it where that takes a wake-up besides), after the word.
+  template <typename Publish>
+  void WakeWith(Publish publish) {
+    Runs();
+    publish();
+  }
 
  private:
   friend class TBlockedScope;
+  void Runs() { Asleep.store(false, std::memory_order_relaxed); }
   void Blocks() { Asleep.store(true, std::memory_order_relaxed); }
 
   std::atomic<bool> Asleep{false};

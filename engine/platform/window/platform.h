@@ -69,12 +69,12 @@ class TPlatform {
   // Any thread: a wait for messages that runs, or the next one, returns
   // early without a message.
   void WakeMessageWait() {
-    // Said before the wake is published: the waiter that takes the wake
-    // (an acquire of the flag) sees the word, which so cannot land on its
-    // next sleep.
-    Waiter.Runs();
-    WakePending.store(true, std::memory_order_release);
-    Wake();
+    // The waiter that takes the wake (an acquire of the flag) sees the
+    // word that it runs, which so cannot land on its next sleep.
+    Waiter.WakeWith([this] {
+      WakePending.store(true, std::memory_order_release);
+      Wake();
+    });
   }
   // True when WakeMessageWait was called since the last look.
   bool TakeWake() { return WakePending.exchange(false, std::memory_order_acq_rel); }

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/platform/system/hand_over.h"
+
 namespace AppTest {
 namespace {
 
@@ -421,13 +423,90 @@ TEST_F(FrameLoop, AStepAwaitingWorkLooksForItOnlyWhereAnotherProcessorRunsTheWor
     const std::uint64_t looks = Os->WakeLook.Looks;
     Clock.Advance(10);
     {
-      const DXApp::TFrameLoopWorker registered(worker);
+      const DXApp::TWorkerRegistration registered(worker);
       App->RunModalLoop(&done, nullptr, nullptr);
     }
     Plat::OverrideProcessorsAllowed(0);
     EXPECT_EQ(Os->WakeLook.Looks - looks, c.Looks ? 1u : 0u)
         << c.Processors << " processors, the worker runs " << c.WorkerRuns;
   }
+}
+
+// The worker's word goes with its thread: a player's, deleted with its
+// scenario by the loading screen's worker while the loop's thread waits.
+// The withdrawal of its registration waits for a look in progress, and no
+// look begins after it: no look reads a word freed meanwhile. (The worker
+// ends some 20 us into a look that lasts up to 100 us.)
+TEST_F(FrameLoop, AWorkersWordOutlivesEveryLookAtIt) {
+  using SteadyClock = std::chrono::steady_clock;
+  static std::atomic<bool> stepped;
+  App->OnUpdate = [] {
+    DXApplication->StepPace = DXApp::TStepPace::AwaitingWork;
+    stepped = true;
+  };
+  Os->OnTimedWait = [this](u32 ms) { Clock.Advance(ms); };
+  Drain();
+  Plat::OverrideProcessorsAllowed(4);
+  const auto end = SteadyClock::now() + std::chrono::seconds(20);
+  for (int round = 0; round < 20; ++round) {
+    // Each wait looks, whatever the looks before found.
+    Os->WakeLook = Plat::THandOverLook{};
+    stepped = false;
+    auto word = std::make_unique<Plat::TRunState>();
+    std::atomic<bool> registered{false};
+    std::thread worker([&] {
+      {
+        const DXApp::TWorkerRegistration registration(*word);
+        registered = true;
+        while (!stepped && SteadyClock::now() < end) std::this_thread::yield();
+        const auto into = SteadyClock::now() + std::chrono::microseconds(20);
+        while (SteadyClock::now() < into) Plat::CpuRelax();
+      }
+      word.reset();
+    });
+    while (!registered && SteadyClock::now() < end) std::this_thread::yield();
+    Clock.Advance(10);
+    EXPECT_TRUE(App->PumpOnce());
+    worker.join();
+  }
+  Plat::OverrideProcessorsAllowed(0);
+  EXPECT_GE(Os->WakeLook.Looks, 1u);
+  EXPECT_TRUE(DXApp::IsRegisteredWorker(nullptr));
+}
+
+// A restart of the clocks (a menu opened, the window back from the
+// background) draws without a step. The pace of the step before it says
+// nothing of the next, which follows the clock, and the wait before that
+// looks for no work: the worker it would look for may be gone with its game.
+TEST_F(FrameLoop, ARestartOfTheClocksLeavesNoPaceOfTheStepBefore) {
+  struct TCase {
+    const char* Restart;
+    std::function<void()> Restarts;
+  };
+  const TCase cases[] = {
+      {"asked for", [this] { App->ResetTiming = 1; }},
+      {"the window active again",
+       [this] {
+         Send(Plat::WM_ACTIVATE, Plat::WA_INACTIVE);
+         Send(Plat::WM_ACTIVATE, Plat::WA_ACTIVE);
+       }},
+  };
+  // The clock stands: no step comes due by the clock.
+  Os->OnTimedWait = [](u32) {};
+  Plat::OverrideProcessorsAllowed(4);
+  for (const TCase& c : cases) {
+    App->StepPace = DXApp::TStepPace::AwaitingWork;
+    c.Restarts();
+    Drain();
+    const int updates = Log.Updates, renders = Log.Renders;
+    const std::uint64_t looks = Os->WakeLook.Looks + Os->WakeLook.Skipped;
+    ASSERT_TRUE(App->PumpOnce());
+    ASSERT_TRUE(App->PumpOnce());
+    EXPECT_EQ(Log.Renders - renders, 1) << c.Restart;
+    EXPECT_EQ(Log.Updates, updates) << c.Restart << ": a step ran ahead of the clock";
+    EXPECT_EQ(Os->WakeLook.Looks + Os->WakeLook.Skipped, looks) << c.Restart << ": the wait looked for work";
+  }
+  Plat::OverrideProcessorsAllowed(0);
 }
 
 // The loop's thread sleeps after a drawing, until the next step and, while

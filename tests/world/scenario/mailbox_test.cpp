@@ -208,7 +208,9 @@ TEST_F(Mailbox, AWaitLooksForTheHandOverOnlyWhereAnotherProcessorRunsTheOtherThr
 // Each wait of the player thread reads as asleep, so that the main thread
 // sleeps at once instead of looking for a record that cannot come. The main
 // thread's hand-over says that the thread runs before the thread itself can
-// (the test holds the lock it needs to leave its wait).
+// (the test holds the lock it needs to leave its wait); a take, made every
+// step, says it only where it ends the wait: a thread asleep on its result
+// sleeps on after its record was taken.
 TEST_F(Mailbox, EachWaitOfThePlayerThreadReadsAsleepAndItsHandOverSaysItRuns) {
   TPlayer* ai = P(2);
   const auto post = [ai] {
@@ -223,9 +225,10 @@ TEST_F(Mailbox, EachWaitOfThePlayerThreadReadsAsleepAndItsHandOverSaysItRuns) {
   struct TCase {
     const char* Wait;
     std::function<void()> Before, Waits, HandOver;
+    bool TheTakeHandsOver;
   };
   const TCase cases[] = {
-      {"for the result", post, [ai] { ai->WaitForResult(); }, [ai] { ai->SetResult(arDone); }},
+      {"for the result", post, [ai] { ai->WaitForResult(); }, [ai] { ai->SetResult(arDone); }, false},
       {"for the dying",
        [&] {
          post();
@@ -233,19 +236,19 @@ TEST_F(Mailbox, EachWaitOfThePlayerThreadReadsAsleepAndItsHandOverSaysItRuns) {
          ai->SetResult(arDone);
          Scenario->WaitingForDeaths = 1;
        },
-       [ai] { ai->WaitForResult(); }, [ai] { ai->EndDying(); }},
-      {"for the taking", post, [ai] { ai->WaitForEmptyMailbox(); }, take},
+       [ai] { ai->WaitForResult(); }, [ai] { ai->EndDying(); }, false},
+      {"for the taking", post, [ai] { ai->WaitForEmptyMailbox(); }, take, true},
   };
   for (const TCase& c : cases) {
     c.Before();
     std::thread thread(c.Waits);
     EXPECT_TRUE(ReadsAsleep(ai->ThreadState)) << "waiting " << c.Wait;
     ai->Lock();
-    // The main thread takes from the mailbox every step: from an empty one
-    // it takes nothing, and the thread sleeps on.
-    if (ai->Mailbox.Type() == atNone) {
+    if (!c.TheTakeHandsOver) {
+      const bool recordWaiting = ai->Mailbox.Type() != atNone;
       take();
-      EXPECT_FALSE(ai->ThreadState.Running()) << "nothing taken while it waits " << c.Wait;
+      EXPECT_FALSE(ai->ThreadState.Running())
+          << (recordWaiting ? "its record taken" : "nothing taken") << " while it waits " << c.Wait;
     }
     c.HandOver();
     EXPECT_TRUE(ai->ThreadState.Running()) << "handed over what it waits " << c.Wait;

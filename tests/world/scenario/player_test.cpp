@@ -97,13 +97,13 @@ TEST_F(Players, ComputerTurnRunsOnItsThreadAndEndsWithTheEndTurnRecord) {
   EXPECT_EQ(r.Type(), atResult);
   EXPECT_EQ(r.Words[1], 1u);
   // A step awaiting the thread's records looks for them while it runs.
-  EXPECT_EQ(DXApp::FrameLoopWorker(), &ai->ThreadState);
+  EXPECT_TRUE(DXApp::IsRegisteredWorker(&ai->ThreadState));
   ai->SetResult(arDone);
   ASSERT_TRUE(TakePosted(ai, r));
   EXPECT_EQ(r.Type(), atEndTurn);
   ai->EndTurn();
   EXPECT_FALSE(ai->ThreadRunning());
-  EXPECT_EQ(DXApp::FrameLoopWorker(), nullptr) << "the frame loop keeps the word of a thread that ended";
+  EXPECT_TRUE(DXApp::IsRegisteredWorker(nullptr)) << "the frame loop keeps the word of a thread that ended";
   TRandomState expected{threadSeed, 0};
   NextRandom(expected);
   EXPECT_EQ(RandomThread.Low, expected.Low) << "the thread stream was seeded from the main stream";
@@ -121,7 +121,7 @@ TEST_F(Players, StoppingAWaitingThreadEndsIt) {
   ai->StopThread();
   EXPECT_FALSE(ai->ThreadRunning());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  EXPECT_EQ(DXApp::FrameLoopWorker(), nullptr) << "the frame loop keeps the word of a stopped thread";
+  EXPECT_TRUE(DXApp::IsRegisteredWorker(nullptr)) << "the frame loop keeps the word of a stopped thread";
   ai->StopThread();  // nothing to stop
 }
 

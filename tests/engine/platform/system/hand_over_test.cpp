@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/engine/platform/system/woken_side.h"
 
 namespace {
 
@@ -115,6 +118,25 @@ TEST(BlockedScope, ReadsAsleepWhileItLivesAndRunningOnceLeft) {
   } catch (const std::runtime_error&) {
   }
   EXPECT_TRUE(state.Running());
+}
+
+// The woken thread reads its own word. Said before what it sleeps for is
+// published, the word is there as soon as that is, and cannot land on the
+// next sleep the thread goes into meanwhile.
+TEST(RunState, AWakeUpSaysItRunsBeforeItPublishesAndNeverOnTheNextSleep) {
+  Plat::TRunState state;
+  std::atomic<bool> published{false};
+  const PlatformTest::TWokenSide seen = PlatformTest::WakeAndWatch(
+      state, [&] { return published.load(std::memory_order_acquire); },
+      [&](const std::function<void()>& hold) {
+        state.WakeWith([&] {
+          published.store(true, std::memory_order_release);
+          hold();
+        });
+      });
+  EXPECT_TRUE(seen.Slept) << "the thread never slept";
+  EXPECT_TRUE(seen.RunsAtTheWake) << "the word came after what the thread slept for";
+  EXPECT_TRUE(seen.AsleepAfter) << "the word landed on the thread's next sleep";
 }
 
 // On a busy machine the thread waited for mostly waits for a processor

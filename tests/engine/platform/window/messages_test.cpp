@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/platform/window/headless_platform.h"
+#include "tests/engine/platform/system/woken_side.h"
 
 namespace {
 
@@ -102,6 +105,30 @@ TEST_F(Messages, KeyStateFollowsTheMessagesTakenAndFocusLossReleasesInput) {
   }
   EXPECT_FALSE(os->IsKeyDown(VK_MENU));
   EXPECT_FALSE(os->IsKeyDown(VK_LBUTTON));
+}
+
+// The waiting thread, woken by another, reads its own word. The wake-up
+// said that it runs before the wake was published, the display's wake-up
+// included: the word is there when the thread takes the wake, and cannot
+// land on its next sleep (the display's wake-up holds the waker).
+TEST(MessageWait, AWakeUpSaysTheWaiterRunsBeforeItIsPublished) {
+  struct TWatchedWake final : TPlatform {
+    std::function<void()> OnWake;
+    void SetVideoMode(HWND, bool, int, int) override {}
+    void Present(HWND, const std::uint16_t*, int, int, int) override {}
+
+   protected:
+    void PumpEvents(std::int32_t) override {}
+    void Wake() override { OnWake(); }
+  } os;
+  const PlatformTest::TWokenSide seen =
+      PlatformTest::WakeAndWatch(os.Waiter, [&os] { return os.TakeWake(); }, [&os](const std::function<void()>& hold) {
+        os.OnWake = hold;
+        os.WakeMessageWait();
+      });
+  EXPECT_TRUE(seen.Slept) << "the waiter never slept";
+  EXPECT_TRUE(seen.RunsAtTheWake) << "the word came after the wake";
+  EXPECT_TRUE(seen.AsleepAfter) << "the word landed on the waiter's next sleep";
 }
 
 TEST_F(Messages, ClientAreaFollowsTheFrame) {
