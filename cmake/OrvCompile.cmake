@@ -26,6 +26,11 @@ if(ORV_SANITIZE)
   set(ORV_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_compile_options(orv_options INTERFACE ${ORV_SAN_FLAGS})
   target_link_options(orv_options INTERFACE ${ORV_SAN_FLAGS})
+  # Every check of the undefined-behaviour sanitizer keeps a record of its
+  # place and types: millions of pointers, which a position-independent
+  # program relocates at every start, the greater part of a test process's
+  # start-up. At a fixed address the linker settles them.
+  target_link_options(orv_options INTERFACE -no-pie)
 endif()
 
 if(ORV_TSAN)

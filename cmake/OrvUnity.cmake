@@ -1,11 +1,13 @@
 # Unity builds: each target's sources are compiled in batches, so that the
 # standard and test library headers are parsed once per batch instead of
-# once per file; that was over half of every file's compile time.
+# once per file; that was over half of every file's compile time. Batches of
+# 16 take a fifth less processor time than batches of 8 in each of the test
+# command's builds, and still leave enough of them to keep two cores busy.
 option(ORV_UNITY "Compile each target's sources in batches (unity build)" ON)
 if(ORV_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
-    set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
   endif()
 endif()
 
@@ -76,6 +78,14 @@ set(ORV_UNITY_SKIP
   tests/game/talk/peer_answer_test.cpp                # Record, TLink
   tests/tools/demo_fighters_test.cpp                  # Ground
   tests/tools/video_player_test.cpp                   # Films
+  # Files that keep an object of their own because they alone use the video
+  # libraries: a program links them, and loads the libraries with some 130
+  # more at every start, only where it calls them. In a batch they would come
+  # along with whatever else of the batch a program uses.
+  engine/platform/video/video_file.cpp
+  engine/platform/video/video_player.cpp
+  engine/platform/video/video_sound_output.cpp
+  tools/demodata/demo_films.cpp
 )
 
 # Marks the listed files in the targets that compile them; called once every

@@ -6,7 +6,7 @@
 set -e
 . "$(dirname "$0")/program_waits.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+at_exit 'rm -rf "$work"' "$work/err"
 cp "$1" "$work/orvandia"
 "$2" build "$work/Grün" >/dev/null
 "$2" ini "$work" "$work/Grün"
@@ -16,15 +16,15 @@ set +e
 "$work/orvandia" --log-startup 2>"$work/err" &
 pid=$!
 if ! wait_startup "$pid" "$work/err" 240; then
-  echo "no first picture:"; cat "$work/err"; end_program "$pid" 60; exit 1
+  echo "no first picture"; end_program "$pid" 60; exit 1
 fi
-end_program "$pid" 120 || { echo "program failed:"; cat "$work/err"; exit 1; }
+end_program "$pid" 120 || { echo "program exit code $?"; exit 1; }
 
 printf '[Main]\r\nDataPath=%s/Fehlt-\344\r\n' "$work" > "$work/data.ini"
 timeout 240 "$work/orvandia" 2>"$work/err"
 rc=$?
 set -e
-[ $rc -ne 0 ] || { echo "a missing data folder must fail"; exit 1; }
+[ $rc -eq 1 ] || { echo "a missing data folder must end the program with 1, not $rc"; exit 1; }
 grep -q "Archive 'globals' not found." "$work/err"
 grep -q "$work/Fehlt-ä/globals.dat" "$work/err"
 [ ! -e "$work/Fehlt-ä" ] || { echo "the missing data folder was created"; exit 1; }

@@ -19,11 +19,12 @@ if [ "$1" = "--inside" ]; then
   box() {
     xwininfo -root -children 2>/dev/null | awk '/"Orvandia": \(\)/ {print $1; found = 1} END {exit !found}'
   }
-  # Starts the program and waits for its box, up to four minutes: a
-  # sanitized program on a busy machine starts slowly.
+  # Starts the program, its standard error into the file $1, and waits for
+  # its box, up to four minutes: a sanitized program on a busy machine
+  # starts slowly.
   start_with_box() {
     cp long.ini data.ini
-    ./orvandia 2>err &
+    ./orvandia 2>"$1" &
     pid=$!
     end=$(( $(now_ms) + 240000 ))
     while ! box >/dev/null && kill -0 $pid 2>/dev/null && [ "$(now_ms)" -lt "$end" ]; do sleep 0.1; done
@@ -54,15 +55,14 @@ if [ "$1" = "--inside" ]; then
     done
   }
 
-  if ! start_with_box; then
+  if ! start_with_box err; then
     echo "FAILED: no error box came"
-    cat err
     kill -KILL $pid 2>/dev/null
     exit 1
   fi
   message="Invalid data. (archive \"$data/globals.dat\")"
   [ ${#message} -ge 4000 ] || { echo "FAILED: the message has only ${#message} characters"; status=1; }
-  grep -qF "Orvandia: $message" err || { echo "FAILED: the message is not on standard error:"; cat err; status=1; }
+  grep -qF "Orvandia: $message" err || { echo "FAILED: the message is not on standard error"; status=1; }
   box_fits || { echo "FAILED: the box does not fit the screen"; status=1; }
   # A look at it by hand: ORV_BOX_SCREENSHOT=box.png.
   if [ -n "$ORV_BOX_SCREENSHOT" ]; then
@@ -85,7 +85,7 @@ if [ "$1" = "--inside" ]; then
     status=1
   fi
 
-  if start_with_box; then
+  if start_with_box err2; then
     kill -KILL $pid
     within_a_second "! box >/dev/null" || { echo "FAILED: the box outlived the killed program by a second"; status=1; }
   else
@@ -97,11 +97,10 @@ if [ "$1" = "--inside" ]; then
   # "Neues Spiel" with a damaged first mission: the menu's first button,
   # clicked until a box comes.
   cp demo.ini data.ini
-  ./orvandia --log-startup 2>err &
+  ./orvandia --log-startup 2>err3 &
   pid=$!
-  if ! wait_startup $pid err 240; then
+  if ! wait_startup $pid err3 240; then
     echo "FAILED: the menu never came"
-    cat err
     kill -KILL $pid 2>/dev/null
     exit 1
   fi
@@ -114,23 +113,22 @@ if [ "$1" = "--inside" ]; then
   done
   if box >/dev/null; then
     box_fits || { echo "FAILED: the box of the new game does not fit the screen"; status=1; }
-    line=$(grep -F "Orvandia: Error creating game! Cause: " err)
+    line=$(grep -F "Orvandia: Error creating game! Cause: " err3)
     echo "$line" | grep -qF " (file \"$PWD/demo/scenario/demo1.scn\")" ||
-      { echo "FAILED: standard error does not say why the game was not created:"; cat err; status=1; }
+      { echo "FAILED: standard error does not say why the game was not created"; status=1; }
     if [ -n "$ORV_BOX_SCREENSHOT" ]; then
       ffmpeg -v error -y -f x11grab -video_size 800x600 -i "$DISPLAY" -frames:v 1 "${ORV_BOX_SCREENSHOT%.png}-new-game.png"
     fi
   else
     echo "FAILED: no box came for the damaged mission"
-    cat err
     status=1
   fi
-  end_program $pid 60 || status=1
+  end_program $pid 60 || { echo "FAILED: program exit code $?"; status=1; }
   exit $status
 fi
 
 . "$(dirname "$0")/program_waits.sh"
-prepare_virtual_display "$1"
+prepare_virtual_display "$1" err err2 err3
 # A data folder 4,000 characters long, whose globals archive is no archive;
 # the blanks in its names break it into many lines.
 data="$work/Daten"

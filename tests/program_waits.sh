@@ -3,6 +3,7 @@
 # sanitized program on a busy machine may take a minute to start.
 
 . "$(dirname "$0")/demo_data.sh"
+. "$(dirname "$0")/at_exit.sh"
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
@@ -133,16 +134,24 @@ start_demo_mission() {
   check "the first turn began" "^action 3 1 "
 }
 
-# prepare_virtual_display PROGRAM: the program in a fresh temporary folder,
-# $work, removed at the end. Skips (77) without xvfb-run or xdotool.
+# prepare_virtual_display PROGRAM STDERR...: the program in a fresh
+# temporary folder, $work, removed at the end; the files of that name in it
+# hold the program's standard error, printed when the test fails. Skips
+# (77) without xvfb-run or xdotool.
 prepare_virtual_display() {
   if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; then
     echo "xvfb-run or xdotool missing: skipped"
     exit 77
   fi
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  cp "$1" "$work/orvandia" || exit 1
+  program=$1
+  shift
+  for name in "$@"; do
+    set -- "$@" "$work/$name"
+    shift
+  done
+  at_exit 'rm -rf "$work"' "$@"
+  cp "$program" "$work/orvandia" || exit 1
 }
 
 # inside_virtual_display SCRIPT: the calling script run again inside
@@ -152,11 +161,14 @@ inside_virtual_display() {
   exit $?
 }
 
-# The outer half of a smoke step on a virtual display: the program beside
-# fresh demo data in a temporary folder, and the calling script run inside.
+# run_on_virtual_display SCRIPT PROGRAM DATATOOL STDERR...: the outer half
+# of a smoke step on a virtual display: the program beside fresh demo data
+# in a temporary folder, and the calling script run inside.
 run_on_virtual_display() {
-  prepare_virtual_display "$2"
-  demo_data "$3" "$work/data" || exit 1
-  "$3" ini "$work" "$work/data" || exit 1
-  inside_virtual_display "$1"
+  script=$1 program=$2 tool=$3
+  shift 3
+  prepare_virtual_display "$program" "$@"
+  demo_data "$tool" "$work/data" || exit 1
+  "$tool" ini "$work" "$work/data" || exit 1
+  inside_virtual_display "$script"
 }

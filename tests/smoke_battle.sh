@@ -176,7 +176,6 @@ if [ "$1" = "--inside" ]; then
   done
   if [ $battle -eq 0 ]; then
     echo "FAILED: no battle opened within $turn turns"
-    cat log
     end_program $pid 120
     exit 1
   fi
@@ -201,10 +200,9 @@ if [ "$1" = "--inside" ]; then
     "^action 15 3 \(1 1 4294967295 3 \|[0-9]* [0-9]* [0-9]* [0-9]* 1 1 \)"
   check "the wolves' orders came" "^action 15 3 "
   check "the round ended" "^battle round 2$\|^action 2 "
-  [ $status -eq 0 ] || cat log
   end_program $pid 120 || { echo "program exit code $?"; exit 1; }
   exit $status
 fi
 
 . "$(dirname "$0")/program_waits.sh"
-run_on_virtual_display "$0" "$1" "$2"
+run_on_virtual_display "$0" "$1" "$2" log

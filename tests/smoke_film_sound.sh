@@ -9,7 +9,7 @@ set -e
 . "$(dirname "$0")/program_waits.sh"
 work=$(mktemp -d)
 listener=""
-trap '[ -n "$listener" ] && kill "$listener" 2>/dev/null; rm -rf "$work"' EXIT
+at_exit '[ -n "$listener" ] && kill "$listener" 2>/dev/null; rm -rf "$work"' "$work/log"
 cp "$1" "$work/orvandia"
 demo_data "$2" "$work/data"
 "$2" ini "$work" "$work/data"
@@ -29,7 +29,6 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.pipe" "$work/orvandia" --log
 pid=$!
 if ! wait_startup "$pid" "$work/log" 240; then
   echo "FAILED: the menu never came"
-  cat "$work/log"
   end_program "$pid" 60
   exit 1
 fi
@@ -41,7 +40,7 @@ listener=""
 
 status=0
 grep -q "^video: playing .*/Video/intro1.mpg$" "$work/log" ||
-  { echo "FAILED: the film's path is not logged as the system writes it"; cat "$work/log"; status=1; }
+  { echo "FAILED: the film's path is not logged as the system writes it"; status=1; }
 
 # The left channel as stretches of sound between pauses, a pause being a
 # millisecond or more of near silence: each stretch of 10 ms or more as its

@@ -104,7 +104,6 @@ if [ "$1" = "--inside" ]; then
   done
   xdotool key ctrl+g
   ls Bmp/*.bmp >/dev/null 2>&1 || { echo "FAILED: Ctrl+G wrote no screenshot"; status=1; }
-  [ $status -eq 0 ] || cat log
   end_program $pid 120 || { echo "program exit code $?"; exit 1; }
   # Started again: "Laden", then "OK" on the first row, the menu's save once
   # the game's own ones are gone.
@@ -122,11 +121,10 @@ if [ "$1" = "--inside" ]; then
   if [ -z "$saved" ] || [ "$saved" != "$loaded" ]; then
     echo "FAILED: saved \"$saved\", loaded \"$loaded\""
     status=1
-    cat log2
   fi
   end_program $pid 120 || { echo "program exit code $?"; exit 1; }
   exit $status
 fi
 
 . "$(dirname "$0")/program_waits.sh"
-run_on_virtual_display "$0" "$1" "$2"
+run_on_virtual_display "$0" "$1" "$2" log log2

@@ -8,7 +8,7 @@
 set -e
 . "$(dirname "$0")/program_waits.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+at_exit 'rm -rf "$work"' "$work/err"
 cp "$1" "$work/orvandia"
 demo_data "$2" "$work/data"
 "$2" ini "$work" "$work/data"
@@ -16,8 +16,7 @@ set +e
 "$work/orvandia" --log-startup 2>"$work/err" &
 pid=$!
 if ! wait_startup "$pid" "$work/err" 240; then
-  echo "no first picture:"
-  cat "$work/err"
+  echo "no first picture"
   end_program "$pid" 60
   exit 1
 fi

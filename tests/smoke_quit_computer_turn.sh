@@ -15,7 +15,6 @@ if [ "$1" = "--inside" ]; then
   status=0
   if ! wait_startup "$pid" log 240; then
     echo "FAILED: the menu never came"
-    cat log
     end_program $pid 60
     exit 1
   fi
@@ -51,14 +50,13 @@ if [ "$1" = "--inside" ]; then
     status=1
   fi
   cmp -s orvandia.ini settings.kept || { echo "FAILED: the settings file changed"; status=1; }
-  [ $status -eq 0 ] || cat log
   exit $status
 fi
 
 # The map, a save of its first turn, and settings as the options page
 # writes them, with no question at the end of a turn.
 . "$(dirname "$0")/program_waits.sh"
-prepare_virtual_display "$1"
+prepare_virtual_display "$1" log
 demo_data "$2" "$work/data" || exit 1
 "$2" ini "$work" "$work/data" || exit 1
 "$2" scenario "$work/data" big.scn 128 128 300 3000 8 1 || exit 1

@@ -25,7 +25,6 @@ if [ "$1" = "--inside" ]; then
   grep -q "^video: intro[12].mpg skipped by the player" log || { echo "FAILED: no film was skipped"; status=1; }
   if ! wait_startup "$pid" log 240; then
     echo "FAILED: the menu never came"
-    cat log
     end_program $pid 60
     exit 1
   fi
@@ -54,12 +53,11 @@ if [ "$1" = "--inside" ]; then
   grep -q "^MusicVolume=[0-9][0-9]\?\s*$" orvandia.ini 2>/dev/null ||
     { echo "FAILED: the music volume was not lowered and kept"; status=1; cat orvandia.ini; }
   end_program $pid 120 || { echo "program exit code $?"; exit 1; }
-  [ $status -eq 0 ] || cat log
   exit $status
 fi
 
 . "$(dirname "$0")/program_waits.sh"
-prepare_virtual_display "$1"
+prepare_virtual_display "$1" log
 demo_data "$2" "$work/data" || exit 1
 "$2" ini "$work" "$work/data" || exit 1
 # The second intro film in a codec that films do not come in, the first

@@ -11,8 +11,9 @@
 set -e
 tool=$1
 . "$(dirname "$0")/../demo_data.sh"
+. "$(dirname "$0")/../at_exit.sh"
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+at_exit 'rm -rf "$dir"' "$dir/err"
 demo_data "$tool" "$dir/good"
 cp -R "$dir/good" "$dir/data"
 

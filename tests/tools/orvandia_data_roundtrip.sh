@@ -1,8 +1,9 @@
 #!/bin/sh
 set -e
+. "$(dirname "$0")/../at_exit.sh"
 tool="$1"
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+at_exit 'rm -rf "$dir"' "$dir/err"
 "$tool" build "$dir/packed"
 "$tool" build "$dir/loose" --loose
 test -f "$dir/packed/globals.dat" && test -d "$dir/packed/Save"

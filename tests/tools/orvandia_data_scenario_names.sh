@@ -10,8 +10,9 @@ set -e
 tool=$1
 replay=$2
 . "$(dirname "$0")/../demo_data.sh"
+. "$(dirname "$0")/../at_exit.sh"
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+at_exit 'rm -rf "$dir"' "$dir/err"
 demo_data "$tool" "$dir/packed"
 demo_data "$tool" "$dir/loose" --loose
 tab=$(printf 'a\tb.scn')

@@ -11,14 +11,15 @@
 # and the scenario in place is no obstacle to the same command afterwards,
 # whatever ran between.
 set -e
+. "$(dirname "$0")/../at_exit.sh"
 tool=$1
 dir=$(mktemp -d)
 others=
 letgo=
 # Whatever still waits is told to let go, at once or not at all.
-trap 'for p in $others; do kill "$p" 2>/dev/null || :; done
-      [ -z "$letgo" ] || timeout 5 sh -c "echo > \"\$1\"" sh "$letgo" || :
-      rm -rf "$dir"' EXIT
+at_exit 'for p in $others; do kill "$p" 2>/dev/null || :; done
+         [ -z "$letgo" ] || timeout 5 sh -c "echo > \"\$1\"" sh "$letgo" || :
+         rm -rf "$dir"' "$dir/err1" "$dir/err2" "$dir/held.err" "$dir/on.err" "$dir/x.err" "$dir/err"
 
 for round in 1 2 3; do
   mkdir "$dir/race$round"

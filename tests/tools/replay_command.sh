@@ -5,10 +5,11 @@
 # cannot hold, and output that cannot be written.
 set -e
 . "$(dirname "$0")/../demo_data.sh"
+. "$(dirname "$0")/../at_exit.sh"
 replay="$1"
 data="$2"
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+at_exit 'rm -rf "$dir"' "$dir/err"
 demo_data "$data" "$dir/d"
 # Usage errors exit non-zero with the usage text.
 for args in "" "list $dir/d" "settings" "settings a b" "$dir/d" "a b c d"; do
